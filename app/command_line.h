@@ -1,0 +1,16 @@
+#ifndef ZCHART_APP_COMMAND_LINE_H
+#define ZCHART_APP_COMMAND_LINE_H
+
+#include <span>
+
+#include "app/console.h"
+
+namespace zchart {
+
+// The whole program for the arguments after its own name:
+// <datafile> <hpglfile> [resolution]. Returns the exit status.
+int runCommandLine(std::span<char* const> arguments, Console& console);
+
+}  // namespace zchart
+
+#endif

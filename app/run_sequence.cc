@@ -1,0 +1,91 @@
+#include "app/run_sequence.h"
+
+#include "app/messages.h"
+#include "input/data_file_reader.h"
+#include "io/buffered_output.h"
+#include "plot/chart_frame.h"
+#include "plot/mark_record.h"
+
+namespace zchart {
+
+namespace {
+
+constexpr std::int16_t kLegendEntries = 8;
+
+class Run {
+ public:
+  Run(ByteSource& dataFile, ByteSink& plotFile, Console& console)
+      : dataFile_(dataFile), reader_(dataFile), plot_(plotFile), console_(console) {}
+
+  int execute(std::string_view plotFileName, std::int16_t resolution);
+
+ private:
+  int fail(std::string_view message) {
+    console_.print(message);
+    console_.print(messages::kLineEnd);
+    dataFile_.close();
+    plot_.close();
+    return kExitFailure;
+  }
+
+  ByteSource& dataFile_;
+  DataFileReader reader_;
+  BufferedOutput plot_;
+  Console& console_;
+};
+
+int Run::execute(std::string_view plotFileName, std::int16_t resolution) {
+  const auto referenceImpedance = reader_.readReferenceImpedance();
+  writeChartFrame(plot_, resolution);
+  switch (referenceImpedance.kind) {
+    case ReferenceImpedanceOutcome::Kind::Value: break;
+    case ReferenceImpedanceOutcome::Kind::NotANumber: return fail(messages::kBadLegend);
+    case ReferenceImpedanceOutcome::Kind::ReadError: return fail(messages::kReadFailure);
+  }
+
+  for (std::int16_t entry = 1; entry <= kLegendEntries; ++entry) {
+    const auto legend = reader_.readLegendEntry(entry);
+    switch (legend.kind) {
+      case LegendEntryOutcome::Kind::Accepted: break;
+      case LegendEntryOutcome::Kind::Mismatch: return fail(messages::kBadLegend);
+      case LegendEntryOutcome::Kind::ReadError: return fail(messages::kReadFailure);
+    }
+    writeLegendRecord(plot_, entry, legend.word);
+  }
+
+  console_.print(messages::kProgressStart);
+  for (std::uint64_t ordinal = 1;; ++ordinal) {
+    const auto outcome = reader_.readPointRecord();
+    if (outcome.kind == PointReadOutcome::Kind::EndOfData) break;
+    if (outcome.kind == PointReadOutcome::Kind::ReadError) return fail(messages::kReadFailure);
+    const auto corner = mapPoint(referenceImpedance.value, outcome.record);
+    if (!corner) {
+      console_.print(messages::kCannotCompute);
+      console_.printInteger(static_cast<std::int64_t>(ordinal));
+      return fail({});
+    }
+    console_.print(messages::kProgressDot);
+    writeMarkRecord(plot_, outcome.record.penNumber, *corner);
+  }
+  console_.print(messages::kProgressEnd);
+  console_.print(messages::kLineEnd);
+
+  dataFile_.close();
+  if (!plot_.close()) {
+    console_.print(messages::kCannotWrite);
+    console_.print(plotFileName);
+    console_.print(messages::kLineEnd);
+    return kExitPlotFileLost;
+  }
+  return kExitSuccess;
+}
+
+}  // namespace
+
+int runSequence(ByteSource& dataFile, ByteSink& plotFile, std::string_view plotFileName,
+                std::int16_t resolution, Console& console) {
+  Run run(dataFile, plotFile, console);
+  return run.execute(plotFileName, resolution);
+}
+
+}  // namespace zchart

@@ -1,0 +1,55 @@
+#include "input/data_file_reader.h"
+
+
+namespace zchart {
+
+namespace {
+// The label terminator would end the label early and let the rest of the
+// word reach the plotter as commands; ESC starts device-control sequences.
+constexpr char kLabelTerminator = 0x03;
+constexpr char kEscape = 0x1B;
+}  // namespace
+
+ReferenceImpedanceOutcome DataFileReader::readReferenceImpedance() {
+  using Kind = ReferenceImpedanceOutcome::Kind;
+  const auto value = scanner_.readReal();
+  if (scanner_.failed()) return {Kind::ReadError, 0.0f};
+  if (!value) return {Kind::NotANumber, 0.0f};
+  return {Kind::Value, *value};
+}
+
+LegendEntryOutcome DataFileReader::readLegendEntry(std::int16_t entryNumber) {
+  using Kind = LegendEntryOutcome::Kind;
+  const auto number = scanner_.readInteger();
+  if (scanner_.failed()) return {Kind::ReadError, {}};
+  if (!number) return {Kind::Mismatch, {}};
+  const std::size_t length = scanner_.readWord(word_);
+  if (scanner_.failed()) return {Kind::ReadError, {}};
+  if (*number != entryNumber || !wordIsPlottable(length)) return {Kind::Mismatch, {}};
+  return {Kind::Accepted, std::string_view(word_.data(), length)};
+}
+
+bool DataFileReader::wordIsPlottable(std::size_t length) const {
+  if (length > word_.size()) return false;
+  const auto word = std::string_view(word_.data(), length);
+  return word.find(kLabelTerminator) == std::string_view::npos &&
+         word.find(kEscape) == std::string_view::npos;
+}
+
+PointReadOutcome DataFileReader::readPointRecord() {
+  using Kind = PointReadOutcome::Kind;
+  if (!scanner_.skipWhiteSpace()) {
+    return {scanner_.failed() ? Kind::ReadError : Kind::EndOfData, {}};
+  }
+  PointRecord record{};
+  const auto realPart = scanner_.readReal();
+  const auto imaginaryPart = realPart ? scanner_.readReal() : std::nullopt;
+  const auto penNumber = imaginaryPart ? scanner_.readInteger() : std::nullopt;
+  // A record cut short, by the end of the input, by text that is no number
+  // or by a failing input, is never passed on as complete.
+  if (!penNumber || scanner_.failed()) return {Kind::ReadError, record};
+  record = {*realPart, *imaginaryPart, *penNumber};
+  return {Kind::Point, record};
+}
+
+}  // namespace zchart

@@ -1,0 +1,61 @@
+#ifndef ZCHART_INPUT_DATA_FILE_READER_H
+#define ZCHART_INPUT_DATA_FILE_READER_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "input/point_record.h"
+#include "input/value_scanner.h"
+
+namespace zchart {
+
+struct ReferenceImpedanceOutcome {
+  enum class Kind { Value, NotANumber, ReadError };
+  Kind kind;
+  float value;
+};
+
+struct LegendEntryOutcome {
+  enum class Kind { Accepted, Mismatch, ReadError };
+  Kind kind;
+  // The entry's legend word while the entry is accepted; valid until the
+  // next read.
+  std::string_view word;
+};
+
+struct PointReadOutcome {
+  enum class Kind { Point, EndOfData, ReadError };
+  Kind kind;
+  PointRecord record;
+};
+
+// Reads a data file in one forward pass: the reference impedance, the eight
+// legend entries, then point records until the end of the input. Calls
+// must come in that order.
+class DataFileReader {
+ public:
+  // Longer legend words are refused rather than cut.
+  static constexpr std::size_t kMaxLegendWordLength = 79;
+
+  explicit DataFileReader(ByteSource& source) : scanner_(source) {}
+
+  ReferenceImpedanceOutcome readReferenceImpedance();
+  // Accepts entry `entryNumber` when its number equals it (as 16-bit values)
+  // and its word is one that a plot file can carry safely.
+  LegendEntryOutcome readLegendEntry(std::int16_t entryNumber);
+  // A point needs all three of its values; only white space may stand
+  // between the last point and the end of the input.
+  PointReadOutcome readPointRecord();
+
+ private:
+  bool wordIsPlottable(std::size_t length) const;
+
+  ValueScanner scanner_;
+  std::array<char, kMaxLegendWordLength> word_;
+};
+
+}  // namespace zchart
+
+#endif

@@ -1,0 +1,267 @@
+// Runs the built zchart in a fresh folder and compares its console output,
+// plot file and exit status whole.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status;
+  std::string console;
+};
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+const std::string kLegend =
+    "1     -------\n2     -------\n3     Abcde\n4     Fghij\n"
+    "5     -------\n6     -------\n7     -------\n8     -------\n";
+
+class EndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zchart-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  fs::path path(const std::string& name) const { return folder_ / name; }
+
+  // Runs zchart in the folder; standard input comes from `input` through a
+  // pipe when given.
+  RunResult run(const std::vector<std::string>& arguments,
+                std::optional<std::string> input = std::nullopt) {
+    const fs::path consolePath = path(".console");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, consolePath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int pipeEnds[2] = {-1, -1};
+    if (input) {
+      EXPECT_EQ(pipe(pipeEnds), 0);
+      posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
+      posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    }
+    const std::string workingFolder = folder_.string();
+    posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+
+    std::vector<std::string> words{ZCHART_BINARY};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    pid_t child;
+    const int spawned = posix_spawn(&child, ZCHART_BINARY, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0);
+    if (input) {
+      close(pipeEnds[0]);
+      std::string_view rest = *input;
+      while (!rest.empty()) {
+        const ssize_t count = write(pipeEnds[1], rest.data(), rest.size());
+        if (count <= 0) break;
+        rest.remove_prefix(static_cast<std::size_t>(count));
+      }
+      close(pipeEnds[1]);
+    }
+    int waitStatus = 0;
+    waitpid(child, &waitStatus, 0);
+    EXPECT_TRUE(WIFEXITED(waitStatus));
+    RunResult result{WEXITSTATUS(waitStatus), readFile(consolePath)};
+    fs::remove(consolePath);
+    return result;
+  }
+
+  // Runs zchart on `data` as in.dat, writing out.plt.
+  RunResult runOn(std::string_view data, std::vector<std::string> extra = {}) {
+    writeFile(path("in.dat"), data);
+    std::vector<std::string> arguments{"in.dat", "out.plt"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return run(arguments);
+  }
+  std::string plot() const { return readFile(path("out.plt")); }
+
+  fs::path folder_;
+};
+
+const std::string kExamplePlot = readFile(fs::path(ZCHART_EXAMPLES_DIR) / "../tests/fixtures/example.plt");
+const std::string kExampleData = readFile(fs::path(ZCHART_EXAMPLES_DIR) / "example.dat");
+// The chart frame at resolution 1, then the legend of the example.
+const std::string kFrame = kExamplePlot.substr(0, 671);
+const std::string kFrameAndLegend = kExamplePlot.substr(0, 967);
+const std::string kFirstMark = "SP3;PU-21,-52;ER2,2\r\n";
+
+std::string frameAndLegendRecords(int count) {
+  std::size_t end = 671;
+  for (int i = 0; i < count; ++i) end = kExamplePlot.find("\r\n", end) + 2;
+  return kExamplePlot.substr(0, end);
+}
+
+TEST_F(EndToEnd, PlotsTheExample) {
+  ASSERT_EQ(kExamplePlot.size(), 1008u);
+  const RunResult result = run({std::string(ZCHART_EXAMPLES_DIR) + "/example.dat", "out.plt"});
+  EXPECT_EQ(result.console, "ZCHART .. Fine\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(plot(), kExamplePlot);
+}
+
+TEST_F(EndToEnd, ShowsTheUsageTextWithoutTouchingAnyFile) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"out.plt"}}) {
+    const RunResult result = run(arguments);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(std::count(result.console.begin(), result.console.end(), '\n'), 21);
+    EXPECT_TRUE(result.console.starts_with(
+        "ZCHART v1.0\n\nUso: ZCHART <datafile> <hpglfile> [risoluzione (default=1)]\n\n"));
+    // The usage text ends with the example data file, byte for byte.
+    EXPECT_TRUE(result.console.ends_with("Esempio: (Z0=50; primo punto 20-j30 penna 3; secondo punto 13.2+j8 penna 4\n" +
+                                         kExampleData));
+    EXPECT_TRUE(fs::is_empty(folder_));
+  }
+}
+
+TEST_F(EndToEnd, TakesTheResolutionOnlyFromExactlyThreeArguments) {
+  const struct {
+    std::vector<std::string> extra;
+    const char* circle;
+  } rows[] = {
+      {{"5"}, "CI50,5;"}, {{"-3"}, "CI50,-3;"}, {{"abc"}, "CI50,0;"},
+      {{"40000"}, "CI50,-25536;"}, {{"5", "x"}, "CI50,1;"},
+  };
+  for (const auto& row : rows) {
+    const RunResult result = runOn(kExampleData, row.extra);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(plot().find(row.circle), std::string::npos) << row.circle;
+    EXPECT_TRUE(plot().ends_with(kExamplePlot.substr(671)));
+  }
+}
+
+TEST_F(EndToEnd, ReportsFilesThatCannotBeOpened) {
+  writeFile(path("keep.plt"), "old contents");
+  fs::create_directory(path("folder"));
+  writeFile(path("in.dat"), kExampleData);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string console;
+  } rows[] = {
+      {{"missing.dat", "keep.plt"}, "Impossibile aprire il file missing.dat\n"},
+      {{"folder", "keep.plt"}, "Impossibile aprire il file folder\n"},
+      {{"missing.dat", "nowhere/out.plt"}, "Impossibile aprire il file missing.dat\n"},
+      {{"in.dat", "nowhere/out.plt"}, "Impossibile aprire il file nowhere/out.plt\n"},
+      {{"in.dat", "folder"}, "Impossibile aprire il file folder\n"},
+  };
+  for (const auto& row : rows) {
+    const RunResult result = run(row.arguments);
+    EXPECT_EQ(result.console, row.console);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(readFile(path("keep.plt")), "old contents");
+  }
+}
+
+struct DataCase {
+  const char* description;
+  std::string data;
+  std::string console;
+  int status;
+  std::string plot;
+};
+
+TEST_F(EndToEnd, EndsEveryRunWithTheRightMessageAndStatus) {
+  const std::string header = "50\n" + kLegend;
+  const std::string twoMarks = kExamplePlot;
+  const std::string readFailure = "\nErrore lettura file dati\n";
+  const DataCase rows[] = {
+      {"no points", header, "ZCHART  Fine\n", 0, kFrameAndLegend},
+      {"no final line end", header + "20 -30 3\n13.2 8 4", "ZCHART .. Fine\n", 0, twoMarks},
+      {"Ctrl-Z after the last pen", header + "20 -30 3\n13.2 8 4\x1a" "1 1 1\n", "ZCHART .. Fine\n", 0, twoMarks},
+      {"CR line ends", "50\r" + std::string("1 a\r2 b\r3 c\r4 d\r5 e\r6 f\r7 g\r8 h\r") + "20 -30 3\r",
+       "ZCHART . Fine\n", 0, ""},
+      {"unreadable point after two good ones", header + "20 -30 3\n13.2 8 4\nabc\n",
+       "ZCHART .." + readFailure, 1, twoMarks},
+      {"truncated last record", header + "20 -30 3\n13.2 8\n", "ZCHART ." + readFailure, 1,
+       kFrameAndLegend + kFirstMark},
+      {"real part then text", header + "20 x 3\n", "ZCHART " + readFailure, 1, kFrameAndLegend},
+      {"empty file", "", "Errore nel file d'ingresso\n", 1, kFrame},
+      {"reference impedance not a number", "- " + kLegend + "20 -30 3\n",
+       "Errore nel file d'ingresso\n", 1, kFrame},
+      {"wrong legend number", "50\n1 a\n2 b\n3 c\n4 d\n6 e\n", "Errore nel file d'ingresso\n", 1, ""},
+      {"legend word with the label terminator", "50\n1 a\x03PD;\n", "Errore nel file d'ingresso\n", 1, kFrame},
+      {"legend word with escape", "50\n1 \x1b.R\n", "Errore nel file d'ingresso\n", 1, kFrame},
+      {"legend word of 80 bytes", "50\n1 " + std::string(80, 'w') + "\n", "Errore nel file d'ingresso\n", 1, kFrame},
+      {"zero reference impedance", "0\n" + kLegend + "20 -30 3\n",
+       "ZCHART \nErrore di calcolo nel punto 1\n", 1, kFrameAndLegend},
+      {"the impedance -Z0 as the third point", header + "20 -30 3\n20 -30 3\n-50 0 1\n20 -30 3\n",
+       "ZCHART ..\nErrore di calcolo nel punto 3\n", 1, kFrameAndLegend + kFirstMark + kFirstMark},
+      {"infinite part", header + "+INF 0 1\n", "ZCHART \nErrore di calcolo nel punto 1\n", 1, kFrameAndLegend},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.description);
+    const RunResult result = runOn(row.data);
+    EXPECT_EQ(result.console, row.console);
+    EXPECT_EQ(result.status, row.status);
+    if (!row.plot.empty()) {
+      EXPECT_EQ(plot(), row.plot);
+    }
+  }
+}
+
+TEST_F(EndToEnd, LegendFailureKeepsTheRecordsBeforeIt) {
+  const RunResult result = runOn("50\n1 -------\n2 -------\n3 Abcde\n4 Fghij\n6 x\n");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(plot(), frameAndLegendRecords(4));
+}
+
+TEST_F(EndToEnd, CrOnlyLineEndsReadAsLineEnds) {
+  std::string data = kExampleData;
+  std::replace(data.begin(), data.end(), '\n', '\r');
+  EXPECT_EQ(runOn(data).console, "ZCHART .. Fine\n");
+  EXPECT_EQ(plot(), kExamplePlot);
+}
+
+TEST_F(EndToEnd, AFullDiskIsReportedAfterTheWholeProgressLine) {
+  writeFile(path("in.dat"), kExampleData);
+  const RunResult result = run({"in.dat", "/dev/full"});
+  EXPECT_EQ(result.console, "ZCHART .. Fine\nErrore di scrittura del file /dev/full\n");
+  EXPECT_EQ(result.status, 255);
+}
+
+TEST_F(EndToEnd, ReadsAPipeLikeARegularFile) {
+  std::string data = "50\n" + kLegend;
+  for (int i = 0; i < 20000; ++i) data += std::to_string(i % 97) + " " + std::to_string(i % 89 - 44) + " 3\n";
+  const RunResult fromFile = runOn(data);
+  const std::string filePlot = plot();
+  fs::remove(path("out.plt"));
+  const RunResult fromPipe = run({"/dev/stdin", "out.plt"}, data);
+  EXPECT_EQ(fromPipe.status, 0);
+  EXPECT_EQ(fromPipe.console, fromFile.console);
+  EXPECT_EQ(fromPipe.console.size(), std::string("ZCHART  Fine\n").size() + 20000);
+  EXPECT_EQ(plot(), filePlot);
+}
+
+}  // namespace
