@@ -2,40 +2,19 @@
 // plot file and exit status whole.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/zchart_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunResult {
-  int status;
-  std::string console;
-};
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using zchart::readFile;
+using zchart::writeFile;
 
 const std::string kLegend =
     "1     -------\n2     -------\n3     Abcde\n4     Fghij\n"
@@ -54,52 +33,15 @@ class EndToEnd : public testing::Test {
 
   // Runs zchart in the folder; standard input comes from `input` through a
   // pipe when given.
-  RunResult run(const std::vector<std::string>& arguments,
-                std::optional<std::string> input = std::nullopt) {
-    const fs::path consolePath = path(".console");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, consolePath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int pipeEnds[2] = {-1, -1};
-    if (input) {
-      EXPECT_EQ(pipe(pipeEnds), 0);
-      posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
-      posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-    }
-    const std::string workingFolder = folder_.string();
-    posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
-
-    std::vector<std::string> words{ZCHART_BINARY};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    pid_t child;
-    const int spawned = posix_spawn(&child, ZCHART_BINARY, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0);
-    if (input) {
-      close(pipeEnds[0]);
-      std::string_view rest = *input;
-      while (!rest.empty()) {
-        const ssize_t count = write(pipeEnds[1], rest.data(), rest.size());
-        if (count <= 0) break;
-        rest.remove_prefix(static_cast<std::size_t>(count));
-      }
-      close(pipeEnds[1]);
-    }
-    int waitStatus = 0;
-    waitpid(child, &waitStatus, 0);
-    EXPECT_TRUE(WIFEXITED(waitStatus));
-    RunResult result{WEXITSTATUS(waitStatus), readFile(consolePath)};
-    fs::remove(consolePath);
-    return result;
+  zchart::ProcessResult run(const std::vector<std::string>& arguments,
+                            std::optional<std::string> input = std::nullopt) {
+    if (!input) return zchart::runZchart(folder_, arguments);
+    return zchart::runZchart(folder_, arguments,
+                             [&](int pipe) { zchart::writeAllTo(pipe, *input); });
   }
 
   // Runs zchart on `data` as in.dat, writing out.plt.
-  RunResult runOn(std::string_view data, std::vector<std::string> extra = {}) {
+  zchart::ProcessResult runOn(std::string_view data, std::vector<std::string> extra = {}) {
     writeFile(path("in.dat"), data);
     std::vector<std::string> arguments{"in.dat", "out.plt"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
@@ -125,7 +67,7 @@ std::string frameAndLegendRecords(int count) {
 
 TEST_F(EndToEnd, PlotsTheExample) {
   ASSERT_EQ(kExamplePlot.size(), 1008u);
-  const RunResult result = run({std::string(ZCHART_EXAMPLES_DIR) + "/example.dat", "out.plt"});
+  const zchart::ProcessResult result = run({std::string(ZCHART_EXAMPLES_DIR) + "/example.dat", "out.plt"});
   EXPECT_EQ(result.console, "ZCHART .. Fine\n");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(plot(), kExamplePlot);
@@ -134,7 +76,7 @@ TEST_F(EndToEnd, PlotsTheExample) {
 TEST_F(EndToEnd, ShowsTheUsageTextWithoutTouchingAnyFile) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, std::vector<std::string>{"out.plt"}}) {
-    const RunResult result = run(arguments);
+    const zchart::ProcessResult result = run(arguments);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(std::count(result.console.begin(), result.console.end(), '\n'), 21);
     EXPECT_TRUE(result.console.starts_with(
@@ -155,7 +97,7 @@ TEST_F(EndToEnd, TakesTheResolutionOnlyFromExactlyThreeArguments) {
       {{"40000"}, "CI50,-25536;"}, {{"5", "x"}, "CI50,1;"},
   };
   for (const auto& row : rows) {
-    const RunResult result = runOn(kExampleData, row.extra);
+    const zchart::ProcessResult result = runOn(kExampleData, row.extra);
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(plot().find(row.circle), std::string::npos) << row.circle;
     EXPECT_TRUE(plot().ends_with(kExamplePlot.substr(671)));
@@ -177,7 +119,7 @@ TEST_F(EndToEnd, ReportsFilesThatCannotBeOpened) {
       {{"in.dat", "folder"}, "Impossibile aprire il file folder\n"},
   };
   for (const auto& row : rows) {
-    const RunResult result = run(row.arguments);
+    const zchart::ProcessResult result = run(row.arguments);
     EXPECT_EQ(result.console, row.console);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(readFile(path("keep.plt")), "old contents");
@@ -222,7 +164,7 @@ TEST_F(EndToEnd, EndsEveryRunWithTheRightMessageAndStatus) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.description);
-    const RunResult result = runOn(row.data);
+    const zchart::ProcessResult result = runOn(row.data);
     EXPECT_EQ(result.console, row.console);
     EXPECT_EQ(result.status, row.status);
     if (!row.plot.empty()) {
@@ -232,7 +174,7 @@ TEST_F(EndToEnd, EndsEveryRunWithTheRightMessageAndStatus) {
 }
 
 TEST_F(EndToEnd, LegendFailureKeepsTheRecordsBeforeIt) {
-  const RunResult result = runOn("50\n1 -------\n2 -------\n3 Abcde\n4 Fghij\n6 x\n");
+  const zchart::ProcessResult result = runOn("50\n1 -------\n2 -------\n3 Abcde\n4 Fghij\n6 x\n");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(plot(), frameAndLegendRecords(4));
 }
@@ -246,7 +188,7 @@ TEST_F(EndToEnd, CrOnlyLineEndsReadAsLineEnds) {
 
 TEST_F(EndToEnd, AFullDiskIsReportedAfterTheWholeProgressLine) {
   writeFile(path("in.dat"), kExampleData);
-  const RunResult result = run({"in.dat", "/dev/full"});
+  const zchart::ProcessResult result = run({"in.dat", "/dev/full"});
   EXPECT_EQ(result.console, "ZCHART .. Fine\nErrore di scrittura del file /dev/full\n");
   EXPECT_EQ(result.status, 255);
 }
@@ -254,10 +196,10 @@ TEST_F(EndToEnd, AFullDiskIsReportedAfterTheWholeProgressLine) {
 TEST_F(EndToEnd, ReadsAPipeLikeARegularFile) {
   std::string data = "50\n" + kLegend;
   for (int i = 0; i < 20000; ++i) data += std::to_string(i % 97) + " " + std::to_string(i % 89 - 44) + " 3\n";
-  const RunResult fromFile = runOn(data);
+  const zchart::ProcessResult fromFile = runOn(data);
   const std::string filePlot = plot();
   fs::remove(path("out.plt"));
-  const RunResult fromPipe = run({"/dev/stdin", "out.plt"}, data);
+  const zchart::ProcessResult fromPipe = run({"/dev/stdin", "out.plt"}, data);
   EXPECT_EQ(fromPipe.status, 0);
   EXPECT_EQ(fromPipe.console, fromFile.console);
   EXPECT_EQ(fromPipe.console.size(), std::string("ZCHART  Fine\n").size() + 20000);

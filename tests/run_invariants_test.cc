@@ -1,0 +1,113 @@
+// Generated data files, valid, truncated at every byte and randomly
+// corrupted: every run must end in a well-formed state.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "app/console.h"
+#include "app/run_sequence.h"
+#include "io/buffered_output.h"
+#include "io/memory_streams.h"
+#include "plot/chart_frame.h"
+#include "support/run_invariants.h"
+#include "support/zchart_process.h"
+
+namespace zchart {
+namespace {
+
+std::string chartFrame() {
+  std::string bytes;
+  MemorySink sink(bytes);
+  BufferedOutput output(sink);
+  writeChartFrame(output, 1);
+  output.close();
+  return bytes;
+}
+
+const std::string kFrame = chartFrame();
+
+// Runs the whole sequence in memory and checks what it left.
+void expectWellFormedRun(std::string_view data, std::size_t blockSize) {
+  std::string plot;
+  std::string consoleBytes;
+  MemorySource source(data, blockSize);
+  MemorySink plotSink(plot);
+  MemorySink consoleSink(consoleBytes);
+  Console console(consoleSink, false);
+  const int status = runSequence(source, plotSink, "out.plt", 1, console);
+  console.finish();
+  EXPECT_EQ(checkRunInvariants(status, plot, consoleBytes, kFrame), "")
+      << testing::PrintToString(std::string(data));
+  EXPECT_TRUE(source.closed());
+  EXPECT_TRUE(plotSink.closed());
+}
+
+// A valid data file in the many shapes that writers of such files use.
+std::string generateDataFile(std::mt19937& random) {
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  const char* separators[] = {" ", "\t", "\n", "\r\n", "  \t", "\r"};
+  auto separator = [&] { return std::string(separators[pick(6)]); };
+  auto real = [&] {
+    const char* forms[] = {"%.0f", "%.3f", "%g", "%.6e", "%.9g", "%+.2f"};
+    char text[64];
+    const double value = std::uniform_real_distribution<double>(-300, 300)(random);
+    std::snprintf(text, sizeof text, forms[pick(6)], value);
+    return std::string(text);
+  };
+  std::string data = std::to_string(1 + pick(600)) + separator();
+  for (int entry = 1; entry <= 8; ++entry) {
+    std::string word;
+    for (int i = pick(12); i >= 0; --i) {
+      const char alphabet[] = "abcXYZ-_%09.\x01\x7f\x80\xe9\xff";
+      word += alphabet[pick(sizeof alphabet - 1)];
+    }
+    data += std::to_string(entry) + separator() + word + "\n";
+  }
+  for (int i = pick(30); i > 0; --i) {
+    data += real() + separator() + real() + separator() + std::to_string(pick(20) - 2) + "\n";
+  }
+  return data;
+}
+
+TEST(RunInvariants, HoldForValidTruncatedAndCorruptedFiles) {
+  std::mt19937 random(12345);
+  for (int file = 0; file < 60; ++file) {
+    const std::string data = generateDataFile(random);
+    for (std::size_t length = 0; length <= data.size(); ++length) {
+      expectWellFormedRun(std::string_view(data).substr(0, length), 1 + length % 5);
+    }
+    for (int corruption = 0; corruption < 100; ++corruption) {
+      std::string corrupted = data;
+      for (int edits = 1 + corruption % 4; edits > 0; --edits) {
+        const std::size_t at = std::uniform_int_distribution<std::size_t>(0, corrupted.size() - 1)(random);
+        const char byte = static_cast<char>(std::uniform_int_distribution<int>(0, 255)(random));
+        switch (corruption % 3) {
+          case 0: corrupted[at] = byte; break;
+          case 1: corrupted.insert(at, 1, byte); break;
+          default: corrupted.erase(at, 1); break;
+        }
+      }
+      expectWellFormedRun(corrupted, 64 * 1024);
+    }
+  }
+}
+
+TEST(RunInvariants, HoldForTheBinaryOnEveryTruncationOfTheExample) {
+  char pattern[] = "/tmp/zchart-truncated-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path folder = pattern;
+  const std::string example = readFile(std::filesystem::path(ZCHART_EXAMPLES_DIR) / "example.dat");
+  ASSERT_FALSE(example.empty());
+  for (std::size_t length = 0; length <= example.size(); ++length) {
+    writeFile(folder / "in.dat", example.substr(0, length));
+    const ProcessResult result = runZchart(folder, {"in.dat", "out.plt"});
+    EXPECT_EQ(checkRunInvariants(result.status, readFile(folder / "out.plt"), result.console, kFrame), "")
+        << "first " << length << " bytes";
+  }
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace zchart
