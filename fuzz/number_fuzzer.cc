@@ -12,7 +12,7 @@
 #include <string>
 
 #include "input/value_scanner.h"
-#include "io/memory_streams.h"
+#include "support/memory_streams.h"
 
 namespace {
 

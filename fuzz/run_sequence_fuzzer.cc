@@ -9,7 +9,7 @@
 #include "app/console.h"
 #include "app/run_sequence.h"
 #include "io/buffered_output.h"
-#include "io/memory_streams.h"
+#include "support/memory_streams.h"
 #include "plot/chart_frame.h"
 #include "support/run_invariants.h"
 

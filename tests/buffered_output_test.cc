@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "io/memory_streams.h"
+#include "support/memory_streams.h"
 
 namespace zchart {
 namespace {

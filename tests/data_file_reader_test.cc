@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "io/memory_streams.h"
+#include "support/memory_streams.h"
 
 namespace zchart {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "input/value_scanner.h"
-#include "io/memory_streams.h"
+#include "support/memory_streams.h"
 
 namespace zchart {
 namespace {

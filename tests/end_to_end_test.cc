@@ -2,13 +2,23 @@
 // plot file and exit status whole.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "support/zchart_process.h"
+
+extern char** environ;
 
 namespace {
 
@@ -204,6 +214,57 @@ TEST_F(EndToEnd, ReadsAPipeLikeARegularFile) {
   EXPECT_EQ(fromPipe.console, fromFile.console);
   EXPECT_EQ(fromPipe.console.size(), std::string("ZCHART  Fine\n").size() + 20000);
   EXPECT_EQ(plot(), filePlot);
+}
+
+// Reads from `descriptor` until `needle` has arrived or `seconds` pass.
+std::string readUntil(int descriptor, std::string_view needle, std::string text, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (text.find(needle) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{descriptor, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    char bytes[256];
+    const ssize_t count = read(descriptor, bytes, sizeof bytes);
+    if (count <= 0) break;
+    text.append(bytes, static_cast<std::size_t>(count));
+  }
+  return text;
+}
+
+TEST_F(EndToEnd, ShowsEachDotAtOnceOnATerminal) {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string terminalPath = ptsname(terminal);
+  int input[2];
+  ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, terminalPath.c_str(), O_WRONLY | O_NOCTTY, 0);
+  posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+  const std::string plotPath = path("out.plt").string();
+  std::string binary = ZCHART_BINARY, data = "/dev/stdin", plotFile = plotPath;
+  char* argv[] = {binary.data(), data.data(), plotFile.data(), nullptr};
+  pid_t child;
+  ASSERT_EQ(posix_spawn(&child, ZCHART_BINARY, &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(input[0]);
+
+  // The first point's dot must reach the terminal while the input is
+  // still open, long before the program ends.
+  ASSERT_TRUE(zchart::writeAllTo(input[1], "50\n" + kLegend + "20 -30 3\n"));
+  const std::string early = readUntil(terminal, "ZCHART .", {}, 20);
+  EXPECT_EQ(early, "ZCHART .");
+  ASSERT_TRUE(zchart::writeAllTo(input[1], "13.2 8 4\n"));
+  close(input[1]);
+  // The terminal turns each line end into CR LF.
+  EXPECT_EQ(readUntil(terminal, "Fine\r\n", early, 20), "ZCHART .. Fine\r\n");
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(terminal);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(plot(), kExamplePlot);
 }
 
 }  // namespace

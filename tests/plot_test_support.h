@@ -4,7 +4,7 @@
 #include <string>
 
 #include "io/buffered_output.h"
-#include "io/memory_streams.h"
+#include "support/memory_streams.h"
 
 namespace zchart {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "io/memory_streams.h"
+#include "support/memory_streams.h"
 
 namespace zchart {
 namespace {

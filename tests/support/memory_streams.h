@@ -1,5 +1,5 @@
-#ifndef ZCHART_IO_MEMORY_STREAMS_H
-#define ZCHART_IO_MEMORY_STREAMS_H
+#ifndef ZCHART_TESTS_SUPPORT_MEMORY_STREAMS_H
+#define ZCHART_TESTS_SUPPORT_MEMORY_STREAMS_H
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "io/memory_streams.h"
+#include "support/memory_streams.h"
 
 #include <algorithm>
 
