@@ -28,6 +28,20 @@ class CharacterStream {
   // Takes the character that peek() has just returned.
   void take() { ++position_; }
 
+  // Takes characters for as long as `keep` accepts them; the first one it
+  // refuses stays in place. Scans each block through local pointers, which
+  // is what makes long runs of digits or blanks cheap.
+  template <typename Keep>
+  void takeWhile(Keep&& keep) {
+    for (;;) {
+      const char* next = block_.data() + position_;
+      const char* const end = block_.data() + limit_;
+      while (next != end && keep(static_cast<unsigned char>(*next))) ++next;
+      position_ = static_cast<std::size_t>(next - block_.data());
+      if (next != end || refill() == kEnd) return;
+    }
+  }
+
   // Whether a read has tried to go past the last character.
   bool endReached() const { return endReached_; }
   // Whether the input failed rather than ended.

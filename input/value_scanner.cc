@@ -16,12 +16,8 @@ bool isDigit(int c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 bool ValueScanner::skipWhiteSpace() {
-  for (;;) {
-    const int c = characters_.peek();
-    if (c == CharacterStream::kEnd) return false;
-    if (!isWhiteSpace(c)) return true;
-    characters_.take();
-  }
+  characters_.takeWhile(isWhiteSpace);
+  return characters_.peek() != CharacterStream::kEnd;
 }
 
 std::optional<std::int16_t> ValueScanner::readInteger() {
@@ -34,11 +30,11 @@ std::optional<std::int16_t> ValueScanner::readInteger() {
   }
   if (!isDigit(c)) return std::nullopt;
   std::uint16_t value = 0;
-  do {
-    value = static_cast<std::uint16_t>(value * 10u + unsigned(c - '0'));
-    characters_.take();
-    c = characters_.peek();
-  } while (isDigit(c));
+  characters_.takeWhile([&](int digit) {
+    if (!isDigit(digit)) return false;
+    value = static_cast<std::uint16_t>(value * 10u + unsigned(digit - '0'));
+    return true;
+  });
   if (negative) value = static_cast<std::uint16_t>(0u - value);
   return static_cast<std::int16_t>(value);
 }
@@ -56,18 +52,20 @@ std::optional<float> ValueScanner::readReal() {
 
   bool seenPoint = false;
   bool seenDigit = false;
-  for (;; c = characters_.peek()) {
-    if (isDigit(c)) {
-      number.addMantissaDigit(static_cast<char>(c), seenPoint);
+  characters_.takeWhile([&](int character) {
+    if (isDigit(character)) {
+      number.addMantissaDigit(static_cast<char>(character), seenPoint);
       seenDigit = true;
-    } else if (c == '.' && !seenPoint) {
-      seenPoint = true;
-    } else {
-      break;
+      return true;
     }
-    characters_.take();
-  }
+    if (character == '.' && !seenPoint) {
+      seenPoint = true;
+      return true;
+    }
+    return false;
+  });
   if (!seenDigit) return std::nullopt;
+  c = characters_.peek();
 
   if (c == 'e' || c == 'E') {
     characters_.take();
@@ -78,10 +76,11 @@ std::optional<float> ValueScanner::readReal() {
       c = characters_.peek();
     }
     std::int32_t magnitude = 0;
-    for (; isDigit(c); c = characters_.peek()) {
-      if (magnitude < DecimalNumber::kExponentClamp) magnitude = magnitude * 10 + (c - '0');
-      characters_.take();
-    }
+    characters_.takeWhile([&](int digit) {
+      if (!isDigit(digit)) return false;
+      if (magnitude < DecimalNumber::kExponentClamp) magnitude = magnitude * 10 + (digit - '0');
+      return true;
+    });
     number.writtenExponent = negativeExponent ? -magnitude : magnitude;
   }
   return roundToSingle(number);
@@ -102,12 +101,12 @@ std::optional<float> ValueScanner::readSpecialValue(bool negative) {
 std::size_t ValueScanner::readWord(std::span<char> storage) {
   if (!skipWhiteSpace()) return 0;
   std::size_t length = 0;
-  for (int c = characters_.peek(); c != CharacterStream::kEnd && c != '\0' && !isWhiteSpace(c);
-       c = characters_.peek()) {
-    if (length < storage.size()) storage[length] = static_cast<char>(c);
+  characters_.takeWhile([&](int character) {
+    if (character == '\0' || isWhiteSpace(character)) return false;
+    if (length < storage.size()) storage[length] = static_cast<char>(character);
     ++length;
-    characters_.take();
-  }
+    return true;
+  });
   return length;
 }
 

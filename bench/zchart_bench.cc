@@ -1,0 +1,101 @@
+// Throughput of each stage of a run and of the whole run, in memory.
+// Run: ./build/bench/zchart_bench
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/console.h"
+#include "app/run_sequence.h"
+#include "input/data_file_reader.h"
+#include "io/buffered_output.h"
+#include "plot/mark_record.h"
+#include "support/memory_streams.h"
+
+namespace zchart {
+namespace {
+
+constexpr int kPoints = 100000;
+
+// A data file of measured-looking impedances, as instruments write them.
+const std::string& dataFile() {
+  static const std::string data = [] {
+    std::string text = "50\n1 -\n2 S11\n3 S22\n4 -\n5 -\n6 -\n7 -\n8 -\n";
+    std::mt19937 random(1);
+    std::uniform_real_distribution<double> part(-200.0, 200.0);
+    char line[64];
+    for (int i = 0; i < kPoints; ++i) {
+      std::snprintf(line, sizeof line, "%.4f %.4f %d\n", part(random) + 200.0, part(random), 2 + i % 2);
+      text += line;
+    }
+    return text;
+  }();
+  return data;
+}
+
+// Writes nowhere, so that only the formatting is measured.
+class DiscardingSink final : public ByteSink {
+ public:
+  bool writeAll(std::span<const char>) override { return true; }
+  bool close() override { return true; }
+};
+
+void BM_ReadPointRecords(benchmark::State& state) {
+  for (auto _ : state) {
+    MemorySource source(dataFile());
+    DataFileReader reader(source);
+    reader.readReferenceImpedance();
+    for (std::int16_t entry = 1; entry <= 8; ++entry) reader.readLegendEntry(entry);
+    while (reader.readPointRecord().kind == PointReadOutcome::Kind::Point) {
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(dataFile().size()));
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_ReadPointRecords);
+
+void BM_MapPoint(benchmark::State& state) {
+  std::vector<PointRecord> points;
+  std::mt19937 random(2);
+  std::uniform_real_distribution<float> part(-200.0f, 200.0f);
+  for (int i = 0; i < 1024; ++i) points.push_back({part(random) + 200.0f, part(random), 1});
+  for (auto _ : state) {
+    for (const PointRecord& point : points) benchmark::DoNotOptimize(mapPoint(50.0f, point));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(points.size()));
+}
+BENCHMARK(BM_MapPoint);
+
+void BM_WriteMarkRecords(benchmark::State& state) {
+  DiscardingSink sink;
+  BufferedOutput output(sink);
+  std::int64_t i = 0;
+  for (auto _ : state) {
+    writeMarkRecord(output, static_cast<std::int16_t>(i % 8), MarkCorner{i % 201 - 100, -(i % 199) + 99});
+    ++i;
+  }
+  output.flush();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WriteMarkRecords);
+
+void BM_WholeRun(benchmark::State& state) {
+  for (auto _ : state) {
+    MemorySource source(dataFile());
+    DiscardingSink plot;
+    DiscardingSink consoleSink;
+    Console console(consoleSink, false);
+    benchmark::DoNotOptimize(runSequence(source, plot, "bench.plt", 1, console));
+    console.finish();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(dataFile().size()));
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zchart
+
+BENCHMARK_MAIN();
