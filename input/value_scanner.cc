@@ -65,16 +65,13 @@ std::optional<float> ValueScanner::readReal() {
     return false;
   });
   if (!seenDigit) return std::nullopt;
-  c = characters_.peek();
 
+  c = characters_.peek();
   if (c == 'e' || c == 'E') {
     characters_.take();
-    c = characters_.peek();
-    const bool negativeExponent = c == '-';
-    if (c == '+' || c == '-') {
-      characters_.take();
-      c = characters_.peek();
-    }
+    const int sign = characters_.peek();
+    const bool negativeExponent = sign == '-';
+    if (sign == '+' || sign == '-') characters_.take();
     std::int32_t magnitude = 0;
     characters_.takeWhile([&](int digit) {
       if (!isDigit(digit)) return false;
