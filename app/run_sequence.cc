@@ -22,6 +22,11 @@ class Run {
  private:
   int fail(std::string_view message) {
     console_.print(message);
+    return endAfterFailure();
+  }
+  // Ends the line of a message already printed and closes both files, the
+  // data file first.
+  int endAfterFailure() {
     console_.print(messages::kLineEnd);
     dataFile_.close();
     plot_.close();
@@ -62,7 +67,7 @@ int Run::execute(std::string_view plotFileName, std::int16_t resolution) {
     if (!corner) {
       console_.print(messages::kCannotCompute);
       console_.printInteger(static_cast<std::int64_t>(ordinal));
-      return fail({});
+      return endAfterFailure();
     }
     console_.print(messages::kProgressDot);
     writeMarkRecord(plot_, outcome.record.penNumber, *corner);
