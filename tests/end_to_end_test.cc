@@ -62,7 +62,7 @@ class EndToEnd : public testing::Test {
   fs::path folder_;
 };
 
-const std::string kExamplePlot = readFile(fs::path(ZCHART_EXAMPLES_DIR) / "../tests/fixtures/example.plt");
+const std::string kExamplePlot = readFile(fs::path(ZCHART_FIXTURES_DIR) / "example.plt");
 const std::string kExampleData = readFile(fs::path(ZCHART_EXAMPLES_DIR) / "example.dat");
 // The chart frame at resolution 1, then the legend of the example.
 const std::string kFrame = kExamplePlot.substr(0, 671);
