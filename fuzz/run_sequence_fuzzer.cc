@@ -8,9 +8,7 @@
 
 #include "app/console.h"
 #include "app/run_sequence.h"
-#include "io/buffered_output.h"
 #include "support/memory_streams.h"
-#include "plot/chart_frame.h"
 #include "support/run_invariants.h"
 
 namespace {
@@ -33,14 +31,7 @@ Run runOn(std::string_view data, std::size_t blockSize) {
 }
 
 const std::string& chartFrame() {
-  static const std::string frame = [] {
-    std::string bytes;
-    zchart::MemorySink sink(bytes);
-    zchart::BufferedOutput output(sink);
-    zchart::writeChartFrame(output, 1);
-    output.close();
-    return bytes;
-  }();
+  static const std::string frame = zchart::chartFrameBytes(1);
   return frame;
 }
 

@@ -8,25 +8,14 @@
 
 #include "app/console.h"
 #include "app/run_sequence.h"
-#include "io/buffered_output.h"
 #include "support/memory_streams.h"
-#include "plot/chart_frame.h"
 #include "support/run_invariants.h"
 #include "support/zchart_process.h"
 
 namespace zchart {
 namespace {
 
-std::string chartFrame() {
-  std::string bytes;
-  MemorySink sink(bytes);
-  BufferedOutput output(sink);
-  writeChartFrame(output, 1);
-  output.close();
-  return bytes;
-}
-
-const std::string kFrame = chartFrame();
+const std::string kFrame = chartFrameBytes(1);
 
 // Runs the whole sequence in memory and checks what it left.
 void expectWellFormedRun(std::string_view data, std::size_t blockSize) {

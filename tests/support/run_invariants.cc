@@ -2,6 +2,10 @@
 
 #include <cstddef>
 
+#include "io/buffered_output.h"
+#include "plot/chart_frame.h"
+#include "support/memory_streams.h"
+
 namespace zchart {
 
 namespace {
@@ -51,6 +55,15 @@ bool isMarkRecord(std::string_view line) {
 }
 
 }  // namespace
+
+std::string chartFrameBytes(std::int16_t resolution) {
+  std::string bytes;
+  MemorySink sink(bytes);
+  BufferedOutput output(sink);
+  writeChartFrame(output, resolution);
+  output.close();
+  return bytes;
+}
 
 std::string checkRunInvariants(int status, std::string_view plot, std::string_view console,
                                std::string_view expectedFrame) {
