@@ -63,7 +63,7 @@ int Run::execute(std::string_view plotFileName, std::int16_t resolution) {
     const auto outcome = reader_.readPointRecord();
     if (outcome.kind == PointReadOutcome::Kind::EndOfData) break;
     if (outcome.kind == PointReadOutcome::Kind::ReadError) return fail(messages::kReadFailure);
-    const auto corner = mapPoint(referenceImpedance.value, outcome.record);
+    const auto corner = mapPoint(referenceImpedance.value, outcome.record.realPart, outcome.record.imaginaryPart);
     if (!corner) {
       console_.print(messages::kCannotCompute);
       console_.printInteger(static_cast<std::int64_t>(ordinal));

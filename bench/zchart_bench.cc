@@ -62,7 +62,7 @@ void BM_MapPoint(benchmark::State& state) {
   std::uniform_real_distribution<float> part(-200.0f, 200.0f);
   for (int i = 0; i < 1024; ++i) points.push_back({part(random) + 200.0f, part(random), 1});
   for (auto _ : state) {
-    for (const PointRecord& point : points) benchmark::DoNotOptimize(mapPoint(50.0f, point));
+    for (const PointRecord& point : points) benchmark::DoNotOptimize(mapPoint(50.0f, point.realPart, point.imaginaryPart));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(points.size()));
 }

@@ -1,17 +1,23 @@
 #include "plot/mark_record.h"
+#include "plot/point_mapping.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 
+#include "input/point_record.h"
 #include "plot_test_support.h"
 
 namespace zchart {
 namespace {
 
+std::optional<MarkCorner> mapRecord(float referenceImpedance, PointRecord point) {
+  return mapPoint(referenceImpedance, point.realPart, point.imaginaryPart);
+}
+
 std::string markFor(float referenceImpedance, PointRecord point) {
-  const auto corner = mapPoint(referenceImpedance, point);
+  const auto corner = mapRecord(referenceImpedance, point);
   if (!corner) return "no mark";
   return plotBytes([&](BufferedOutput& out) { writeMarkRecord(out, point.penNumber, *corner); });
 }
@@ -65,8 +71,8 @@ TEST(Mapping, ConjugatesAreMirroredAboutTheRealAxis) {
   for (const float z0 : {1.0f, 50.0f, 75.0f, 300.0f}) {
     for (const float r : {0.0f, 3.3f, 20.0f, 49.9f, 120.0f, 1e4f}) {
       for (const float x : {0.01f, 0.7f, 30.0f, 50.0f, 333.3f, 1e5f}) {
-        const auto upper = mapPoint(z0, {r, x, 1});
-        const auto lower = mapPoint(z0, {r, -x, 1});
+        const auto upper = mapRecord(z0, {r, x, 1});
+        const auto lower = mapRecord(z0, {r, -x, 1});
         ASSERT_TRUE(upper && lower);
         EXPECT_EQ(upper->x, lower->x);
         // Corners are one unit below the centres, which are mirrored.
@@ -78,7 +84,7 @@ TEST(Mapping, ConjugatesAreMirroredAboutTheRealAxis) {
 
 TEST(Mapping, MatchedLoadMarksTheCentreForAnyReferenceImpedance) {
   for (const float z0 : {1e-30f, 0.1f, 1.0f, 13.2f, 50.0f, 75.0f, 600.0f, 3e38f, -50.0f}) {
-    EXPECT_EQ(mapPoint(z0, {z0, 0, 1}), (MarkCorner{-1, -1})) << z0;
+    EXPECT_EQ(mapRecord(z0, {z0, 0, 1}), (MarkCorner{-1, -1})) << z0;
   }
 }
 
@@ -103,7 +109,7 @@ TEST(Mapping, RefusesPointsWhoseArithmeticCannotComplete) {
       {"infinite Z0 and part", kInf, {kInf, 0, 1}},
   };
   for (const auto& row : rows) {
-    EXPECT_FALSE(mapPoint(row.referenceImpedance, row.point)) << row.why;
+    EXPECT_FALSE(mapRecord(row.referenceImpedance, row.point)) << row.why;
   }
 }
 
