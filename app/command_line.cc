@@ -18,9 +18,23 @@ int cannotOpen(Console& console, std::string_view fileName) {
   return kExitFailure;
 }
 
+bool sameFile(const std::optional<FileIdentity>& a, const std::optional<FileIdentity>& b) {
+  return a && b && *a == *b;
+}
+
+// A regular file or a pipe written both as the plot and as a standard
+// stream would interleave the two.
+bool sharesAStream(const std::optional<FileIdentity>& plot, const FileSink& stream) {
+  return plot && plot->kind != FileIdentity::Kind::Other && sameFile(plot, stream.identity());
+}
+
+Console::Display displayFor(const FileSink& stream) {
+  return stream.isTerminal() ? Console::Display::AtOnce : Console::Display::Buffered;
+}
+
 }  // namespace
 
-int runCommandLine(std::span<char* const> arguments, Console& console) {
+int runCommandLine(std::span<char* const> arguments, StandardStreams streams, Console& console) {
   if (arguments.size() < 2) {
     console.print(messages::kUsage);
     return kExitSuccess;
@@ -30,10 +44,22 @@ int runCommandLine(std::span<char* const> arguments, Console& console) {
 
   auto dataFile = FileSource::open(dataFileName);
   if (!dataFile) return cannotOpen(console, dataFileName);
-  auto plotFile = FileSink::create(plotFileName);
-  if (!plotFile) {
+  // Opened without emptying, so that the data file survives being named
+  // as the plot file too.
+  auto plotFile = FileSink::openForWriting(plotFileName);
+  const auto plotIdentity = plotFile ? plotFile->identity() : std::nullopt;
+  if (!plotFile || sameFile(plotIdentity, dataFile->identity()) || !plotFile->discardContents()) {
     dataFile->close();
     return cannotOpen(console, plotFileName);
+  }
+  plotFile->keepWholeLinesOnFailure();
+
+  if (sharesAStream(plotIdentity, streams.output)) {
+    if (sharesAStream(plotIdentity, streams.error)) {
+      console.silence();
+    } else {
+      console.switchTo(streams.error, displayFor(streams.error));
+    }
   }
   // A third argument counts only when it is the last one.
   const std::int16_t resolution = arguments.size() == 3 ? convertResolution(arguments[2]) : 1;

@@ -4,12 +4,13 @@
 #include <span>
 
 #include "app/console.h"
+#include "app/standard_streams.h"
 
 namespace zchart {
 
 // The whole program for the arguments after its own name:
 // <datafile> <hpglfile> [resolution]. Returns the exit status.
-int runCommandLine(std::span<char* const> arguments, Console& console);
+int runCommandLine(std::span<char* const> arguments, StandardStreams streams, Console& console);
 
 }  // namespace zchart
 

@@ -1,25 +1,51 @@
 #ifndef ZCHART_APP_CONSOLE_H
 #define ZCHART_APP_CONSOLE_H
 
+#include <cstdint>
 #include <string_view>
 
 #include "io/buffered_output.h"
 
 namespace zchart {
 
-// Standard output. Shown at once on a terminal, so that the progress dots
-// appear one by one; otherwise buffered until finish().
+// Where the console text goes. Shown at once on a terminal, so that the
+// progress dots appear one by one; otherwise buffered until finish(). Once a
+// write fails, the console stays silent and the run goes on.
 class Console {
  public:
-  Console(ByteSink& sink, bool showAtOnce) : output_(sink), showAtOnce_(showAtOnce) {}
+  enum class Display { AtOnce, Buffered };
+
+  Console(ByteSink& sink, Display display) : target_(&sink), display_(display) {}
 
   void print(std::string_view text);
   void printInteger(std::int64_t value);
+  // Sends everything printed from now on to `sink`; what was printed so far
+  // is written out first.
+  void switchTo(ByteSink& sink, Display display);
+  // Drops everything printed from now on.
+  void silence();
   void finish() { output_.flush(); }
 
  private:
-  BufferedOutput output_;
-  bool showAtOnce_;
+  // Forwards to the current destination, so that the buffer can stay.
+  class Target final : public ByteSink {
+   public:
+    explicit Target(ByteSink* sink) : sink_(sink) {}
+    bool writeAll(std::span<const char> bytes) override { return !sink_ || sink_->writeAll(bytes); }
+    bool close() override { return true; }
+    void retarget(ByteSink* sink) { sink_ = sink; }
+
+   private:
+    ByteSink* sink_;
+  };
+
+  void showIfAtOnce() {
+    if (display_ == Display::AtOnce) output_.flush();
+  }
+
+  Target target_;
+  BufferedOutput output_{target_};
+  Display display_;
 };
 
 }  // namespace zchart

@@ -86,7 +86,7 @@ void BM_WholeRun(benchmark::State& state) {
     MemorySource source(dataFile());
     DiscardingSink plot;
     DiscardingSink consoleSink;
-    Console console(consoleSink, false);
+    Console console(consoleSink, Console::Display::Buffered);
     benchmark::DoNotOptimize(runSequence(source, plot, "bench.plt", 1, console));
     console.finish();
   }

@@ -24,7 +24,7 @@ Run runOn(std::string_view data, std::size_t blockSize) {
   zchart::MemorySource source(data, blockSize);
   zchart::MemorySink plotSink(run.plot);
   zchart::MemorySink consoleSink(run.console);
-  zchart::Console console(consoleSink, false);
+  zchart::Console console(consoleSink, zchart::Console::Display::Buffered);
   run.status = zchart::runSequence(source, plotSink, "fuzz.plt", 1, console);
   console.finish();
   return run;

@@ -1,12 +1,22 @@
 #ifndef ZCHART_IO_FILE_STREAMS_H
 #define ZCHART_IO_FILE_STREAMS_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "io/byte_streams.h"
 
 namespace zchart {
+
+// Which file an open descriptor reaches, however it was named.
+struct FileIdentity {
+  enum class Kind { RegularFile, Pipe, Other };
+  std::uint64_t device;
+  std::uint64_t inode;
+  Kind kind;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
 
 // Reads a file, pipe or device through its descriptor; never seeks.
 class FileSource final : public ByteSource {
@@ -21,6 +31,7 @@ class FileSource final : public ByteSource {
 
   std::optional<std::size_t> readSome(std::span<char> buffer) override;
   void close() override;
+  std::optional<FileIdentity> identity() const;
 
  private:
   explicit FileSource(int descriptor) : descriptor_(descriptor) {}
@@ -28,25 +39,39 @@ class FileSource final : public ByteSource {
 };
 
 // Writes through a descriptor. Closing releases it unless it was borrowed
-// (standard output stays open for the process).
+// (the standard streams stay open for the process).
 class FileSink final : public ByteSink {
  public:
-  // Creates `path`, or empties it if it exists.
-  static std::optional<FileSink> create(const std::string& path);
+  // Opens `path` for writing, creating it if it is missing; an existing
+  // file keeps its contents until discardContents().
+  static std::optional<FileSink> openForWriting(const std::string& path);
   static FileSink standardOutput();
+  static FileSink standardError();
 
   FileSink(FileSink&& other) noexcept;
   FileSink& operator=(FileSink&&) = delete;
   ~FileSink() override;
 
+  // Empties a regular file; other files hold nothing to empty.
+  bool discardContents();
+  // After a failed write, a regular file is cut back to the end of the last
+  // complete line that reached it, so that it never ends inside a line.
+  void keepWholeLinesOnFailure() { keepWholeLines_ = true; }
+
   bool writeAll(std::span<const char> bytes) override;
   bool close() override;
   bool isTerminal() const;
+  std::optional<FileIdentity> identity() const;
 
  private:
   FileSink(int descriptor, bool owned) : descriptor_(descriptor), owned_(owned) {}
+  void cutToLastLineEnd();
+
   int descriptor_;
   bool owned_;
+  bool keepWholeLines_ = false;
+  std::uint64_t bytesWritten_ = 0;
+  std::uint64_t lastLineEnd_ = 0;
 };
 
 }  // namespace zchart

@@ -4,8 +4,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,9 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temporary_folder.h"
 #include "support/zchart_process.h"
-
-extern char** environ;
 
 namespace {
 
@@ -32,12 +29,7 @@ const std::string kLegend =
 
 class EndToEnd : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zchart-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
+  void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
 
   fs::path path(const std::string& name) const { return folder_ / name; }
 
@@ -45,9 +37,13 @@ class EndToEnd : public testing::Test {
   // pipe when given.
   zchart::ProcessResult run(const std::vector<std::string>& arguments,
                             std::optional<std::string> input = std::nullopt) {
-    if (!input) return zchart::runZchart(folder_, arguments);
-    return zchart::runZchart(folder_, arguments,
-                             [&](int pipe) { zchart::writeAllTo(pipe, *input); });
+    if (!input) return zchart::runZchart(folder_.path(), arguments);
+    zchart::ProcessOptions options;
+    options.feedInput = [&](int pipe) {
+      zchart::writeAllTo(pipe, *input);
+      close(pipe);
+    };
+    return zchart::runZchart(folder_.path(), arguments, options);
   }
 
   // Runs zchart on `data` as in.dat, writing out.plt.
@@ -59,7 +55,7 @@ class EndToEnd : public testing::Test {
   }
   std::string plot() const { return readFile(path("out.plt")); }
 
-  fs::path folder_;
+  zchart::TemporaryFolder folder_;
 };
 
 const std::string kExamplePlot = readFile(fs::path(ZCHART_FIXTURES_DIR) / "example.plt");
@@ -94,7 +90,7 @@ TEST_F(EndToEnd, ShowsTheUsageTextWithoutTouchingAnyFile) {
     // The usage text ends with the example data file, byte for byte.
     EXPECT_TRUE(result.console.ends_with("Esempio: (Z0=50; primo punto 20-j30 penna 3; secondo punto 13.2+j8 penna 4\n" +
                                          kExampleData));
-    EXPECT_TRUE(fs::is_empty(folder_));
+    EXPECT_TRUE(fs::is_empty(folder_.path()));
   }
 }
 
@@ -235,35 +231,26 @@ TEST_F(EndToEnd, ShowsEachDotAtOnceOnATerminal) {
   ASSERT_GE(terminal, 0);
   ASSERT_EQ(grantpt(terminal), 0);
   ASSERT_EQ(unlockpt(terminal), 0);
-  const std::string terminalPath = ptsname(terminal);
-  int input[2];
-  ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, terminalPath.c_str(), O_WRONLY | O_NOCTTY, 0);
-  posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-  const std::string plotPath = path("out.plt").string();
-  std::string binary = ZCHART_BINARY, data = "/dev/stdin", plotFile = plotPath;
-  char* argv[] = {binary.data(), data.data(), plotFile.data(), nullptr};
-  pid_t child;
-  ASSERT_EQ(posix_spawn(&child, ZCHART_BINARY, &actions, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(input[0]);
-
-  // The first point's dot must reach the terminal while the input is
-  // still open, long before the program ends.
-  ASSERT_TRUE(zchart::writeAllTo(input[1], "50\n" + kLegend + "20 -30 3\n"));
-  const std::string early = readUntil(terminal, "ZCHART .", {}, 20);
-  EXPECT_EQ(early, "ZCHART .");
-  ASSERT_TRUE(zchart::writeAllTo(input[1], "13.2 8 4\n"));
-  close(input[1]);
-  // The terminal turns each line end into CR LF.
-  EXPECT_EQ(readUntil(terminal, "Fine\r\n", early, 20), "ZCHART .. Fine\r\n");
-  int status = 0;
-  waitpid(child, &status, 0);
+  std::string early, whole;
+  zchart::ProcessOptions options;
+  options.output = zchart::ProcessOptions::Output::Path;
+  options.outputPath = ptsname(terminal);
+  options.feedInput = [&](int input) {
+    // The first point's dot must reach the terminal while the input is
+    // still open, long before the program ends.
+    zchart::writeAllTo(input, "50\n" + kLegend + "20 -30 3\n");
+    early = readUntil(terminal, "ZCHART .", {}, 20);
+    zchart::writeAllTo(input, "13.2 8 4\n");
+    close(input);
+    // The terminal turns each line end into CR LF.
+    whole = readUntil(terminal, "Fine\r\n", early, 20);
+  };
+  const zchart::ProcessResult result = zchart::runZchart(folder_.path(), {"/dev/stdin", "out.plt"}, options);
   close(terminal);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(early, "ZCHART .");
+  EXPECT_EQ(whole, "ZCHART .. Fine\r\n");
+  EXPECT_EQ(result.status, 0);
   EXPECT_EQ(plot(), kExamplePlot);
 }
 

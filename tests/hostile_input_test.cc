@@ -2,10 +2,13 @@
 // stay flat and each must end as its value's rules say.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "support/temporary_folder.h"
 #include "support/zchart_process.h"
 
 namespace zchart {
@@ -33,24 +36,25 @@ TEST(HostileInput, TwoHundredMegabytesOfOneValueInConstantMemory) {
       {"one run of digits", kHeader, '7', "ZCHART \nErrore lettura file dati\n", 1},
       {"one run of white space", kHeader, ' ', "ZCHART  Fine\n", 0},
   };
-  char pattern[] = "/tmp/zchart-hostile-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::filesystem::path folder = pattern;
+  const TemporaryFolder folder;
   const std::string block(1024 * 1024, '\0');
   for (const auto& row : rows) {
     SCOPED_TRACE(row.description);
     const std::string filler(block.size(), row.filler);
-    const ProcessResult result = runZchart(folder, {"/dev/stdin", "out.plt"}, [&](int pipe) {
-      if (!writeAllTo(pipe, row.prefix)) return;
-      for (std::size_t written = 0; written < kTotalBytes; written += filler.size()) {
-        if (!writeAllTo(pipe, filler)) return;
+    ProcessOptions options;
+    options.feedInput = [&](int pipe) {
+      if (writeAllTo(pipe, row.prefix)) {
+        for (std::size_t written = 0; written < kTotalBytes; written += filler.size()) {
+          if (!writeAllTo(pipe, filler)) break;
+        }
       }
-    });
+      close(pipe);
+    };
+    const ProcessResult result = runZchart(folder.path(), {"/dev/stdin", "out.plt"}, options);
     EXPECT_EQ(result.console, row.console);
     EXPECT_EQ(result.status, row.status);
     EXPECT_LT(result.peakResidentKilobytes, kPeakLimitKilobytes);
   }
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/run_sequence.h"
 #include "support/memory_streams.h"
 #include "support/run_invariants.h"
+#include "support/temporary_folder.h"
 #include "support/zchart_process.h"
 
 namespace zchart {
@@ -24,7 +25,7 @@ void expectWellFormedRun(std::string_view data, std::size_t blockSize) {
   MemorySource source(data, blockSize);
   MemorySink plotSink(plot);
   MemorySink consoleSink(consoleBytes);
-  Console console(consoleSink, false);
+  Console console(consoleSink, Console::Display::Buffered);
   const int status = runSequence(source, plotSink, "out.plt", 1, console);
   console.finish();
   EXPECT_EQ(checkRunInvariants(status, plot, consoleBytes, kFrame), "")
@@ -84,18 +85,15 @@ TEST(RunInvariants, HoldForValidTruncatedAndCorruptedFiles) {
 }
 
 TEST(RunInvariants, HoldForTheBinaryOnEveryTruncationOfTheExample) {
-  char pattern[] = "/tmp/zchart-truncated-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::filesystem::path folder = pattern;
+  const TemporaryFolder folder;
   const std::string example = readFile(std::filesystem::path(ZCHART_EXAMPLES_DIR) / "example.dat");
   ASSERT_FALSE(example.empty());
   for (std::size_t length = 0; length <= example.size(); ++length) {
     writeFile(folder / "in.dat", example.substr(0, length));
-    const ProcessResult result = runZchart(folder, {"in.dat", "out.plt"});
+    const ProcessResult result = runZchart(folder.path(), {"in.dat", "out.plt"});
     EXPECT_EQ(checkRunInvariants(result.status, readFile(folder / "out.plt"), result.console, kFrame), "")
         << "first " << length << " bytes";
   }
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

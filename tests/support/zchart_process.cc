@@ -14,20 +14,86 @@ extern char** environ;
 
 namespace zchart {
 
-ProcessResult runZchart(const std::filesystem::path& folder,
-                        const std::vector<std::string>& arguments,
-                        const std::function<void(int)>& feedInput) {
-  // A reader that stops early must not kill the test with SIGPIPE.
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+struct Descriptor {
+  int value = -1;
+  ~Descriptor() { reset(); }
+  void reset() {
+    if (value >= 0) close(value);
+    value = -1;
+  }
+};
+
+std::string readAll(int descriptor) {
+  std::string text;
+  char bytes[64 * 1024];
+  for (;;) {
+    const ssize_t count = read(descriptor, bytes, sizeof bytes);
+    if (count <= 0) return text;
+    text.append(bytes, static_cast<std::size_t>(count));
+  }
+}
+
+}  // namespace
+
+ProcessResult runZchart(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                        const ProcessOptions& options) {
+  using Output = ProcessOptions::Output;
+  // This process must survive a child that stops reading; the child gets
+  // the default dispositions back.
   signal(SIGPIPE, SIG_IGN);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
   const std::filesystem::path consolePath = folder / ".console";
+  const std::filesystem::path errorsPath = folder / ".errors";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, consolePath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  int pipeEnds[2] = {-1, -1};
-  if (feedInput) {
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return {-1, {}, 0};
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
+  Descriptor input[2], output[2];
+  switch (options.output) {
+    case Output::Captured:
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, consolePath.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      break;
+    case Output::Path:
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.outputPath.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0644);
+      break;
+    case Output::CapturedPipe:
+    case Output::ReaderGone: {
+      int ends[2];
+      if (pipe2(ends, O_CLOEXEC) != 0) return {-1, {}, {}, 0};
+      output[0].value = ends[0];
+      output[1].value = ends[1];
+      posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+      if (options.output == Output::ReaderGone) output[0].reset();
+      break;
+    }
+    case Output::Closed:
+      posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+      break;
+  }
+  if (options.closeInputAndError) {
+    posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorsPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
+  if (options.feedInput) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return {-1, {}, {}, 0};
+    input[0].value = ends[0];
+    input[1].value = ends[1];
+    posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
   }
   const std::string workingFolder = folder.string();
   posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
@@ -38,22 +104,38 @@ ProcessResult runZchart(const std::filesystem::path& folder,
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
-  pid_t child = -1;
-  const int spawned = posix_spawn(&child, ZCHART_BINARY, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (feedInput) {
-    close(pipeEnds[0]);
-    if (spawned == 0) feedInput(pipeEnds[1]);
-    close(pipeEnds[1]);
+  // The limit is inherited; this process writes nothing until it is lifted.
+  struct rlimit fileSize {};
+  getrlimit(RLIMIT_FSIZE, &fileSize);
+  if (options.fileSizeLimit) {
+    struct rlimit limited = fileSize;
+    limited.rlim_cur = static_cast<rlim_t>(*options.fileSizeLimit);
+    setrlimit(RLIMIT_FSIZE, &limited);
   }
-  if (spawned != 0) return {-1, {}, 0};
+  pid_t child = -1;
+  const int spawned = posix_spawn(&child, ZCHART_BINARY, &actions, &attributes, argv.data(), environ);
+  if (options.fileSizeLimit) setrlimit(RLIMIT_FSIZE, &fileSize);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  input[0].reset();
+  output[1].reset();
+  if (spawned != 0) return {-1, {}, {}, 0};
+
+  if (options.feedInput) {
+    options.feedInput(input[1].value);
+    input[1].value = -1;
+  }
+  std::string piped;
+  if (options.output == Output::CapturedPipe) piped = readAll(output[0].value);
 
   int waitStatus = 0;
   struct rusage usage {};
   wait4(child, &waitStatus, 0, &usage);
-  ProcessResult result{WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1, readFile(consolePath),
-                       usage.ru_maxrss};
+  ProcessResult result{WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1,
+                       options.output == Output::Captured ? readFile(consolePath) : piped,
+                       readFile(errorsPath), usage.ru_maxrss};
   std::filesystem::remove(consolePath);
+  std::filesystem::remove(errorsPath);
   return result;
 }
 

@@ -3,23 +3,39 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace zchart {
 
+struct ProcessOptions {
+  // Where standard output goes: a file that becomes ProcessResult::console,
+  // a pipe read to its end into ProcessResult::console, a named path (a
+  // terminal, a file), a pipe whose reader has already gone, or nowhere.
+  enum class Output { Captured, CapturedPipe, Path, ReaderGone, Closed };
+  Output output = Output::Captured;
+  std::filesystem::path outputPath;
+  // Standard input is a pipe whose write end this receives, and must close,
+  // while the program runs; otherwise it is inherited.
+  std::function<void(int)> feedInput;
+  // Closes standard input and standard error too (with Output::Closed).
+  bool closeInputAndError = false;
+  // The largest file the program may write, in bytes.
+  std::optional<long> fileSizeLimit;
+};
+
 struct ProcessResult {
   int status;  // -1 when the process did not exit normally
   std::string console;
+  std::string errors;  // standard error
   long peakResidentKilobytes;
 };
 
-// Runs the built zchart in `folder` with its standard output captured.
-// When `feedInput` is given, standard input is a pipe whose write end it
-// receives (and must not close).
-ProcessResult runZchart(const std::filesystem::path& folder,
-                        const std::vector<std::string>& arguments,
-                        const std::function<void(int)>& feedInput = {});
+// Runs the built zchart in `folder`, with every signal at its default
+// disposition, as a shell would start it.
+ProcessResult runZchart(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                        const ProcessOptions& options = {});
 
 // Writes all of `bytes` to a descriptor; false when the reader went away.
 bool writeAllTo(int descriptor, std::string_view bytes);

@@ -1,0 +1,21 @@
+#ifndef ZCHART_APP_STANDARD_STREAMS_H
+#define ZCHART_APP_STANDARD_STREAMS_H
+
+#include "io/file_streams.h"
+
+namespace zchart {
+
+// Run before anything else. A reader that goes away or a file size limit
+// become write failures instead of killing the process, and any of
+// descriptors 0, 1 and 2 that is closed is opened on /dev/null, so that no
+// data or plot file can take the place of a standard stream.
+void prepareStandardStreams();
+
+struct StandardStreams {
+  FileSink& output;
+  FileSink& error;
+};
+
+}  // namespace zchart
+
+#endif
