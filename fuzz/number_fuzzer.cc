@@ -21,6 +21,8 @@ namespace {
 bool comparable(const char* text, const char* end, float expected) {
   const char* exponent = std::strpbrk(text, "eE");
   if (exponent != nullptr && exponent < end) {
+    // strtof has left ERANGE behind for every subnormal result.
+    errno = 0;
     const long written = std::strtol(exponent + 1, nullptr, 10);
     if (written > 4932 || written < -4932 || errno == ERANGE) return false;
   }
