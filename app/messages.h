@@ -35,7 +35,8 @@ inline constexpr std::string_view kCannotOpen = "Impossibile aprire il file ";
 inline constexpr std::string_view kCannotWrite = "Errore di scrittura del file ";
 
 // Each is followed by a line end.
-inline constexpr std::string_view kBadLegend = "Errore nel file d'ingresso";
+// A reference impedance that is no number, or a legend entry refused.
+inline constexpr std::string_view kBadReferenceOrLegend = "Errore nel file d'ingresso";
 inline constexpr std::string_view kProgressEnd = " Fine";
 
 // These stand on a line of their own after the progress dots.

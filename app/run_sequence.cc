@@ -44,7 +44,7 @@ int Run::execute(std::string_view plotFileName, std::int16_t resolution) {
   writeChartFrame(plot_, resolution);
   switch (referenceImpedance.kind) {
     case ReferenceImpedanceOutcome::Kind::Value: break;
-    case ReferenceImpedanceOutcome::Kind::NotANumber: return fail(messages::kBadLegend);
+    case ReferenceImpedanceOutcome::Kind::NotANumber: return fail(messages::kBadReferenceOrLegend);
     case ReferenceImpedanceOutcome::Kind::ReadError: return fail(messages::kReadFailure);
   }
 
@@ -52,9 +52,10 @@ int Run::execute(std::string_view plotFileName, std::int16_t resolution) {
     const auto legend = reader_.readLegendEntry(entry);
     switch (legend.kind) {
       case LegendEntryOutcome::Kind::Accepted: break;
-      case LegendEntryOutcome::Kind::Mismatch: return fail(messages::kBadLegend);
+      case LegendEntryOutcome::Kind::Refused: return fail(messages::kBadReferenceOrLegend);
       case LegendEntryOutcome::Kind::ReadError: return fail(messages::kReadFailure);
     }
+    if (!isPlottableLegendWord(legend.word)) return fail(messages::kBadReferenceOrLegend);
     writeLegendRecord(plot_, entry, legend.word);
   }
 

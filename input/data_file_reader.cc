@@ -1,14 +1,6 @@
 #include "input/data_file_reader.h"
 
-
 namespace zchart {
-
-namespace {
-// The label terminator would end the label early and let the rest of the
-// word reach the plotter as commands; ESC starts device-control sequences.
-constexpr char kLabelTerminator = 0x03;
-constexpr char kEscape = 0x1B;
-}  // namespace
 
 ReferenceImpedanceOutcome DataFileReader::readReferenceImpedance() {
   using Kind = ReferenceImpedanceOutcome::Kind;
@@ -22,18 +14,11 @@ LegendEntryOutcome DataFileReader::readLegendEntry(std::int16_t entryNumber) {
   using Kind = LegendEntryOutcome::Kind;
   const auto number = scanner_.readInteger();
   if (scanner_.failed()) return {Kind::ReadError, {}};
-  if (!number) return {Kind::Mismatch, {}};
+  if (!number) return {Kind::Refused, {}};
   const std::size_t length = scanner_.readWord(word_);
   if (scanner_.failed()) return {Kind::ReadError, {}};
-  if (*number != entryNumber || !wordIsPlottable(length)) return {Kind::Mismatch, {}};
+  if (*number != entryNumber || length > word_.size()) return {Kind::Refused, {}};
   return {Kind::Accepted, std::string_view(word_.data(), length)};
-}
-
-bool DataFileReader::wordIsPlottable(std::size_t length) const {
-  if (length > word_.size()) return false;
-  const auto word = std::string_view(word_.data(), length);
-  return word.find(kLabelTerminator) == std::string_view::npos &&
-         word.find(kEscape) == std::string_view::npos;
 }
 
 PointReadOutcome DataFileReader::readPointRecord() {

@@ -18,7 +18,8 @@ struct ReferenceImpedanceOutcome {
 };
 
 struct LegendEntryOutcome {
-  enum class Kind { Accepted, Mismatch, ReadError };
+  // Refused: a wrong number, no number, or a word that is too long.
+  enum class Kind { Accepted, Refused, ReadError };
   Kind kind;
   // The entry's legend word while the entry is accepted; valid until the
   // next read.
@@ -43,15 +44,13 @@ class DataFileReader {
 
   ReferenceImpedanceOutcome readReferenceImpedance();
   // Accepts entry `entryNumber` when its number equals it (as 16-bit values)
-  // and its word is one that a plot file can carry safely.
+  // and its word is at most kMaxLegendWordLength bytes.
   LegendEntryOutcome readLegendEntry(std::int16_t entryNumber);
   // A point needs all three of its values; only white space may stand
   // between the last point and the end of the input.
   PointReadOutcome readPointRecord();
 
  private:
-  bool wordIsPlottable(std::size_t length) const;
-
   ValueScanner scanner_;
   std::array<char, kMaxLegendWordLength> word_;
 };

@@ -7,6 +7,8 @@ namespace zchart {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr char kLabelTerminator = 0x03;
+constexpr char kEscape = 0x1B;
 
 // Each line of the frame as the pieces that stand between its resolutions.
 using FrameLine = std::span<const std::string_view>;
@@ -56,6 +58,11 @@ void writeChartFrame(BufferedOutput& plotFile, std::int16_t resolution) {
   writeFrameLine(plotFile, kScaleLabels, resolution);
 }
 
+bool isPlottableLegendWord(std::string_view word) {
+  return word.find(kLabelTerminator) == std::string_view::npos &&
+         word.find(kEscape) == std::string_view::npos;
+}
+
 void writeLegendRecord(BufferedOutput& plotFile, std::int16_t entryNumber,
                        std::string_view legendWord) {
   const bool leftColumn = entryNumber <= 4;
@@ -65,7 +72,8 @@ void writeLegendRecord(BufferedOutput& plotFile, std::int16_t entryNumber,
   plotFile.writeInteger(entryNumber);
   plotFile.write(";ER2,2;LB    ");
   plotFile.write(legendWord);
-  plotFile.write("\x03;");
+  plotFile.write(std::string_view(&kLabelTerminator, 1));
+  plotFile.write(";");
   plotFile.write(kLineEnd);
 }
 

@@ -13,6 +13,11 @@ namespace zchart {
 // `resolution` degrees.
 void writeChartFrame(BufferedOutput& plotFile, std::int16_t resolution);
 
+// Whether a legend record can carry `word` safely: the label terminator
+// would end the label early and let the rest of the word reach the plotter
+// as commands, and ESC starts device-control sequences.
+bool isPlottableLegendWord(std::string_view word);
+
 // The legend record of entry `entryNumber` (1 to 8): a square in that pen
 // and the word beside it, in two columns of four rows below the chart.
 void writeLegendRecord(BufferedOutput& plotFile, std::int16_t entryNumber,

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "plot_test_support.h"
+#include "support/plot_bytes.h"
 
 namespace zchart {
 namespace {
@@ -76,6 +76,21 @@ TEST(LegendRecords, StandInTwoColumnsOfFourRows) {
   const std::string word79(79, 'w');
   EXPECT_EQ(legendRecord(4, word79).size(), 30u + 79u + 2u);
   EXPECT_EQ(legendRecord(7, word79).size(), 27u + 79u + 2u);
+}
+
+TEST(LegendRecords, CarryOnlyWordsThatCannotEndTheirLabel) {
+  const struct {
+    const char* word;
+    bool plottable;
+  } rows[] = {
+      {"Abcde", true},
+      {"", true},
+      {"\x01\x7f\x80\xff", true},
+      {"ab\x03PD0,0;", false},
+      {"\x03", false},
+      {"a\x1b.Y", false},
+  };
+  for (const auto& row : rows) EXPECT_EQ(isPlottableLegendWord(row.word), row.plottable) << row.word;
 }
 
 }  // namespace

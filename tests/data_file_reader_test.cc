@@ -143,8 +143,8 @@ TEST(DataFileReader, LegendEntries) {
       {"79 bytes", seven + "8 " + std::string(79, 'w') + "\n", 0},
       {"80 bytes", seven + "8 " + std::string(80, 'w') + "\n", 8},
       {"a million bytes", "1 " + std::string(1000000, 'w') + "\n", 1},
-      {"label terminator", "1 ab\x03" "PD0,0;\n", 1},
-      {"escape", six + "7 a\x1b.Y\n", 7},
+      // Which bytes a plot can carry is for the plot writer to say.
+      {"label terminator and escape", "1 ab\x03" "PD0,0;\n" "2 \x1b.Y\n" + std::string("3 c\n4 d\n5 e\n6 f\n7 g\n8 h"), 0},
       {"other control bytes", "1 \x01\x7f\x80\xff\n" + std::string("2 b\n3 c\n4 d\n5 e\n6 f\n7 g\n8 h"), 0},
   };
   for (const auto& row : rows) {
@@ -152,7 +152,7 @@ TEST(DataFileReader, LegendEntries) {
     const Reading reading = readAll("50\n" + row.legend);
     EXPECT_EQ(reading.failingEntry, row.failingEntry);
     if (row.failingEntry != 0) {
-      EXPECT_EQ(reading.failure, LegendKind::Mismatch);
+      EXPECT_EQ(reading.failure, LegendKind::Refused);
     }
   }
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/plot_bytes.h"
 #include "support/temporary_folder.h"
 #include "support/zchart_process.h"
 
@@ -61,18 +62,20 @@ class EndToEnd : public testing::Test {
 const std::string kExamplePlot = readFile(fs::path(ZCHART_FIXTURES_DIR) / "example.plt");
 const std::string kExampleData = readFile(fs::path(ZCHART_EXAMPLES_DIR) / "example.dat");
 // The chart frame at resolution 1, then the legend of the example.
-const std::string kFrame = kExamplePlot.substr(0, 671);
-const std::string kFrameAndLegend = kExamplePlot.substr(0, 967);
+const std::string kFrame = zchart::chartFrameBytes(1);
 const std::string kFirstMark = "SP3;PU-21,-52;ER2,2\r\n";
 
+// The example's plot up to the end of its `count`-th legend record.
 std::string frameAndLegendRecords(int count) {
-  std::size_t end = 671;
+  std::size_t end = kFrame.size();
   for (int i = 0; i < count; ++i) end = kExamplePlot.find("\r\n", end) + 2;
   return kExamplePlot.substr(0, end);
 }
+const std::string kFrameAndLegend = frameAndLegendRecords(8);
 
 TEST_F(EndToEnd, PlotsTheExample) {
   ASSERT_EQ(kExamplePlot.size(), 1008u);
+  ASSERT_TRUE(kExamplePlot.starts_with(kFrame));
   const zchart::ProcessResult result = run({std::string(ZCHART_EXAMPLES_DIR) + "/example.dat", "out.plt"});
   EXPECT_EQ(result.console, "ZCHART .. Fine\n");
   EXPECT_EQ(result.status, 0);
@@ -106,7 +109,7 @@ TEST_F(EndToEnd, TakesTheResolutionOnlyFromExactlyThreeArguments) {
     const zchart::ProcessResult result = runOn(kExampleData, row.extra);
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(plot().find(row.circle), std::string::npos) << row.circle;
-    EXPECT_TRUE(plot().ends_with(kExamplePlot.substr(671)));
+    EXPECT_TRUE(plot().ends_with(kExamplePlot.substr(kFrame.size())));
   }
 }
 
@@ -137,7 +140,7 @@ struct DataCase {
   std::string data;
   std::string console;
   int status;
-  std::string plot;
+  std::optional<std::string> plot;  // nullopt: not checked
 };
 
 TEST_F(EndToEnd, EndsEveryRunWithTheRightMessageAndStatus) {
@@ -149,7 +152,7 @@ TEST_F(EndToEnd, EndsEveryRunWithTheRightMessageAndStatus) {
       {"no final line end", header + "20 -30 3\n13.2 8 4", "ZCHART .. Fine\n", 0, twoMarks},
       {"Ctrl-Z after the last pen", header + "20 -30 3\n13.2 8 4\x1a" "1 1 1\n", "ZCHART .. Fine\n", 0, twoMarks},
       {"CR line ends", "50\r" + std::string("1 a\r2 b\r3 c\r4 d\r5 e\r6 f\r7 g\r8 h\r") + "20 -30 3\r",
-       "ZCHART . Fine\n", 0, ""},
+       "ZCHART . Fine\n", 0, std::nullopt},
       {"unreadable point after two good ones", header + "20 -30 3\n13.2 8 4\nabc\n",
        "ZCHART .." + readFailure, 1, twoMarks},
       {"truncated last record", header + "20 -30 3\n13.2 8\n", "ZCHART ." + readFailure, 1,
@@ -158,7 +161,7 @@ TEST_F(EndToEnd, EndsEveryRunWithTheRightMessageAndStatus) {
       {"empty file", "", "Errore nel file d'ingresso\n", 1, kFrame},
       {"reference impedance not a number", "- " + kLegend + "20 -30 3\n",
        "Errore nel file d'ingresso\n", 1, kFrame},
-      {"wrong legend number", "50\n1 a\n2 b\n3 c\n4 d\n6 e\n", "Errore nel file d'ingresso\n", 1, ""},
+      {"wrong legend number", "50\n1 a\n2 b\n3 c\n4 d\n6 e\n", "Errore nel file d'ingresso\n", 1, std::nullopt},
       {"legend word with the label terminator", "50\n1 a\x03PD;\n", "Errore nel file d'ingresso\n", 1, kFrame},
       {"legend word with escape", "50\n1 \x1b.R\n", "Errore nel file d'ingresso\n", 1, kFrame},
       {"legend word of 80 bytes", "50\n1 " + std::string(80, 'w') + "\n", "Errore nel file d'ingresso\n", 1, kFrame},
@@ -173,8 +176,8 @@ TEST_F(EndToEnd, EndsEveryRunWithTheRightMessageAndStatus) {
     const zchart::ProcessResult result = runOn(row.data);
     EXPECT_EQ(result.console, row.console);
     EXPECT_EQ(result.status, row.status);
-    if (!row.plot.empty()) {
-      EXPECT_EQ(plot(), row.plot);
+    if (row.plot) {
+      EXPECT_EQ(plot(), *row.plot);
     }
   }
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "input/point_record.h"
-#include "plot_test_support.h"
+#include "support/plot_bytes.h"
 
 namespace zchart {
 namespace {

@@ -9,6 +9,7 @@
 #include "app/console.h"
 #include "app/run_sequence.h"
 #include "support/memory_streams.h"
+#include "support/plot_bytes.h"
 #include "support/run_invariants.h"
 #include "support/temporary_folder.h"
 #include "support/zchart_process.h"

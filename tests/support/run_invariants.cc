@@ -1,10 +1,7 @@
 #include "support/run_invariants.h"
 
 #include <cstddef>
-
-#include "io/buffered_output.h"
-#include "plot/chart_frame.h"
-#include "support/memory_streams.h"
+#include <string>
 
 namespace zchart {
 
@@ -55,15 +52,6 @@ bool isMarkRecord(std::string_view line) {
 }
 
 }  // namespace
-
-std::string chartFrameBytes(std::int16_t resolution) {
-  std::string bytes;
-  MemorySink sink(bytes);
-  BufferedOutput output(sink);
-  writeChartFrame(output, resolution);
-  output.close();
-  return bytes;
-}
 
 std::string checkRunInvariants(int status, std::string_view plot, std::string_view console,
                                std::string_view expectedFrame) {

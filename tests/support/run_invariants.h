@@ -1,7 +1,6 @@
 #ifndef ZCHART_TESTS_SUPPORT_RUN_INVARIANTS_H
 #define ZCHART_TESTS_SUPPORT_RUN_INVARIANTS_H
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,9 +13,6 @@ namespace zchart {
 //     records 1, 2, ... in order, then mark records only after all eight;
 //     no byte outside a legend word's own place is anything else;
 //   - on status 0 the console is "ZCHART ", one dot per mark, " Fine\n".
-// The chart frame that every plot file at `resolution` begins with.
-std::string chartFrameBytes(std::int16_t resolution);
-
 std::string checkRunInvariants(int status, std::string_view plot, std::string_view console,
                                std::string_view expectedFrame);
 
