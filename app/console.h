@@ -1,6 +1,7 @@
 #ifndef ZCHART_APP_CONSOLE_H
 #define ZCHART_APP_CONSOLE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -9,7 +10,8 @@
 namespace zchart {
 
 // Where the console text goes. Shown at once on a terminal, so that the
-// progress dots appear one by one; otherwise buffered until finish(). Once a
+// progress dots appear one by one; otherwise buffered until finish(), and
+// the dots counted and written in bulk before whatever follows them. Once a
 // write fails, the console stays silent and the run goes on.
 class Console {
  public:
@@ -19,12 +21,13 @@ class Console {
 
   void print(std::string_view text);
   void printInteger(std::int64_t value);
+  void printProgressDot();
   // Sends everything printed from now on to `sink`; what was printed so far
   // is written out first.
   void switchTo(ByteSink& sink, Display display);
   // Drops everything printed from now on.
   void silence();
-  void finish() { output_.flush(); }
+  void finish();
 
  private:
   // Forwards to the current destination, so that the buffer can stay.
@@ -39,13 +42,17 @@ class Console {
     ByteSink* sink_;
   };
 
+  static constexpr std::size_t kCapacity = 64 * 1024;
+
+  void writePendingDots();
   void showIfAtOnce() {
     if (display_ == Display::AtOnce) output_.flush();
   }
 
   Target target_;
-  BufferedOutput output_{target_};
+  BufferedOutput output_{target_, kCapacity};
   Display display_;
+  std::size_t pendingDots_ = 0;
 };
 
 }  // namespace zchart

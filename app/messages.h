@@ -45,7 +45,7 @@ inline constexpr std::string_view kReadFailure = "\nErrore lettura file dati";
 inline constexpr std::string_view kCannotCompute = "\nErrore di calcolo nel punto ";
 
 inline constexpr std::string_view kProgressStart = "ZCHART ";
-inline constexpr std::string_view kProgressDot = ".";
+inline constexpr char kProgressDot = '.';
 
 }  // namespace zchart::messages
 

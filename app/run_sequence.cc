@@ -70,7 +70,7 @@ int Run::execute(std::string_view plotFileName, std::int16_t resolution) {
       console_.printInteger(static_cast<std::int64_t>(ordinal));
       return endAfterFailure();
     }
-    console_.print(messages::kProgressDot);
+    console_.printProgressDot();
     writeMarkRecord(plot_, outcome.record.penNumber, *corner);
   }
   console_.print(messages::kProgressEnd);

@@ -10,7 +10,7 @@ constexpr char kCtrlZ = 0x1A;
 
 int CharacterStream::refill() {
   while (!exhausted_) {
-    const auto count = source_.readSome(block_);
+    const auto count = source_.readSome(std::span<char>(block_.get(), kBlockSize));
     if (!count) {
       failed_ = true;
       exhausted_ = true;
@@ -22,8 +22,8 @@ int CharacterStream::refill() {
     }
     position_ = 0;
     limit_ = *count;
-    if (const void* stop = std::memchr(block_.data(), kCtrlZ, limit_)) {
-      limit_ = static_cast<std::size_t>(static_cast<const char*>(stop) - block_.data());
+    if (const void* stop = std::memchr(block_.get(), kCtrlZ, limit_)) {
+      limit_ = static_cast<std::size_t>(static_cast<const char*>(stop) - block_.get());
       exhausted_ = true;
     }
     if (limit_ > 0) return static_cast<unsigned char>(block_[0]);

@@ -1,8 +1,9 @@
 #ifndef ZCHART_INPUT_CHARACTER_STREAM_H
 #define ZCHART_INPUT_CHARACTER_STREAM_H
 
-#include <array>
 #include <cstddef>
+#include <memory>
+#include <string_view>
 
 #include "io/byte_streams.h"
 
@@ -14,9 +15,10 @@ namespace zchart {
 class CharacterStream {
  public:
   static constexpr int kEnd = -1;
-  static constexpr std::size_t kBlockSize = 64 * 1024;
+  static constexpr std::size_t kBlockSize = 1024 * 1024;
 
-  explicit CharacterStream(ByteSource& source) : source_(source) {}
+  explicit CharacterStream(ByteSource& source)
+      : source_(source), block_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
   CharacterStream(const CharacterStream&) = delete;
   CharacterStream& operator=(const CharacterStream&) = delete;
 
@@ -34,13 +36,22 @@ class CharacterStream {
   template <typename Keep>
   void takeWhile(Keep&& keep) {
     for (;;) {
-      const char* next = block_.data() + position_;
-      const char* const end = block_.data() + limit_;
+      const char* next = block_.get() + position_;
+      const char* const end = block_.get() + limit_;
       while (next != end && keep(static_cast<unsigned char>(*next))) ++next;
-      position_ = static_cast<std::size_t>(next - block_.data());
+      position_ = static_cast<std::size_t>(next - block_.get());
       if (next != end || refill() == kEnd) return;
     }
   }
+
+  // The characters already read in, from the next one on: a caller may
+  // scan them in place and then take() as many as it used. Empty only at
+  // the end of the input.
+  std::string_view buffered() {
+    if (position_ == limit_) refill();
+    return std::string_view(block_.get() + position_, limit_ - position_);
+  }
+  void take(std::size_t count) { position_ += count; }
 
   // Whether a read has tried to go past the last character.
   bool endReached() const { return endReached_; }
@@ -56,7 +67,7 @@ class CharacterStream {
   bool exhausted_ = false;
   bool endReached_ = false;
   bool failed_ = false;
-  std::array<char, kBlockSize> block_;
+  std::unique_ptr<char[]> block_;
 };
 
 }  // namespace zchart

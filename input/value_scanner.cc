@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "input/decimal_to_single.h"
+#include "input/short_number.h"
 
 namespace zchart {
 
@@ -12,6 +13,12 @@ namespace {
 
 bool isWhiteSpace(int c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
+
+std::size_t leadingWhiteSpace(std::string_view text) {
+  std::size_t count = 0;
+  while (count < text.size() && isWhiteSpace(static_cast<unsigned char>(text[count]))) ++count;
+  return count;
+}
 
 }  // namespace
 
@@ -21,6 +28,12 @@ bool ValueScanner::skipWhiteSpace() {
 }
 
 std::optional<std::int16_t> ValueScanner::readInteger() {
+  const std::string_view text = characters_.buffered();
+  const std::size_t blanks = leadingWhiteSpace(text);
+  if (const auto integer = scanShortInteger(text.substr(blanks))) {
+    characters_.take(blanks + integer->length);
+    return integer->value;
+  }
   if (!skipWhiteSpace()) return std::nullopt;
   int c = characters_.peek();
   const bool negative = c == '-';
@@ -40,6 +53,12 @@ std::optional<std::int16_t> ValueScanner::readInteger() {
 }
 
 std::optional<float> ValueScanner::readReal() {
+  const std::string_view text = characters_.buffered();
+  const std::size_t blanks = leadingWhiteSpace(text);
+  if (const auto real = scanShortReal(text.substr(blanks))) {
+    characters_.take(blanks + real->length);
+    return real->value;
+  }
   if (!skipWhiteSpace()) return std::nullopt;
   DecimalNumber number;
   int c = characters_.peek();

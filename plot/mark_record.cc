@@ -1,15 +1,74 @@
 #include "plot/mark_record.h"
 
+#include <array>
+#include <charconv>
+#include <cstring>
+
 namespace zchart {
 
+namespace {
+
+// Integers in this range, which holds every pen and nearly every corner,
+// are copied from a table; the rest are converted.
+constexpr std::int64_t kSmallestTabled = -1024;
+constexpr std::int64_t kLargestTabled = 1023;
+
+// Eight bytes are copied whatever the length, so each entry is padded.
+struct IntegerText {
+  char digits[8];
+  std::uint8_t length;
+};
+
+constexpr IntegerText textOf(std::int64_t value) {
+  IntegerText text{};
+  std::uint64_t magnitude = value < 0 ? static_cast<std::uint64_t>(-value) : static_cast<std::uint64_t>(value);
+  char reversed[8]{};
+  int count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) text.digits[text.length++] = '-';
+  while (count > 0) text.digits[text.length++] = reversed[--count];
+  return text;
+}
+
+constexpr auto kIntegerTexts = [] {
+  std::array<IntegerText, kLargestTabled - kSmallestTabled + 1> table{};
+  for (std::int64_t value = kSmallestTabled; value <= kLargestTabled; ++value) {
+    table[static_cast<std::size_t>(value - kSmallestTabled)] = textOf(value);
+  }
+  return table;
+}();
+
+char* appendInteger(char* out, std::int64_t value) {
+  if (value < kSmallestTabled || value > kLargestTabled) return std::to_chars(out, out + 20, value).ptr;
+  const IntegerText& text = kIntegerTexts[static_cast<std::size_t>(value - kSmallestTabled)];
+  std::memcpy(out, text.digits, sizeof text.digits);
+  return out + text.length;
+}
+
+char* appendText(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+// "SP", a pen, ";PU", two 64-bit coordinates, ",", ";ER2,2", CR LF, and
+// the padding of one table copy.
+constexpr std::size_t kLongestRecord = 2 + 6 + 3 + 20 + 1 + 20 + 8 + 8;
+
+}  // namespace
+
 void writeMarkRecord(BufferedOutput& plotFile, std::int16_t penNumber, MarkCorner corner) {
-  plotFile.write("SP");
-  plotFile.writeInteger(penNumber);
-  plotFile.write(";PU");
-  plotFile.writeInteger(corner.x);
-  plotFile.write(",");
-  plotFile.writeInteger(corner.y);
-  plotFile.write(";ER2,2\r\n");
+  char* out = plotFile.reserve(kLongestRecord);
+  out = appendText(out, "SP");
+  out = appendInteger(out, penNumber);
+  out = appendText(out, ";PU");
+  out = appendInteger(out, corner.x);
+  *out++ = ',';
+  out = appendInteger(out, corner.y);
+  out = appendText(out, ";ER2,2\r\n");
+  plotFile.commit(out);
 }
 
 }  // namespace zchart

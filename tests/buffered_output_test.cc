@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -31,7 +32,7 @@ TEST(BufferedOutput, KeepsOrderAcrossBlocksAndLargeTexts) {
   MemorySink sink(bytes);
   BufferedOutput output(sink);
   std::string expected;
-  const std::string large(BufferedOutput::kCapacity + 17, 'L');
+  const std::string large(BufferedOutput::kDefaultCapacity + 17, 'L');
   for (int i = 0; i < 5000; ++i) {
     output.write("line ");
     output.writeInteger(-i * 1000003LL);
@@ -47,11 +48,34 @@ TEST(BufferedOutput, KeepsOrderAcrossBlocksAndLargeTexts) {
   EXPECT_EQ(bytes, expected);
 }
 
+TEST(BufferedOutput, KeepsOrderAcrossBlocksForEveryWayOfWriting) {
+  // A small block puts every kind of write at a block edge in turn.
+  for (const std::size_t capacity : {std::size_t{20}, std::size_t{21}, std::size_t{64}}) {
+    std::string bytes;
+    MemorySink sink(bytes);
+    BufferedOutput output(sink, capacity);
+    std::string expected;
+    for (int i = 0; i < 300; ++i) {
+      output.writeRepeated('.', static_cast<std::size_t>(i % 45));
+      expected += std::string(static_cast<std::size_t>(i % 45), '.');
+      char* place = output.reserve(12);
+      const std::string piece = std::string(1, '<').append(std::to_string(i * 7919)).append(">");
+      place = std::copy(piece.begin(), piece.end(), place);
+      output.commit(place);
+      expected += piece;
+      output.writeInteger(-i);
+      expected += std::to_string(-i);
+    }
+    EXPECT_TRUE(output.close());
+    EXPECT_EQ(bytes, expected) << capacity;
+  }
+}
+
 TEST(BufferedOutput, RemembersAFailedWriteAndWritesNothingAfterIt) {
   std::string bytes;
   FailingSink sink(bytes, 1);
   BufferedOutput output(sink);
-  const std::string block(BufferedOutput::kCapacity, 'a');
+  const std::string block(BufferedOutput::kDefaultCapacity, 'a');
   output.write(block);
   output.write("b");  // flushes the first block
   output.write(block);  // its write fails

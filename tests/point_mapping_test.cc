@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "input/point_record.h"
 #include "support/plot_bytes.h"
@@ -66,6 +67,20 @@ INSTANTIATE_TEST_SUITE_P(Chart, Mapping, testing::Values(
     // Near −Z0 the corner leaves 16 bits and is written whole:
     // r + 1 = 2^-9 gives u = 1 − 2^10.
     MappingCase{512, {-511, 0, 1}, "SP1;PU-102301,-1;ER2,2"}));
+
+TEST(MarkRecords, WriteEveryNumberInPlainDecimal) {
+  const std::int64_t extremes[] = {std::numeric_limits<std::int64_t>::min(), -102301, -1025, -1024,
+                                   1023, 1024, 32766, std::numeric_limits<std::int64_t>::max()};
+  std::vector<std::int64_t> values(std::begin(extremes), std::end(extremes));
+  for (std::int64_t value = -1100; value <= 1100; ++value) values.push_back(value);
+  for (const std::int64_t value : values) {
+    const auto pen = static_cast<std::int16_t>(value);
+    const std::string expected = "SP" + std::to_string(pen) + ";PU" + std::to_string(value) + "," +
+                                 std::to_string(-value / 3) + ";ER2,2\r\n";
+    EXPECT_EQ(plotBytes([&](BufferedOutput& out) { writeMarkRecord(out, pen, {value, -value / 3}); }),
+              expected);
+  }
+}
 
 TEST(Mapping, ConjugatesAreMirroredAboutTheRealAxis) {
   for (const float z0 : {1.0f, 50.0f, 75.0f, 300.0f}) {

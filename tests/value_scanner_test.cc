@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "support/memory_streams.h"
@@ -242,6 +245,46 @@ TEST(CtrlZ, EndsTheInputForGood) {
     EXPECT_EQ(scanner.readReal(), std::nullopt);
     EXPECT_TRUE(scanner.endReached());
   });
+}
+
+// Reads reals and integers in turn until one fails, noting each value's bits
+// and what follows it.
+std::string readingsOf(std::string_view text, std::size_t blockSize) {
+  MemorySource source(text, blockSize);
+  ValueScanner scanner(source);
+  std::string readings;
+  for (int i = 0;; ++i) {
+    if (i % 3 == 2) {
+      const auto integer = scanner.readInteger();
+      if (!integer) break;
+      readings += std::to_string(*integer);
+    } else {
+      const auto real = scanner.readReal();
+      if (!real) break;
+      std::uint32_t bits;
+      std::memcpy(&bits, &*real, sizeof bits);
+      readings += std::to_string(bits);
+    }
+    readings.append("@").append(std::to_string(scanner.peek())).append(" ");
+  }
+  if (scanner.endReached()) return readings.append("end");
+  return readings.append("stop at ").append(std::to_string(scanner.peek()));
+}
+
+// One byte per block never lets a value lie whole in a block, so it takes
+// the full reading every time; whole blocks take the fast one where it can.
+TEST(FastReading, AgreesWithTheFullReadingOnEveryText) {
+  std::mt19937 random(2026);
+  const std::string pieces[] = {"0", "1", "7", "9", "00", "16777216", "16777217", "99999999", "123456789",
+                                ".", "e", "E", "+", "-", "e-", "e+", "e10", "e-11", "e4933", " ", "\n",
+                                "\r\n", "INF", "NAN", "x", "\x1a", "12345678901234567890"};
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    for (int n = std::uniform_int_distribution<int>(1, 16)(random); n > 0; --n) {
+      text += pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)];
+    }
+    ASSERT_EQ(readingsOf(text, 64 * 1024), readingsOf(text, 1)) << testing::PrintToString(text);
+  }
 }
 
 TEST(InputFailure, IsToldApartFromTheEnd) {
