@@ -2,6 +2,7 @@
 // Run: ./build/bench/zchart_bench
 #include <benchmark/benchmark.h>
 
+#include <cfloat>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -12,6 +13,11 @@
 #include "input/data_file_reader.h"
 #include "io/buffered_output.h"
 #include "plot/mark_record.h"
+#include "plot/point_mapping_arithmetic.h"
+#include "plot/software_extended.h"
+#if LDBL_MANT_DIG == 64
+#include "plot/native_extended.h"
+#endif
 #include "support/memory_streams.h"
 
 namespace zchart {
@@ -67,6 +73,25 @@ void BM_MapPoint(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(points.size()));
 }
 BENCHMARK(BM_MapPoint);
+
+// The mapping in each extended arithmetic the platform has, on the same points.
+template <class Extended>
+void BM_MapPointIn(benchmark::State& state) {
+  std::vector<PointRecord> points;
+  std::mt19937 random(2);
+  std::uniform_real_distribution<float> part(-200.0f, 200.0f);
+  for (int i = 0; i < 1024; ++i) points.push_back({part(random) + 200.0f, part(random), 1});
+  for (auto _ : state) {
+    for (const PointRecord& point : points) {
+      benchmark::DoNotOptimize(detail::mapPointIn<Extended>(50.0f, point.realPart, point.imaginaryPart));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(points.size()));
+}
+#if LDBL_MANT_DIG == 64
+BENCHMARK_TEMPLATE(BM_MapPointIn, NativeExtended);
+#endif
+BENCHMARK_TEMPLATE(BM_MapPointIn, SoftwareExtended);
 
 void BM_WriteMarkRecords(benchmark::State& state) {
   DiscardingSink sink;
