@@ -471,7 +471,9 @@ TEST(ExtendedArithmeticDifferential, TheMappingsCoefficientsAndCornersMatchTheX8
   }
   Mismatches mismatches;
   std::int64_t checked = 0;
-  for (const auto& [r, x] : points) {
+  for (const auto& point : points) {
+    const float r = point.first;
+    const float x = point.second;
     if (!std::isfinite(r) || !std::isfinite(x)) continue;
     const auto native = detail::reflectionCoefficient<NativeExtended>(r, x);
     const auto software = detail::reflectionCoefficient<Soft>(r, x);
