@@ -29,7 +29,7 @@ add_custom_target(zchart_changelog ALL DEPENDS ${zchart_changelog})
 install(FILES ${zchart_changelog} ${PROJECT_SOURCE_DIR}/packaging/copyright
         DESTINATION ${zchart_doc_dir})
 install(FILES ${PROJECT_SOURCE_DIR}/examples/example.dat ${PROJECT_SOURCE_DIR}/examples/rlc_sweep.dat
-              ${PROJECT_SOURCE_DIR}/examples/coax_spiral.dat
+              ${PROJECT_SOURCE_DIR}/examples/coax_spiral.dat ${PROJECT_SOURCE_DIR}/examples/rlc_sweep.s1p
         DESTINATION ${zchart_doc_dir}/examples)
 
 set(CPACK_PACKAGE_NAME zchart)
@@ -37,7 +37,7 @@ set(CPACK_PACKAGE_VENDOR "zchart developers")
 set(CPACK_PACKAGE_CONTACT "${ZCHART_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "zchart reads impedances from a text data file and writes an HP-GL plot of a\nSmith chart: the chart frame, a legend of eight pens, and one mark per\nimpedance at the place of its reflection coefficient.")
+  "zchart reads impedances from a text data file and writes an HP-GL plot of a\nSmith chart: the chart frame, a legend of eight pens, and one mark per\nimpedance at the place of its reflection coefficient.\nzchart-touchstone turns Touchstone (.sNp) files into zchart data files.")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -1,0 +1,140 @@
+#include "touchstone/command_line.h"
+
+#include <array>
+#include <utility>
+
+#include "touchstone/decimal_number.h"
+#include "touchstone/option_line.h"
+#include "touchstone/pen_plan.h"
+
+namespace zchart::touchstone {
+
+namespace {
+
+constexpr std::size_t kMaxBandEdges = kPenCount - 1;
+
+// A number followed by an optional frequency unit, in Hz.
+std::optional<double> parseFrequency(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, double>, 4> kUnits{
+      {{"ghz", 1e9}, {"mhz", 1e6}, {"khz", 1e3}, {"hz", 1.0}}};
+  const std::string lower = normalisedWord(text);
+  for (const auto& [unit, hertz] : kUnits) {
+    if (lower.size() > unit.size() && lower.ends_with(unit)) {
+      const auto value = parseDecimalNumber(std::string_view(text).substr(0, lower.size() - unit.size()));
+      if (!value) return std::nullopt;
+      return *value * hertz;
+    }
+  }
+  return parseDecimalNumber(text);
+}
+
+}  // namespace
+
+int portCountFromFileName(std::string_view path) {
+  const std::string lower = normalisedWord(path.substr(path.find_last_of('/') + 1));
+  const auto dot = lower.find_last_of('.');
+  if (dot == std::string::npos) return 0;
+  const std::string_view extension = std::string_view(lower).substr(dot + 1);
+  if (extension.size() < 3 || extension.front() != 's' || extension.back() != 'p') return 0;
+  return parseCount(extension.substr(1, extension.size() - 2)).value_or(0);
+}
+
+std::optional<std::vector<double>> parseBandEdges(std::string_view list, std::string& error) {
+  std::vector<double> edges;
+  for (;;) {
+    const auto comma = list.find(',');
+    const std::string_view item = list.substr(0, comma);
+    const auto edge = parseFrequency(item);
+    if (!edge || *edge < 0.0) {
+      error = "--bands: expected a frequency such as 2.4GHz, found \"" + std::string(item) + "\"";
+      return std::nullopt;
+    }
+    if (!edges.empty() && !(*edge > edges.back())) {
+      error = "--bands: expected ascending frequencies";
+      return std::nullopt;
+    }
+    edges.push_back(*edge);
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  if (edges.size() > kMaxBandEdges) {
+    error = "--bands: expected at most " + std::to_string(kMaxBandEdges) +
+            " edges (eight pens, eight bands)";
+    return std::nullopt;
+  }
+  return edges;
+}
+
+CommandLineOutcome parseCommandLine(std::span<const std::string_view> arguments) {
+  CommandLine line;
+  bool inputSeen = false;
+  for (std::size_t index = 0; index < arguments.size(); ++index) {
+    std::string_view argument = arguments[index];
+    std::optional<std::string_view> attached;
+    if (argument.starts_with("--")) {
+      if (const auto equals = argument.find('='); equals != std::string_view::npos) {
+        attached = argument.substr(equals + 1);
+        argument = argument.substr(0, equals);
+      }
+    }
+    const auto value = [&]() -> std::optional<std::string_view> {
+      if (attached) return attached;
+      if (index + 1 < arguments.size()) return arguments[++index];
+      return std::nullopt;
+    };
+    const auto fail = [](std::string message) { return CommandLineOutcome{std::nullopt, std::move(message)}; };
+
+    if (argument == "-h" || argument == "--help") {
+      line.showHelp = true;
+      return CommandLineOutcome{line, {}};
+    }
+    const bool takesValue = argument == "-o" || argument == "--output" || argument == "--port" ||
+                            argument == "--ports" || argument == "--z0" || argument == "--bands" ||
+                            argument == "--match";
+    if (!takesValue) {
+      if (argument.starts_with("-") && argument.size() > 1) {
+        return fail("unknown option " + std::string(argument));
+      }
+      if (inputSeen) return fail("expected one Touchstone file, found a second: " + std::string(argument));
+      line.inputPath = std::string(argument);
+      inputSeen = true;
+      continue;
+    }
+    const auto text = value();
+    if (!text) return fail(std::string(argument) + " needs a value");
+    if (argument == "-o" || argument == "--output") {
+      line.outputPath = std::string(*text);
+    } else if (argument == "--port" || argument == "--ports") {
+      const auto count = parseCount(*text);
+      if (!count || *count < 1) {
+        return fail(std::string(argument) + ": expected a whole number from 1, found \"" +
+                    std::string(*text) + "\"");
+      }
+      (argument == "--port" ? line.settings.port : line.settings.portCountFromName) = *count;
+    } else if (argument == "--z0") {
+      const auto ohms = parseDecimalNumber(*text);
+      if (!ohms || !(*ohms > 0.0)) {
+        return fail("--z0: expected a positive number of ohms, found \"" + std::string(*text) + "\"");
+      }
+      line.settings.chartReference = *ohms;
+    } else if (argument == "--bands") {
+      std::string error;
+      line.settings.bandEdgesHz = parseBandEdges(*text, error);
+      if (!line.settings.bandEdgesHz) return fail(error);
+    } else {
+      const auto decibels = parseDecimalNumber(*text);
+      if (!decibels) return fail("--match: expected a return loss in dB, found \"" + std::string(*text) + "\"");
+      line.settings.matchThresholdDb = *decibels;
+    }
+  }
+  if (!inputSeen) return CommandLineOutcome{std::nullopt, "expected a Touchstone file"};
+  if (line.settings.bandEdgesHz && line.settings.matchThresholdDb) {
+    return CommandLineOutcome{std::nullopt, "--bands and --match exclude each other"};
+  }
+  if (line.settings.portCountFromName == 0) {
+    line.settings.portCountFromName = portCountFromFileName(line.inputPath);
+  }
+  return CommandLineOutcome{std::move(line), {}};
+}
+
+}  // namespace zchart::touchstone

@@ -1,0 +1,45 @@
+#ifndef ZCHART_TOUCHSTONE_COMMAND_LINE_H
+#define ZCHART_TOUCHSTONE_COMMAND_LINE_H
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "touchstone/conversion.h"
+
+namespace zchart::touchstone {
+
+struct CommandLine {
+  bool showHelp = false;
+  std::string inputPath;
+  // Standard output when absent.
+  std::optional<std::string> outputPath;
+  ConversionSettings settings;
+};
+
+struct CommandLineOutcome {
+  std::optional<CommandLine> commandLine;
+  // What is wrong with the arguments when commandLine is absent.
+  std::string error;
+};
+
+// Reads the arguments after the program name.
+CommandLineOutcome parseCommandLine(std::span<const std::string_view> arguments);
+
+// N when `path` ends in ".sNp" (any case), else 0.
+int portCountFromFileName(std::string_view path);
+
+// "2.4GHz,2.5GHz", "2400e6,2.5e9": ascending frequencies in Hz, each with an
+// optional unit Hz, kHz, MHz or GHz; nullopt with `error` set otherwise.
+std::optional<std::vector<double>> parseBandEdges(std::string_view list, std::string& error);
+
+inline constexpr std::string_view kUsage =
+    "usage: zchart-touchstone [-o DATAFILE] [--port N] [--z0 OHMS]\n"
+    "                         [--bands F1,F2,... | --match DB] [--ports N] TOUCHSTONEFILE\n"
+    "Writes a zchart data file of the impedance seen into one port.\n";
+
+}  // namespace zchart::touchstone
+
+#endif

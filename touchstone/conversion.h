@@ -1,0 +1,84 @@
+#ifndef ZCHART_TOUCHSTONE_CONVERSION_H
+#define ZCHART_TOUCHSTONE_CONVERSION_H
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "io/byte_streams.h"
+#include "touchstone/port_impedance.h"
+#include "touchstone/source_position.h"
+#include "touchstone/touchstone_reader.h"
+
+namespace zchart::touchstone {
+
+struct ConversionSettings {
+  // The port to look into, from 1.
+  int port = 1;
+  // Z0 of the chart; the port's reference impedance when absent.
+  std::optional<double> chartReference;
+  // Band edges in Hz for PenPlan::bandEdges.
+  std::optional<std::vector<double>> bandEdgesHz;
+  // Return loss threshold for PenPlan::returnLoss.
+  std::optional<double> matchThresholdDb;
+  // The N of a ".sNp" name or --ports; 0 when unknown.
+  int portCountFromName = 0;
+};
+
+// Whether the settings need the whole sweep before the first record, and so
+// a second reading of the input.
+bool needsTwoPasses(const ConversionSettings& settings);
+
+struct LeftOutFrequency {
+  enum class Reason { OpenCircuit, Unconvertible, TooLarge };
+  double frequencyHz;
+  Reason reason;
+};
+
+struct ConversionReport {
+  enum class Outcome {
+    Converted,
+    InputUnopenable,
+    InputFaulty,       // `problem` says where and why
+    PortOutOfRange,    // `portCount` holds the file's
+    ReferenceUnusable, // Z0 is not a positive number in single precision
+    InputChanged,      // the second reading differs from the first
+    OutputUnopenable,
+    OutputFailed
+  };
+  static constexpr std::size_t kListedLeftOut = 10;
+
+  Outcome outcome = Outcome::Converted;
+  std::optional<InputProblem> problem;
+  int portCount = 0;
+  bool outputStarted = false;
+  std::uint64_t pointsWritten = 0;
+  // The first left-out frequencies, and how many there were in all.
+  std::array<LeftOutFrequency, kListedLeftOut> leftOut{};
+  std::uint64_t leftOutCount = 0;
+  // The first frequency with |Snn| > 1, and how many there were.
+  std::optional<double> firstActiveHz;
+  double firstActiveMagnitude = 0.0;
+  std::uint64_t activeCount = 0;
+  std::optional<IgnoredKeyword> firstIgnoredKeyword;
+  std::uint64_t ignoredKeywordCount = 0;
+};
+
+// Opens the input afresh at each call; nullptr when it cannot be opened.
+using SourceOpener = std::function<std::unique_ptr<ByteSource>()>;
+// Opens the output, called at most once and only when the input is sound so
+// far; nullptr when it cannot be opened.
+using SinkOpener = std::function<ByteSink*()>;
+
+// Converts a Touchstone file into a zchart data file. With two passes the
+// first reads the whole input, so a faulty file writes nothing; with one,
+// the output holds the header and every record before the fault.
+ConversionReport convertTouchstone(const SourceOpener& openSource, const SinkOpener& openSink,
+                                   const ConversionSettings& settings);
+
+}  // namespace zchart::touchstone
+
+#endif

@@ -1,0 +1,20 @@
+#ifndef ZCHART_TOUCHSTONE_DECIMAL_NUMBER_H
+#define ZCHART_TOUCHSTONE_DECIMAL_NUMBER_H
+
+#include <optional>
+#include <string_view>
+
+namespace zchart::touchstone {
+
+// The value of `text` when all of it is a decimal number: an optional sign,
+// digits with at most one '.', an optional exponent. nullopt for anything
+// else, including "inf", "nan", hexadecimal and values beyond double range.
+std::optional<double> parseDecimalNumber(std::string_view text);
+
+// Whether `text` is a whole decimal integer without sign; its value when it
+// fits in an int.
+std::optional<int> parseCount(std::string_view text);
+
+}  // namespace zchart::touchstone
+
+#endif

@@ -1,0 +1,71 @@
+#include "touchstone/frequency_label.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "touchstone/pen_plan.h"
+
+namespace zchart::touchstone {
+
+namespace {
+
+constexpr int kMaxDecimals = 6;
+
+std::string fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+}  // namespace
+
+EdgeLabels labelEdges(const std::vector<double>& edgesHz, bool exact) {
+  double largest = 0.0;
+  for (const double edge : edgesHz) largest = std::max(largest, std::fabs(edge));
+  double hertzPerUnit = 1.0;
+  EdgeLabels labels;
+  labels.unit = "Hz";
+  if (largest >= 1e9) {
+    hertzPerUnit = 1e9;
+    labels.unit = "GHz";
+  } else if (largest >= 1e6) {
+    hertzPerUnit = 1e6;
+    labels.unit = "MHz";
+  } else if (largest >= 1e3) {
+    hertzPerUnit = 1e3;
+    labels.unit = "kHz";
+  }
+  double narrowest = INFINITY;
+  for (std::size_t i = 1; i < edgesHz.size(); ++i) {
+    narrowest = std::min(narrowest, (edgesHz[i] - edgesHz[i - 1]) / hertzPerUnit);
+  }
+  const auto fits = [&](int decimals) {
+    const double rounding = 0.5 * std::pow(10.0, -decimals);
+    for (const double edge : edgesHz) {
+      const double value = edge / hertzPerUnit;
+      if (exact) {
+        const std::string written = fixed(value, decimals);
+        double readBack = 0.0;
+        std::from_chars(written.data(), written.data() + written.size(), readBack);
+        if (std::fabs(readBack - value) > 1e-12 * std::fabs(value)) {
+          return false;
+        }
+      } else if (rounding > 0.1 * narrowest) {
+        return false;
+      }
+    }
+    return true;
+  };
+  const auto wordFits = [&](int decimals) {
+    const std::size_t widest = fixed(largest / hertzPerUnit, decimals).size();
+    return 2 * widest + 1 + labels.unit.size() <= kMaxLegendWordBytes;
+  };
+  int decimals = 0;
+  while (decimals < kMaxDecimals && !fits(decimals) && wordFits(decimals + 1)) ++decimals;
+  for (const double edge : edgesHz) labels.numbers.push_back(fixed(edge / hertzPerUnit, decimals));
+  return labels;
+}
+
+}  // namespace zchart::touchstone

@@ -1,0 +1,178 @@
+// zchart-touchstone: writes the zchart data file of a Touchstone file.
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/file_streams.h"
+#include "touchstone/command_line.h"
+#include "touchstone/conversion.h"
+
+namespace {
+
+using zchart::FileSink;
+using zchart::FileSource;
+using namespace zchart::touchstone;
+
+constexpr int kSuccess = 0;
+constexpr int kFailure = 1;
+
+std::string hertz(double frequency) {
+  const char* unit = "Hz";
+  double scaled = frequency;
+  if (frequency >= 1e9) {
+    unit = "GHz";
+    scaled = frequency / 1e9;
+  } else if (frequency >= 1e6) {
+    unit = "MHz";
+    scaled = frequency / 1e6;
+  } else if (frequency >= 1e3) {
+    unit = "kHz";
+    scaled = frequency / 1e3;
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "%.9g %s", scaled, unit);
+  return text;
+}
+
+const char* reasonText(LeftOutFrequency::Reason reason) {
+  switch (reason) {
+    case LeftOutFrequency::Reason::OpenCircuit: return "the reflection coefficient is 1, an infinite impedance";
+    case LeftOutFrequency::Reason::Unconvertible: return "its matrix has no finite reflection coefficient";
+    case LeftOutFrequency::Reason::TooLarge: return "the impedance is too large for the data file";
+  }
+  return "";
+}
+
+void printWarnings(const std::string& input, const ConversionReport& report, int port) {
+  const std::size_t listed = std::min<std::uint64_t>(report.leftOutCount, ConversionReport::kListedLeftOut);
+  for (std::size_t i = 0; i < listed; ++i) {
+    std::fprintf(stderr, "%s: warning: %s left out: %s\n", input.c_str(),
+                 hertz(report.leftOut[i].frequencyHz).c_str(), reasonText(report.leftOut[i].reason));
+  }
+  if (report.leftOutCount > 0) {
+    std::fprintf(stderr, "%s: warning: %llu frequencies left out in all\n", input.c_str(),
+                 static_cast<unsigned long long>(report.leftOutCount));
+  }
+  if (report.firstActiveHz) {
+    std::fprintf(stderr,
+                 "%s: warning: |S%d%d| = %.6g > 1 at %s (an active device or measurement noise); "
+                 "%llu points lie outside the chart's circle\n",
+                 input.c_str(), port, port, report.firstActiveMagnitude,
+                 hertz(*report.firstActiveHz).c_str(), static_cast<unsigned long long>(report.activeCount));
+  }
+  if (report.firstIgnoredKeyword) {
+    const auto& keyword = *report.firstIgnoredKeyword;
+    std::fprintf(stderr, "%s:%llu:%llu: warning: unknown keyword [%s] skipped (%llu in all)\n",
+                 input.c_str(), static_cast<unsigned long long>(keyword.position.line),
+                 static_cast<unsigned long long>(keyword.position.column), keyword.name.c_str(),
+                 static_cast<unsigned long long>(report.ignoredKeywordCount));
+  }
+}
+
+void printFailure(const CommandLine& line, const ConversionReport& report) {
+  const std::string& input = line.inputPath;
+  const std::string output = line.outputPath.value_or("standard output");
+  using Outcome = ConversionReport::Outcome;
+  switch (report.outcome) {
+    case Outcome::Converted: return;
+    case Outcome::InputUnopenable:
+      std::fprintf(stderr, "zchart-touchstone: cannot open %s\n", input.c_str());
+      return;
+    case Outcome::InputFaulty:
+      std::fprintf(stderr, "%s:%llu:%llu: %s\n", input.c_str(),
+                   static_cast<unsigned long long>(report.problem->position.line),
+                   static_cast<unsigned long long>(report.problem->position.column),
+                   report.problem->message.c_str());
+      break;
+    case Outcome::PortOutOfRange:
+      std::fprintf(stderr, "%s: --port %d is out of range: the file has %d port%s\n", input.c_str(),
+                   line.settings.port, report.portCount, report.portCount == 1 ? "" : "s");
+      return;
+    case Outcome::ReferenceUnusable:
+      std::fprintf(stderr, "%s: the reference impedance is out of the data file's range\n", input.c_str());
+      return;
+    case Outcome::InputChanged:
+      std::fprintf(stderr, "%s: the file changed between its two readings\n", input.c_str());
+      break;
+    case Outcome::OutputUnopenable:
+      std::fprintf(stderr, "zchart-touchstone: cannot create %s\n", output.c_str());
+      return;
+    case Outcome::OutputFailed:
+      std::fprintf(stderr, "zchart-touchstone: cannot write %s in full\n", output.c_str());
+      return;
+  }
+  if (report.outputStarted) {
+    std::fprintf(stderr, "zchart-touchstone: %s is incomplete: it holds the first %llu points only\n",
+                 output.c_str(), static_cast<unsigned long long>(report.pointsWritten));
+  }
+}
+
+std::optional<zchart::FileIdentity> identityOf(const std::string& path) {
+  auto source = FileSource::open(path);
+  return source ? source->identity() : std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const CommandLineOutcome parsed = parseCommandLine(arguments);
+  if (!parsed.commandLine) {
+    std::fprintf(stderr, "zchart-touchstone: %s\n%.*s", parsed.error.c_str(),
+                 static_cast<int>(kUsage.size()), kUsage.data());
+    return kFailure;
+  }
+  const CommandLine& line = *parsed.commandLine;
+  if (line.showHelp) {
+    std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+    return kSuccess;
+  }
+  const std::optional<zchart::FileIdentity> inputIdentity = identityOf(line.inputPath);
+  if (!inputIdentity) {
+    std::fprintf(stderr, "zchart-touchstone: cannot open %s\n", line.inputPath.c_str());
+    return kFailure;
+  }
+  if (needsTwoPasses(line.settings) &&
+      inputIdentity->kind != zchart::FileIdentity::Kind::RegularFile) {
+    std::fprintf(stderr,
+                 "zchart-touchstone: %s is not a regular file: the default bands need the whole "
+                 "sweep before the first record, so read a pipe with --bands or --match\n",
+                 line.inputPath.c_str());
+    return kFailure;
+  }
+
+  const SourceOpener openSource = [&]() -> std::unique_ptr<zchart::ByteSource> {
+    auto source = FileSource::open(line.inputPath);
+    if (!source) return nullptr;
+    return std::make_unique<FileSource>(std::move(*source));
+  };
+  std::optional<FileSink> sink;
+  bool outputIsInput = false;
+  const SinkOpener openSink = [&]() -> zchart::ByteSink* {
+    if (!line.outputPath) {
+      sink.emplace(FileSink::standardOutput());
+      return &*sink;
+    }
+    auto opened = FileSink::openForWriting(*line.outputPath);
+    if (!opened) return nullptr;
+    // Emptying the input before its second reading would destroy it.
+    outputIsInput = opened->identity() == inputIdentity;
+    if (outputIsInput || !opened->discardContents()) return nullptr;
+    opened->keepWholeLinesOnFailure();
+    sink.emplace(std::move(*opened));
+    return &*sink;
+  };
+  const ConversionReport report = convertTouchstone(openSource, openSink, line.settings);
+  if (outputIsInput) {
+    std::fprintf(stderr, "zchart-touchstone: %s is the input file: not overwritten\n",
+                 line.outputPath->c_str());
+    return kFailure;
+  }
+  printWarnings(line.inputPath, report, line.settings.port);
+  printFailure(line, report);
+  return report.outcome == ConversionReport::Outcome::Converted ? kSuccess : kFailure;
+}

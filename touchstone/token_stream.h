@@ -1,0 +1,63 @@
+#ifndef ZCHART_TOUCHSTONE_TOKEN_STREAM_H
+#define ZCHART_TOUCHSTONE_TOKEN_STREAM_H
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "io/byte_streams.h"
+#include "touchstone/source_position.h"
+
+namespace zchart::touchstone {
+
+struct Token {
+  enum class Kind {
+    Word,            // a run of bytes up to white space, '!' or the line end
+    Keyword,         // "[...]" on one line; text is what stands inside
+    UnclosedKeyword, // "[" with no "]" before the line end
+    OptionMarker,    // a '#' that begins a token
+    LineEnd,
+    End,
+    ReadError
+  };
+  Kind kind;
+  SourcePosition position;
+  // The token's bytes, cut to kMaxTextLength; valid until the next read.
+  std::string_view text;
+  // The token's whole length in bytes.
+  std::size_t length;
+};
+
+// Splits a Touchstone file into tokens, read in large blocks. '!' starts a
+// comment that runs to the line end; blanks, tabs, CR, VT and FF separate
+// tokens; LF ends a line; a Ctrl-Z byte ends the input.
+class TokenStream {
+ public:
+  static constexpr std::size_t kMaxTextLength = 256;
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+
+  explicit TokenStream(ByteSource& source);
+  TokenStream(const TokenStream&) = delete;
+  TokenStream& operator=(const TokenStream&) = delete;
+
+  Token next();
+
+ private:
+  int peek();
+  void take();
+  int refill();
+  void appendToText(int character, std::size_t& length);
+
+  ByteSource& source_;
+  std::vector<char> block_;
+  std::size_t position_ = 0;
+  std::size_t limit_ = 0;
+  bool exhausted_ = false;
+  bool failed_ = false;
+  SourcePosition here_;
+  std::vector<char> text_;
+};
+
+}  // namespace zchart::touchstone
+
+#endif

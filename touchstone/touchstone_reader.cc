@@ -1,0 +1,502 @@
+#include "touchstone/touchstone_reader.h"
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "touchstone/decimal_number.h"
+#include "touchstone/option_line.h"
+
+namespace zchart::touchstone {
+
+namespace {
+
+constexpr std::size_t kShownTokenBytes = 40;
+
+std::string describe(const Token& token) {
+  switch (token.kind) {
+    case Token::Kind::Word: return quotedToken(token.text, token.length);
+    case Token::Kind::Keyword: {
+      std::string keyword(1, '[');
+      keyword.append(token.text);
+      keyword.push_back(']');
+      return keyword;
+    }
+    case Token::Kind::UnclosedKeyword: return "\"[\" without \"]\"";
+    case Token::Kind::OptionMarker: return "\"#\"";
+    case Token::Kind::LineEnd: return "the end of the line";
+    case Token::Kind::End: return "the end of the file";
+    case Token::Kind::ReadError: return "a read error";
+  }
+  return {};
+}
+
+InputProblem expected(const Token& token, std::string_view what) {
+  return InputProblem{token.position, std::string(what) + ", found " + describe(token)};
+}
+
+std::string formatNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", value);
+  return text;
+}
+
+std::complex<double> pairValue(PairFormat format, double first, double second) {
+  switch (format) {
+    case PairFormat::RealImaginary: return {first, second};
+    case PairFormat::MagnitudeAngle: break;
+    case PairFormat::DecibelAngle: first = std::pow(10.0, first / 20.0); break;
+  }
+  const double radians = second * (std::numbers::pi / 180.0);
+  return {first * std::cos(radians), first * std::sin(radians)};
+}
+
+}  // namespace
+
+std::string quotedToken(std::string_view text, std::size_t length) {
+  std::string quoted = "\"";
+  const std::size_t shown = std::min(text.size(), kShownTokenBytes);
+  for (std::size_t i = 0; i < shown; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '"' || byte == '\\') {
+      quoted += '\\';
+      quoted += static_cast<char>(byte);
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      quoted += static_cast<char>(byte);
+    } else {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      quoted += escape;
+    }
+  }
+  quoted += '"';
+  if (length > shown) quoted += "...";
+  return quoted;
+}
+
+TouchstoneReader::TouchstoneReader(ByteSource& source, int portCountFromName)
+    : tokens_(source), portCountFromName_(portCountFromName) {}
+
+std::optional<InputProblem> TouchstoneReader::readHeader() {
+  bool firstToken = true;
+  for (;;) {
+    const Token token = tokens_.next();
+    const bool wasFirst = firstToken;
+    if (token.kind != Token::Kind::LineEnd) firstToken = false;
+    switch (token.kind) {
+      case Token::Kind::LineEnd: continue;
+      case Token::Kind::ReadError: return InputProblem{token.position, "the file could not be read"};
+      case Token::Kind::End:
+        return expected(token, description_.version == 1 ? "expected network data"
+                                                         : "expected [Network Data]");
+      case Token::Kind::UnclosedKeyword: return expected(token, "expected a keyword in [...]");
+      case Token::Kind::OptionMarker:
+        if (optionLineSeen_) {
+          skipLine();
+          continue;
+        }
+        optionLineSeen_ = true;
+        if (auto problem = readOptionLine()) return problem;
+        continue;
+      case Token::Kind::Keyword: {
+        if (wasFirst && normalisedWord(token.text) == "version") {
+          if (auto problem = readVersion()) return problem;
+          continue;
+        }
+        if (description_.version == 1) {
+          return expected(token, "expected an option line or network data ([Version] must "
+                                 "come first in a file with keywords)");
+        }
+        bool networkDataFollows = false;
+        if (auto problem = readHeaderKeyword(token, networkDataFollows)) return problem;
+        if (networkDataFollows) return finishHeader(token.position);
+        continue;
+      }
+      case Token::Kind::Word: {
+        if (description_.version != 1) {
+          return expected(token, "expected a keyword or an option line before [Network Data]");
+        }
+        const auto frequency = parseDecimalNumber(token.text);
+        if (!frequency || token.length != token.text.size()) {
+          return expected(token, "expected an option line or a frequency");
+        }
+        pendingFrequency_ = PendingNumber{*frequency, token.position};
+        return finishHeader(token.position);
+      }
+    }
+  }
+}
+
+std::optional<InputProblem> TouchstoneReader::readOptionLine() {
+  OptionLineParser parser;
+  for (;;) {
+    const Token token = tokens_.next();
+    if (token.kind == Token::Kind::LineEnd || token.kind == Token::Kind::End) {
+      if (auto problem = parser.finish()) return expected(token, *problem);
+      description_.options = parser.options();
+      return std::nullopt;
+    }
+    if (token.kind != Token::Kind::Word) return expected(token, "expected an option");
+    if (auto problem = parser.addWord(token.text)) return expected(token, *problem);
+  }
+}
+
+std::optional<InputProblem> TouchstoneReader::readVersion() {
+  const Token token = tokens_.next();
+  const auto version = token.kind == Token::Kind::Word ? parseDecimalNumber(token.text)
+                                                        : std::nullopt;
+  if (!version || !(*version >= 2.0 && *version < 3.0)) {
+    return expected(token, "expected the version number 2.0 or 2.1 after [Version]");
+  }
+  description_.version = 2;
+  description_.normalised = false;
+  return expectLineEnd();
+}
+
+std::optional<InputProblem> TouchstoneReader::readHeaderKeyword(const Token& keyword,
+                                                                bool& networkDataFollows) {
+  const std::string name = normalisedWord(keyword.text);
+  if (name == "number of ports") {
+    long long ports = 0;
+    if (auto problem = readCount("[Number of Ports]", ports)) return problem;
+    if (ports < 1 || ports > kMaxPorts) {
+      return InputProblem{keyword.position, "expected a number of ports from 1 to " +
+                                                std::to_string(kMaxPorts)};
+    }
+    description_.portCount = static_cast<int>(ports);
+    portCountSeen_ = true;
+    return std::nullopt;
+  }
+  if (name == "two-port data order") {
+    const Token token = tokens_.next();
+    const std::string order = token.kind == Token::Kind::Word ? normalisedWord(token.text) : "";
+    if (order != "12_21" && order != "21_12") {
+      return expected(token, "expected 12_21 or 21_12 after [Two-Port Data Order]");
+    }
+    description_.twentyOneFirst = order == "21_12";
+    twoPortOrderSeen_ = true;
+    return expectLineEnd();
+  }
+  if (name == "number of frequencies") {
+    if (auto problem = readCount("[Number of Frequencies]", description_.announcedFrequencies)) {
+      return problem;
+    }
+    if (description_.announcedFrequencies < 1) {
+      return InputProblem{keyword.position, "expected at least one frequency"};
+    }
+    return std::nullopt;
+  }
+  if (name == "number of noise frequencies") {
+    long long ignored = 0;
+    return readCount("[Number of Noise Frequencies]", ignored);
+  }
+  if (name == "reference") {
+    if (!portCountSeen_) return expected(keyword, "expected [Number of Ports] before [Reference]");
+    return readReferences();
+  }
+  if (name == "matrix format") {
+    const Token token = tokens_.next();
+    const std::string format = token.kind == Token::Kind::Word ? normalisedWord(token.text) : "";
+    if (format == "full") description_.layout = MatrixLayout::Full;
+    else if (format == "lower") description_.layout = MatrixLayout::Lower;
+    else if (format == "upper") description_.layout = MatrixLayout::Upper;
+    else return expected(token, "expected Full, Lower or Upper after [Matrix Format]");
+    return expectLineEnd();
+  }
+  if (name == "begin information") return skipInformation();
+  if (name == "network data") {
+    networkDataFollows = true;
+    return expectLineEnd();
+  }
+  if (name == "mixed-mode order") {
+    return expected(keyword, "expected single-ended data (mixed-mode data gives no port "
+                             "impedance here)");
+  }
+  if (name == "noise data" || name == "end" || name == "version") {
+    return expected(keyword, "expected [Network Data] first");
+  }
+  if (!firstIgnored_) firstIgnored_ = IgnoredKeyword{keyword.position, std::string(keyword.text)};
+  ++ignoredCount_;
+  skipLine();
+  return std::nullopt;
+}
+
+std::optional<InputProblem> TouchstoneReader::readCount(std::string_view keyword,
+                                                        long long& count) {
+  const Token token = tokens_.next();
+  const auto value = token.kind == Token::Kind::Word ? parseCount(token.text) : std::nullopt;
+  if (!value) return expected(token, "expected a whole number after " + std::string(keyword));
+  count = *value;
+  return expectLineEnd();
+}
+
+std::optional<InputProblem> TouchstoneReader::readReferences() {
+  description_.references.clear();
+  while (static_cast<int>(description_.references.size()) < description_.portCount) {
+    const Token token = tokens_.next();
+    if (token.kind == Token::Kind::LineEnd) continue;
+    const auto value = token.kind == Token::Kind::Word ? parseDecimalNumber(token.text)
+                                                        : std::nullopt;
+    if (!value || !(*value > 0.0)) {
+      return expected(token, "expected " + std::to_string(description_.portCount) +
+                                 " positive reference impedances after [Reference]");
+    }
+    description_.references.push_back(*value);
+  }
+  referencesSeen_ = true;
+  return expectLineEnd();
+}
+
+std::optional<InputProblem> TouchstoneReader::expectLineEnd() {
+  const Token token = tokens_.next();
+  if (token.kind == Token::Kind::LineEnd || token.kind == Token::Kind::End) return std::nullopt;
+  return expected(token, "expected the end of the line");
+}
+
+std::optional<InputProblem> TouchstoneReader::skipInformation() {
+  for (;;) {
+    const Token token = tokens_.next();
+    if (token.kind == Token::Kind::End || token.kind == Token::Kind::ReadError) {
+      return expected(token, "expected [End Information]");
+    }
+    if (token.kind == Token::Kind::Keyword && normalisedWord(token.text) == "end information") {
+      return expectLineEnd();
+    }
+  }
+}
+
+void TouchstoneReader::skipLine() {
+  for (;;) {
+    const Token token = tokens_.next();
+    if (token.kind == Token::Kind::LineEnd || token.kind == Token::Kind::End ||
+        token.kind == Token::Kind::ReadError) {
+      return;
+    }
+  }
+}
+
+std::optional<InputProblem> TouchstoneReader::finishHeader(SourcePosition position) {
+  if (description_.version == 1) {
+    if (portCountFromName_ < 1) {
+      return InputProblem{position, "expected a file name ending in .sNp, or --ports N, to tell "
+                                    "the number of ports of a version 1 file"};
+    }
+    if (portCountFromName_ > kMaxPorts) {
+      return InputProblem{position, "expected at most " + std::to_string(kMaxPorts) + " ports"};
+    }
+    description_.portCount = portCountFromName_;
+  } else {
+    if (!portCountSeen_) return InputProblem{position, "expected [Number of Ports] first"};
+    if (description_.portCount == 2 && !twoPortOrderSeen_) {
+      return InputProblem{position, "expected [Two-Port Data Order] for a 2-port file"};
+    }
+    if (description_.announcedFrequencies == 0) {
+      return InputProblem{position, "expected [Number of Frequencies] first"};
+    }
+  }
+  if (!referencesSeen_) {
+    description_.references.assign(static_cast<std::size_t>(description_.portCount),
+                                   description_.options.resistance);
+  }
+  const auto ports = static_cast<std::size_t>(description_.portCount);
+  matrix_.assign(ports * ports, {});
+  pairValues_.resize(2);
+  return std::nullopt;
+}
+
+std::optional<InputProblem> TouchstoneReader::readNumber(std::string_view what, double& value) {
+  for (;;) {
+    const Token token = tokens_.next();
+    if (token.kind == Token::Kind::LineEnd) continue;
+    if (token.kind == Token::Kind::ReadError) {
+      return InputProblem{token.position, "the file could not be read"};
+    }
+    const auto number = token.kind == Token::Kind::Word && token.length == token.text.size()
+                            ? parseDecimalNumber(token.text)
+                            : std::nullopt;
+    if (!number) return expected(token, what);
+    value = *number;
+    return std::nullopt;
+  }
+}
+
+RecordOutcome TouchstoneReader::failure(InputProblem problem) {
+  finished_ = true;
+  return RecordOutcome{RecordOutcome::Kind::Failure, {}, std::move(problem)};
+}
+
+RecordOutcome TouchstoneReader::readRecord() {
+  if (finished_) return RecordOutcome{RecordOutcome::Kind::End, {}, {}};
+  PendingNumber frequency{};
+  if (pendingFrequency_) {
+    frequency = *pendingFrequency_;
+    pendingFrequency_.reset();
+  } else {
+    for (bool found = false; !found;) {
+      const Token token = tokens_.next();
+      switch (token.kind) {
+        case Token::Kind::LineEnd: continue;
+        case Token::Kind::End: return finishData(token.position);
+        case Token::Kind::ReadError:
+          return failure(InputProblem{token.position, "the file could not be read"});
+        case Token::Kind::OptionMarker:
+          if (description_.version == 1) {
+            skipLine();
+            continue;
+          }
+          return failure(expected(token, "expected a frequency, [Noise Data] or [End]"));
+        case Token::Kind::Keyword:
+          if (description_.version == 2) {
+            const std::string name = normalisedWord(token.text);
+            if (name == "noise data") {
+              if (auto outcome = finishData(token.position);
+                  outcome.kind == RecordOutcome::Kind::Failure) {
+                return outcome;
+              }
+              finished_ = false;
+              return skipNoiseData(std::nullopt);
+            }
+            if (name == "end") return finishData(token.position);
+          }
+          return failure(expected(token, description_.version == 2
+                                             ? "expected a frequency, [Noise Data] or [End]"
+                                             : "expected a frequency"));
+        case Token::Kind::UnclosedKeyword:
+        case Token::Kind::Word: {
+          const auto value = token.kind == Token::Kind::Word && token.length == token.text.size()
+                                 ? parseDecimalNumber(token.text)
+                                 : std::nullopt;
+          if (!value) return failure(expected(token, "expected a frequency"));
+          frequency = PendingNumber{*value, token.position};
+          found = true;
+        }
+      }
+    }
+  }
+
+  if (recordCount_ > 0 && !(frequency.value > previousFrequency_)) {
+    // Version 1 two-port noise parameters follow the network data and start
+    // again at a lower frequency.
+    if (description_.version == 1 && description_.portCount == 2) {
+      if (auto outcome = finishData(frequency.position);
+          outcome.kind == RecordOutcome::Kind::Failure) {
+        return outcome;
+      }
+      finished_ = false;
+      return skipNoiseData(frequency);
+    }
+    return failure(InputProblem{frequency.position, "expected a frequency above the previous one, " +
+                                                        formatNumber(previousFrequency_) +
+                                                        ", found " + formatNumber(frequency.value)});
+  }
+  if (frequency.value < 0.0) {
+    return failure(InputProblem{frequency.position, "expected a frequency not below 0, found " +
+                                                        formatNumber(frequency.value)});
+  }
+
+  const auto ports = static_cast<std::size_t>(description_.portCount);
+  const std::size_t pairCount =
+      description_.layout == MatrixLayout::Full ? ports * ports : ports * (ports + 1) / 2;
+  for (std::size_t pair = 0; pair < pairCount; ++pair) {
+    double first = 0.0;
+    double second = 0.0;
+    if (auto problem = readNumber("expected a number", first)) return failure(*problem);
+    if (auto problem = readNumber("expected a number", second)) return failure(*problem);
+    storeValue(pair, pairValue(description_.options.format, first, second));
+  }
+  previousFrequency_ = frequency.value;
+  ++recordCount_;
+  const SweepRecord record{frequency.value * description_.options.hertzPerUnit, matrix_};
+  return RecordOutcome{RecordOutcome::Kind::Record, record, {}};
+}
+
+void TouchstoneReader::storeValue(std::size_t pairIndex, std::complex<double> value) {
+  const auto ports = static_cast<std::size_t>(description_.portCount);
+  if (description_.normalised) {
+    if (description_.options.kind == ParameterKind::Impedance) value *= description_.options.resistance;
+    if (description_.options.kind == ParameterKind::Admittance) value /= description_.options.resistance;
+  }
+  std::size_t row = pairIndex / ports;
+  std::size_t column = pairIndex % ports;
+  if (description_.layout == MatrixLayout::Full) {
+    if (ports == 2 && description_.twentyOneFirst && row != column) std::swap(row, column);
+    matrix_[row * ports + column] = value;
+    return;
+  }
+  // Triangular layouts list row by row: row r holds columns 0..r (Lower) or
+  // r..N-1 (Upper); the other triangle mirrors it.
+  std::size_t remaining = pairIndex;
+  row = 0;
+  for (;; ++row) {
+    const std::size_t rowLength = description_.layout == MatrixLayout::Lower ? row + 1 : ports - row;
+    if (remaining < rowLength) break;
+    remaining -= rowLength;
+  }
+  column = description_.layout == MatrixLayout::Lower ? remaining : row + remaining;
+  matrix_[row * ports + column] = value;
+  matrix_[column * ports + row] = value;
+}
+
+RecordOutcome TouchstoneReader::skipNoiseData(std::optional<PendingNumber> firstValue) {
+  // Version 1 noise records are lines of five numbers: anything else means
+  // the network data went on after a frequency that did not rise.
+  constexpr int kNoiseValuesPerLine = 5;
+  int valuesOnLine = firstValue ? 1 : 0;
+  SourcePosition lineStart = firstValue ? firstValue->position : SourcePosition{};
+  const auto lineIsWhole = [&]() {
+    return description_.version != 1 || valuesOnLine == 0 || valuesOnLine == kNoiseValuesPerLine;
+  };
+  const auto brokenLine = [&]() {
+    return failure(InputProblem{lineStart, "expected noise parameters, 5 numbers on a line, found " +
+                                               std::to_string(valuesOnLine) +
+                                               " (or a frequency above the previous one)"});
+  };
+  for (;;) {
+    const Token token = tokens_.next();
+    switch (token.kind) {
+      case Token::Kind::LineEnd:
+        if (!lineIsWhole()) return brokenLine();
+        valuesOnLine = 0;
+        continue;
+      case Token::Kind::End:
+        if (!lineIsWhole()) return brokenLine();
+        finished_ = true;
+        return RecordOutcome{RecordOutcome::Kind::End, {}, {}};
+      case Token::Kind::ReadError:
+        return failure(InputProblem{token.position, "the file could not be read"});
+      case Token::Kind::OptionMarker:
+        skipLine();
+        valuesOnLine = 0;
+        continue;
+      case Token::Kind::Keyword:
+        if (description_.version == 2 && normalisedWord(token.text) == "end") {
+          finished_ = true;
+          return RecordOutcome{RecordOutcome::Kind::End, {}, {}};
+        }
+        return failure(expected(token, "expected a noise parameter"));
+      case Token::Kind::UnclosedKeyword:
+      case Token::Kind::Word:
+        if (token.kind == Token::Kind::UnclosedKeyword || !parseDecimalNumber(token.text)) {
+          return failure(expected(token, "expected a noise parameter"));
+        }
+        if (valuesOnLine == 0) lineStart = token.position;
+        ++valuesOnLine;
+        continue;
+    }
+  }
+}
+
+RecordOutcome TouchstoneReader::finishData(SourcePosition position) {
+  finished_ = true;
+  if (recordCount_ == 0) return failure(InputProblem{position, "expected network data, found none"});
+  if (description_.announcedFrequencies != 0 &&
+      recordCount_ != static_cast<std::uint64_t>(description_.announcedFrequencies)) {
+    return failure(InputProblem{position, "expected " +
+                                              std::to_string(description_.announcedFrequencies) +
+                                              " frequencies as [Number of Frequencies] says, found " +
+                                              std::to_string(recordCount_)});
+  }
+  return RecordOutcome{RecordOutcome::Kind::End, {}, {}};
+}
+
+}  // namespace zchart::touchstone

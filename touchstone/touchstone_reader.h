@@ -1,0 +1,107 @@
+#ifndef ZCHART_TOUCHSTONE_TOUCHSTONE_READER_H
+#define ZCHART_TOUCHSTONE_TOUCHSTONE_READER_H
+
+#include <complex>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/byte_streams.h"
+#include "touchstone/network_description.h"
+#include "touchstone/source_position.h"
+#include "touchstone/token_stream.h"
+
+namespace zchart::touchstone {
+
+// One frequency of the network data.
+struct SweepRecord {
+  double frequencyHz;
+  // The portCount × portCount matrix, row by row, in absolute units (ohms,
+  // siemens, or plain S); valid until the next read.
+  std::span<const std::complex<double>> matrix;
+};
+
+struct RecordOutcome {
+  enum class Kind { Record, End, Failure };
+  Kind kind;
+  SweepRecord record;
+  InputProblem problem;
+};
+
+// A keyword that the reader does not know and skipped.
+struct IgnoredKeyword {
+  SourcePosition position;
+  std::string name;
+};
+
+// Reads a Touchstone file of version 1 or 2 in one forward pass, holding
+// one frequency's matrix at a time. readHeader() comes first, then
+// readRecord() until it gives End or Failure.
+class TouchstoneReader {
+ public:
+  // Ports beyond this are refused, which bounds the memory of a record.
+  static constexpr int kMaxPorts = 256;
+
+  // `portCountFromName` is the N of a ".sNp" file name (or given by the
+  // user), 0 when unknown; version 1 files need it.
+  TouchstoneReader(ByteSource& source, int portCountFromName);
+
+  std::optional<InputProblem> readHeader();
+  RecordOutcome readRecord();
+
+  const NetworkDescription& description() const { return description_; }
+  // The first keyword skipped as unknown, and how many were.
+  const std::optional<IgnoredKeyword>& firstIgnoredKeyword() const { return firstIgnored_; }
+  std::uint64_t ignoredKeywordCount() const { return ignoredCount_; }
+
+ private:
+  struct PendingNumber {
+    double value;
+    SourcePosition position;
+  };
+
+  std::optional<InputProblem> readOptionLine();
+  std::optional<InputProblem> readVersion();
+  // Handles one version 2 header keyword; sets `networkDataFollows` at
+  // [Network Data].
+  std::optional<InputProblem> readHeaderKeyword(const Token& keyword, bool& networkDataFollows);
+  std::optional<InputProblem> readCount(std::string_view keyword, long long& count);
+  std::optional<InputProblem> readReferences();
+  std::optional<InputProblem> expectLineEnd();
+  std::optional<InputProblem> skipInformation();
+  void skipLine();
+  std::optional<InputProblem> finishHeader(SourcePosition position);
+
+  std::optional<InputProblem> readNumber(std::string_view expected, double& value);
+  RecordOutcome skipNoiseData(std::optional<PendingNumber> firstValue);
+  RecordOutcome finishData(SourcePosition position);
+  RecordOutcome failure(InputProblem problem);
+  void storeValue(std::size_t pairIndex, std::complex<double> value);
+
+  TokenStream tokens_;
+  int portCountFromName_;
+  NetworkDescription description_;
+  bool optionLineSeen_ = false;
+  bool twoPortOrderSeen_ = false;
+  bool portCountSeen_ = false;
+  bool referencesSeen_ = false;
+  std::optional<PendingNumber> pendingFrequency_;
+  std::vector<std::complex<double>> matrix_;
+  std::vector<double> pairValues_;
+  std::uint64_t recordCount_ = 0;
+  double previousFrequency_ = 0.0;
+  bool finished_ = false;
+  std::optional<IgnoredKeyword> firstIgnored_;
+  std::uint64_t ignoredCount_ = 0;
+};
+
+// `text` quoted for a message, bytes outside printable ASCII as \xNN, and
+// "..." after it when the token was longer than its stored text.
+std::string quotedToken(std::string_view text, std::size_t length);
+
+}  // namespace zchart::touchstone
+
+#endif
