@@ -16,13 +16,7 @@ void Console::printInteger(std::int64_t value) {
   showIfAtOnce();
 }
 
-void Console::printProgressDot() {
-  if (display_ == Display::AtOnce) {
-    print(std::string_view(&messages::kProgressDot, 1));
-  } else {
-    ++pendingDots_;
-  }
-}
+void Console::printDotAtOnce() { print(std::string_view(&messages::kProgressDot, 1)); }
 
 void Console::writePendingDots() {
   output_.writeRepeated(messages::kProgressDot, pendingDots_);

@@ -21,7 +21,13 @@ class Console {
 
   void print(std::string_view text);
   void printInteger(std::int64_t value);
-  void printProgressDot();
+  void printProgressDot() {
+    if (display_ == Display::AtOnce) {
+      printDotAtOnce();
+    } else {
+      ++pendingDots_;
+    }
+  }
   // Sends everything printed from now on to `sink`; what was printed so far
   // is written out first.
   void switchTo(ByteSink& sink, Display display);
@@ -44,6 +50,7 @@ class Console {
 
   static constexpr std::size_t kCapacity = 64 * 1024;
 
+  void printDotAtOnce();
   void writePendingDots();
   void showIfAtOnce() {
     if (display_ == Display::AtOnce) output_.flush();

@@ -1,5 +1,8 @@
 #include "app/run_sequence.h"
 
+#include <array>
+#include <optional>
+
 #include "app/messages.h"
 #include "input/data_file_reader.h"
 #include "io/buffered_output.h"
@@ -11,6 +14,7 @@ namespace zchart {
 namespace {
 
 constexpr std::int16_t kLegendEntries = 8;
+constexpr std::size_t kBatchSize = 64;
 
 class Run {
  public:
@@ -60,18 +64,33 @@ int Run::execute(std::string_view plotFileName, std::int16_t resolution) {
   }
 
   console_.print(messages::kProgressStart);
-  for (std::uint64_t ordinal = 1;; ++ordinal) {
-    const auto outcome = reader_.readPointRecord();
-    if (outcome.kind == PointReadOutcome::Kind::EndOfData) break;
-    if (outcome.kind == PointReadOutcome::Kind::ReadError) return fail(messages::kReadFailure);
-    const auto corner = mapPoint(referenceImpedance.value, outcome.record.realPart, outcome.record.imaginaryPart);
-    if (!corner) {
-      console_.print(messages::kCannotCompute);
-      console_.printInteger(static_cast<std::int64_t>(ordinal));
-      return endAfterFailure();
+  // Points are read, mapped and written a batch at a time, so that the
+  // mappings of independent points overlap; the console and the plot get
+  // exactly what one point at a time would give them.
+  std::array<PointRecord, kBatchSize> points;
+  std::array<std::optional<MarkCorner>, kBatchSize> corners;
+  for (std::uint64_t plotted = 0;;) {
+    std::size_t count = reader_.readBufferedPointRecords(points);
+    if (count == 0) {
+      const auto outcome = reader_.readPointRecord();
+      if (outcome.kind == PointReadOutcome::Kind::EndOfData) break;
+      if (outcome.kind == PointReadOutcome::Kind::ReadError) return fail(messages::kReadFailure);
+      points[0] = outcome.record;
+      count = 1;
     }
-    console_.printProgressDot();
-    writeMarkRecord(plot_, outcome.record.penNumber, *corner);
+    for (std::size_t i = 0; i < count; ++i) {
+      corners[i] = mapPoint(referenceImpedance.value, points[i].realPart, points[i].imaginaryPart);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      ++plotted;
+      if (!corners[i]) {
+        console_.print(messages::kCannotCompute);
+        console_.printInteger(static_cast<std::int64_t>(plotted));
+        return endAfterFailure();
+      }
+      console_.printProgressDot();
+      writeMarkRecord(plot_, points[i].penNumber, *corners[i]);
+    }
   }
   console_.print(messages::kProgressEnd);
   console_.print(messages::kLineEnd);

@@ -15,7 +15,7 @@ namespace zchart {
 class CharacterStream {
  public:
   static constexpr int kEnd = -1;
-  static constexpr std::size_t kBlockSize = 1024 * 1024;
+  static constexpr std::size_t kBlockSize = 512 * 1024;
 
   explicit CharacterStream(ByteSource& source)
       : source_(source), block_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}

@@ -1,5 +1,7 @@
 #include "input/data_file_reader.h"
 
+#include "input/short_number.h"
+
 namespace zchart {
 
 ReferenceImpedanceOutcome DataFileReader::readReferenceImpedance() {
@@ -35,6 +37,25 @@ PointReadOutcome DataFileReader::readPointRecord() {
   if (!penNumber || scanner_.failed()) return {Kind::ReadError, record};
   record = {*realPart, *imaginaryPart, *penNumber};
   return {Kind::Point, record};
+}
+
+std::size_t DataFileReader::readBufferedPointRecords(std::span<PointRecord> records) {
+  const std::string_view text = scanner_.buffered();
+  const char* const last = text.data() + text.size();
+  const char* taken = text.data();
+  std::size_t count = 0;
+  while (count < records.size()) {
+    const auto realPart = scanShortReal(skipShortWhiteSpace(taken, last), last);
+    if (!realPart.end) break;
+    const auto imaginaryPart = scanShortReal(skipShortWhiteSpace(realPart.end, last), last);
+    if (!imaginaryPart.end) break;
+    const auto penNumber = scanShortInteger(skipShortWhiteSpace(imaginaryPart.end, last), last);
+    if (!penNumber.end) break;
+    records[count++] = {realPart.value, imaginaryPart.value, penNumber.value};
+    taken = penNumber.end;
+  }
+  scanner_.take(static_cast<std::size_t>(taken - text.data()));
+  return count;
 }
 
 }  // namespace zchart

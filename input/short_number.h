@@ -1,33 +1,125 @@
 #ifndef ZCHART_INPUT_SHORT_NUMBER_H
 #define ZCHART_INPUT_SHORT_NUMBER_H
 
-#include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 namespace zchart {
 
-// The fast readings of a value that lies whole in the text already read in:
-// scanned in place, the mantissa built as an integer as it goes. Each gives
-// the number of characters the value takes and the value the full reading
-// would give, or nullopt when the full reading must decide (the value runs
-// to the end of `text`, is no value, or is too long to convert here).
-struct ShortReal {
-  std::size_t length;
-  float value;
+// The fast readings of values that lie whole in the text already read in:
+// scanned in place with a pointer, the mantissa built as an integer as it
+// goes. Each takes the text [first, last) and gives where the value ends
+// and the value the full reading would give, or a null end when the full
+// reading must decide: the value runs to `last`, is no value, or is too
+// long to convert here.
+template <typename Value>
+struct ShortValue {
+  const char* end;
+  Value value;
 };
-struct ShortInteger {
-  std::size_t length;
-  std::int16_t value;
-};
+
+namespace detail {
+
+constexpr float kExactPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                       1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr std::int64_t kLargestExactPower = 10;
+constexpr std::uint64_t kLargestExactInteger = 1u << 24;
+// Past this many digits, leading zeros included, the integer could
+// overflow; such texts go the long way.
+constexpr std::int64_t kMostDigits = 19;
+// Written exponents beyond this decide the value by their own rule.
+constexpr std::int64_t kLargestPlainExponent = 4932;
+
+constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Takes the digits from `first` on into `mantissa`, which wraps on a long
+// run; returns where they end.
+inline const char* takeDigits(const char* first, const char* last, std::uint64_t& mantissa) {
+  for (; first != last; ++first) {
+    const unsigned digit = static_cast<unsigned char>(*first) - unsigned{'0'};
+    if (digit > 9) break;
+    mantissa = mantissa * 10 + digit;
+  }
+  return first;
+}
+
+}  // namespace detail
 
 // A real number of at most eight significant digits whose decimal point and
 // exponent put it within 10^±10 of an integer of at most 2^24: both are
 // exact in single precision, so one operation rounds correctly.
-std::optional<ShortReal> scanShortReal(std::string_view text);
+inline ShortValue<float> scanShortReal(const char* first, const char* last) {
+  using namespace detail;
+  constexpr ShortValue<float> kUndecided{nullptr, 0.0f};
+  const char* p = first;
+  bool negative = false;
+  if (p != last && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  // "INF" and "NAN" are the full reading's.
+  if (p == last || *p == 'I' || *p == 'N') return kUndecided;
+
+  // The integer may wrap on a long text, which is then refused by its count.
+  std::uint64_t mantissa = 0;
+  const char* const integerStart = p;
+  p = takeDigits(p, last, mantissa);
+  const std::int64_t integerDigits = p - integerStart;
+  std::int64_t fractionDigits = 0;
+  if (p != last && *p == '.') {
+    const char* const fractionStart = ++p;
+    p = takeDigits(p, last, mantissa);
+    fractionDigits = p - fractionStart;
+  }
+  const std::int64_t digits = integerDigits + fractionDigits;
+  if (p == last || digits == 0 || digits > kMostDigits) return kUndecided;
+  std::int64_t power = -fractionDigits;
+
+  if (*p == 'e' || *p == 'E') {
+    if (++p == last) return kUndecided;
+    const bool negativeExponent = *p == '-';
+    if (*p == '+' || *p == '-') {
+      if (++p == last) return kUndecided;
+    }
+    std::int64_t exponent = 0;
+    for (; p != last && isDigit(*p); ++p) {
+      exponent = exponent * 10 + (*p - '0');
+      if (exponent > kLargestPlainExponent) return kUndecided;
+    }
+    if (p == last) return kUndecided;
+    power += negativeExponent ? -exponent : exponent;
+  }
+
+  if (mantissa == 0) return {p, negative ? -0.0f : 0.0f};
+  if (mantissa > kLargestExactInteger || power < -kLargestExactPower || power > kLargestExactPower) {
+    return kUndecided;
+  }
+  const float integer = static_cast<float>(mantissa);
+  const float magnitude = power < 0 ? integer / kExactPowersOfTen[-power] : integer * kExactPowersOfTen[power];
+  return {p, negative ? -magnitude : magnitude};
+}
+
 // Decimal digits after an optional sign, taken modulo 65536.
-std::optional<ShortInteger> scanShortInteger(std::string_view text);
+inline ShortValue<std::int16_t> scanShortInteger(const char* first, const char* last) {
+  using namespace detail;
+  constexpr ShortValue<std::int16_t> kUndecided{nullptr, 0};
+  const char* p = first;
+  const bool negative = p != last && *p == '-';
+  if (p != last && (*p == '+' || *p == '-')) ++p;
+  if (p == last || !isDigit(*p)) return kUndecided;
+  // Wrapping modulo 2^64 keeps the value modulo 2^16.
+  std::uint64_t digits = 0;
+  p = takeDigits(p, last, digits);
+  if (p == last) return kUndecided;
+  auto value = static_cast<std::uint16_t>(digits);
+  if (negative) value = static_cast<std::uint16_t>(0u - value);
+  return {p, static_cast<std::int16_t>(value)};
+}
+
+// The first character of [first, last) that is not white space.
+inline const char* skipShortWhiteSpace(const char* first, const char* last) {
+  for (; first != last; ++first) {
+    const auto c = static_cast<unsigned char>(*first);
+    if (c != ' ' && c - 0x09u > 0x0Du - 0x09u) break;
+  }
+  return first;
+}
 
 }  // namespace zchart
 

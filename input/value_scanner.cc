@@ -14,11 +14,6 @@ namespace {
 bool isWhiteSpace(int c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
-std::size_t leadingWhiteSpace(std::string_view text) {
-  std::size_t count = 0;
-  while (count < text.size() && isWhiteSpace(static_cast<unsigned char>(text[count]))) ++count;
-  return count;
-}
 
 }  // namespace
 
@@ -29,10 +24,10 @@ bool ValueScanner::skipWhiteSpace() {
 
 std::optional<std::int16_t> ValueScanner::readInteger() {
   const std::string_view text = characters_.buffered();
-  const std::size_t blanks = leadingWhiteSpace(text);
-  if (const auto integer = scanShortInteger(text.substr(blanks))) {
-    characters_.take(blanks + integer->length);
-    return integer->value;
+  const char* const last = text.data() + text.size();
+  if (const auto integer = scanShortInteger(skipShortWhiteSpace(text.data(), last), last); integer.end) {
+    characters_.take(static_cast<std::size_t>(integer.end - text.data()));
+    return integer.value;
   }
   if (!skipWhiteSpace()) return std::nullopt;
   int c = characters_.peek();
@@ -54,10 +49,10 @@ std::optional<std::int16_t> ValueScanner::readInteger() {
 
 std::optional<float> ValueScanner::readReal() {
   const std::string_view text = characters_.buffered();
-  const std::size_t blanks = leadingWhiteSpace(text);
-  if (const auto real = scanShortReal(text.substr(blanks))) {
-    characters_.take(blanks + real->length);
-    return real->value;
+  const char* const last = text.data() + text.size();
+  if (const auto real = scanShortReal(skipShortWhiteSpace(text.data(), last), last); real.end) {
+    characters_.take(static_cast<std::size_t>(real.end - text.data()));
+    return real.value;
   }
   if (!skipWhiteSpace()) return std::nullopt;
   DecimalNumber number;

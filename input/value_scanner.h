@@ -30,6 +30,9 @@ class ValueScanner {
   bool skipWhiteSpace();
 
   int peek() { return characters_.peek(); }
+  // See CharacterStream::buffered().
+  std::string_view buffered() { return characters_.buffered(); }
+  void take(std::size_t count) { characters_.take(count); }
   bool endReached() const { return characters_.endReached(); }
   bool failed() const { return characters_.failed(); }
 

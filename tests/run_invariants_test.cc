@@ -85,6 +85,48 @@ TEST(RunInvariants, HoldForValidTruncatedAndCorruptedFiles) {
   }
 }
 
+struct RunOutput {
+  int status;
+  std::string plot;
+  std::string console;
+  friend bool operator==(const RunOutput&, const RunOutput&) = default;
+};
+
+RunOutput runInMemory(std::string_view data, std::size_t blockSize) {
+  RunOutput output{0, {}, {}};
+  MemorySource source(data, blockSize);
+  MemorySink plotSink(output.plot);
+  MemorySink consoleSink(output.console);
+  Console console(consoleSink, Console::Display::Buffered);
+  output.status = runSequence(source, plotSink, "out.plt", 1, console);
+  console.finish();
+  return output;
+}
+
+// One byte a block leaves no point whole in a block, so every point is read,
+// mapped and written on its own; whole blocks read and map points in
+// batches. A fault anywhere in a batch must leave the same plot and console.
+TEST(RunInvariants, BatchesGiveWhatOnePointAtATimeGives) {
+  const std::string faults[] = {"-50 0 1\n", "abc\n", "1 2\n", "\x1a", "+INF 0 3\n", "1e40 0 2\n",
+                                "12345678901234567890 0.5 1\n", "1 -2.5e-3 70000\n"};
+  std::mt19937 random(424242);
+  for (int file = 0; file < 200; ++file) {
+    std::string data = "50\n1 a\n2 b\n3 c\n4 d\n5 e\n6 f\n7 g\n8 h\n";
+    for (int point = 0; point < 300; ++point) {
+      if (std::uniform_int_distribution<int>(0, 99)(random) == 0) {
+        data += faults[std::uniform_int_distribution<std::size_t>(0, std::size(faults) - 1)(random)];
+      }
+      data += std::to_string(point % 97) + "." + std::to_string(point % 7) + " -" + std::to_string(point % 89) +
+              " " + std::to_string(1 + point % 8) + (point % 5 == 0 ? "\r\n" : "\n");
+    }
+    const RunOutput onePointAtATime = runInMemory(data, 1);
+    const RunOutput batched = runInMemory(data, 64 * 1024);
+    ASSERT_TRUE(batched == onePointAtATime) << "file " << file << ": " << batched.console.size() << " / "
+                                            << onePointAtATime.console.size() << " console bytes";
+    ASSERT_TRUE(runInMemory(data, 4093) == onePointAtATime) << "file " << file;
+  }
+}
+
 TEST(RunInvariants, HoldForTheBinaryOnEveryTruncationOfTheExample) {
   const TemporaryFolder folder;
   const std::string example = readFile(std::filesystem::path(ZCHART_EXAMPLES_DIR) / "example.dat");
