@@ -37,7 +37,7 @@ set(CPACK_PACKAGE_VENDOR "zchart developers")
 set(CPACK_PACKAGE_CONTACT "${ZCHART_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "zchart reads impedances from a text data file and writes an HP-GL plot of a\nSmith chart: the chart frame, a legend of eight pens, and one mark per\nimpedance at the place of its reflection coefficient.\nzchart-touchstone turns Touchstone (.sNp) files into zchart data files.")
+  "zchart reads impedances from a text data file and writes an HP-GL plot of a\nSmith chart: the chart frame, a legend of eight pens, and one mark per\nimpedance at the place of its reflection coefficient.\nzchart-svg draws a plot as an SVG picture, as a pen plotter would draw it;\nzchart-touchstone turns Touchstone (.sNp) files into zchart data files.")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -1,0 +1,109 @@
+// zchart-svg on arbitrary bytes as the plot file, in memory. Every run must
+// give a well-formed SVG, and the same one whether the header is patched
+// at the end or the extent is measured first, whatever blocks the plot
+// arrives in; the nested layout must hold the same drawing.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "preview/svg_conversion.h"
+#include "preview/svg_writer.h"
+#include "support/memory_streams.h"
+#include "svg_check.h"
+
+namespace {
+
+using namespace zchart::preview;
+
+class StringPatcher final : public HeaderPatcher {
+ public:
+  explicit StringPatcher(std::string& bytes) : bytes_(bytes) {}
+  bool writeAt(std::uint64_t offset, std::string_view bytes) override {
+    if (offset + bytes.size() > bytes_.size()) return false;
+    bytes_.replace(static_cast<std::size_t>(offset), bytes.size(), bytes);
+    return true;
+  }
+
+ private:
+  std::string& bytes_;
+};
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "zchart-svg invariant broken: %s\n", what.c_str());
+  std::abort();
+}
+
+struct Converted {
+  std::string svg;
+  ConversionOutcome outcome;
+};
+
+Converted patched(std::string_view plot) {
+  Converted result;
+  zchart::MemorySource source(plot);
+  zchart::MemorySink sink(result.svg);
+  StringPatcher patcher(result.svg);
+  result.outcome = convertPatching(source, sink, patcher);
+  return result;
+}
+
+std::string bodyOf(const std::string& svg) {
+  const std::size_t start = svg.find(">\n", svg.find("<g ")) + 2;
+  return svg.substr(start, svg.find("</g>") - start);
+}
+
+bool sameReport(const ReadReport& a, const ReadReport& b) {
+  return a.readFailed == b.readFailed && a.commands == b.commands && a.ignored == b.ignored &&
+         a.ignoredMnemonics == b.ignoredMnemonics;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  // Each byte can draw up to 1440 chords: keep one run's output moderate.
+  if (size > 64 * 1024) return 0;
+  const std::string_view plot(reinterpret_cast<const char*>(bytes), size);
+
+  const Converted whole = patched(plot);
+  if (whole.outcome.writeFailed || whole.outcome.read.readFailed) fail("a memory conversion failed");
+  SvgSummary summary;
+  if (const std::string fault = checkSvg(whole.svg, &summary); !fault.empty()) fail(fault);
+  for (const char* attribute : {"width", "height", "viewBox", "stroke-width"}) {
+    if (!summary.rootAttributes.count(attribute)) fail(std::string("the root has no ") + attribute);
+  }
+
+  // Measured first, from the plot in blocks of 7 bytes.
+  ReadReport measured;
+  zchart::MemorySource first(plot, 7);
+  const Extent extent = measure(first, measured);
+  std::string known;
+  {
+    zchart::MemorySource second(plot);
+    zchart::MemorySink sink(known);
+    convertKnowing(second, sink, extent);
+  }
+  if (known != whole.svg || !sameReport(measured, whole.outcome.read)) {
+    fail("measuring first gives another picture than patching the header");
+  }
+
+  // The nested layout, from the plot in blocks of 3 bytes: the same
+  // drawing, however the plot arrives.
+  std::string nested;
+  ConversionOutcome nestedOutcome;
+  {
+    zchart::MemorySource source(plot, 3);
+    zchart::MemorySink sink(nested);
+    nestedOutcome = convertNested(source, sink);
+  }
+  if (const std::string fault = checkSvg(nested); !fault.empty()) fail("nested: " + fault);
+  if (bodyOf(nested) != bodyOf(whole.svg) || !sameReport(nestedOutcome.read, whole.outcome.read)) {
+    fail("the nested layout, read in other blocks, holds another drawing");
+  }
+  const std::string view = "<svg viewBox=\"" + summary.rootAttributes["viewBox"] + "\" width=\"100%\"";
+  const std::string stroke = "<use xlink:href=\"#plot\" stroke-width=\"" + summary.rootAttributes["stroke-width"] + "\"/>";
+  if (nested.find(view) == std::string::npos || nested.find(stroke) == std::string::npos) {
+    fail("the nested layout shows another view");
+  }
+  return 0;
+}

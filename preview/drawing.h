@@ -1,0 +1,89 @@
+#ifndef ZCHART_PREVIEW_DRAWING_H
+#define ZCHART_PREVIEW_DRAWING_H
+
+#include <cstddef>
+#include <string_view>
+
+namespace zchart::preview {
+
+// A place in plot units, y upward as on the plotter.
+struct Point {
+  double x = 0;
+  double y = 0;
+  friend bool operator==(Point, Point) = default;
+};
+
+// One line of a label's characters without control characters, cut into
+// pieces of at most kMaxCharacters so that no label needs unbounded memory.
+struct LabelRun {
+  static constexpr std::size_t kMaxCharacters = 256;
+
+  int pen = 1;
+  // Lower left corner of the first character's cell, on the baseline.
+  Point origin;
+  // Unit vector of the writing direction (DI), counterclockwise from +x.
+  Point direction{1, 0};
+  // HP-GL character size: the body's width and cap height in plot units;
+  // each character takes a cell 1.5 widths wide.
+  double width = 0;
+  double height = 0;
+  // Valid UTF-8 without C0 controls or DEL, not yet escaped for XML.
+  std::string_view text;
+  std::size_t characters = 0;  // code points in `text`, each one cell
+
+  double advance() const { return 1.5 * width * static_cast<double>(characters); }
+};
+
+// What a plot draws, in the order the plotter would draw it. Only strokes
+// of a real pen (not pen 0) are reported.
+class DrawingVisitor {
+ public:
+  virtual ~DrawingVisitor() = default;
+  // One straight stroke; a dot when `from` == `to`. A stroke whose `from`
+  // equals the previous stroke's `to` with the same pen continues it.
+  virtual void line(int pen, Point from, Point to) = 0;
+  virtual void label(const LabelRun& run) = 0;
+};
+
+// The smallest upright rectangle around what was drawn.
+struct Extent {
+  double minX = 0;
+  double minY = 0;
+  double maxX = 0;
+  double maxY = 0;
+  bool empty = true;
+
+  void add(Point point) {
+    if (empty) {
+      minX = maxX = point.x;
+      minY = maxY = point.y;
+      empty = false;
+      return;
+    }
+    if (point.x < minX) minX = point.x;
+    if (point.x > maxX) maxX = point.x;
+    if (point.y < minY) minY = point.y;
+    if (point.y > maxY) maxY = point.y;
+  }
+  // The rectangle that a label run's glyphs may cover, turned with it.
+  void add(const LabelRun& run);
+  friend bool operator==(const Extent&, const Extent&) = default;
+};
+
+// Only measures: the first pass when the extent must be known up front.
+class ExtentVisitor final : public DrawingVisitor {
+ public:
+  void line(int, Point from, Point to) override {
+    extent_.add(from);
+    extent_.add(to);
+  }
+  void label(const LabelRun& run) override { extent_.add(run); }
+  const Extent& extent() const { return extent_; }
+
+ private:
+  Extent extent_;
+};
+
+}  // namespace zchart::preview
+
+#endif

@@ -1,0 +1,87 @@
+// zchart-svg PLOTFILE SVGFILE: draws an HP-GL plot (zchart's, or any other
+// in plot units) as an SVG picture. Messages go to standard error, so that
+// SVGFILE may be /dev/stdout.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#include "preview/svg_conversion.h"
+
+namespace {
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitSvgLost = 255;
+
+constexpr std::string_view kUsage =
+    "usage: zchart-svg PLOTFILE SVGFILE\n"
+    "Draws the HP-GL plot PLOTFILE (such as zchart writes) as the SVG picture SVGFILE.\n"
+    "Either may be a pipe, such as /dev/stdin or /dev/stdout.\n";
+
+// As zchart does (app/standard_streams.cc): a reader that goes away or a
+// file size limit become write failures, and a closed standard descriptor
+// is opened on /dev/null so that neither file can take its place.
+void prepareStandardStreams() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+    if (::fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int placeholder = ::open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (placeholder >= 0 && placeholder != descriptor) {
+      ::dup2(placeholder, descriptor);
+      ::close(placeholder);
+    }
+  }
+}
+
+void say(const std::string& text) {
+  std::fputs(("zchart-svg: " + text + "\n").c_str(), stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  prepareStandardStreams();
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::fputs(kUsage.data(), stdout);
+    return kExitSuccess;
+  }
+  if (argc != 3) {
+    std::fputs(kUsage.data(), stderr);
+    return kExitUsage;
+  }
+  const std::string plotPath = argv[1];
+  const std::string svgPath = argv[2];
+  using zchart::preview::FileStatus;
+  const auto result = zchart::preview::convertFile(plotPath, svgPath);
+  if (result.read.ignored > 0) {
+    say("ignored " + std::to_string(result.read.ignored) +
+        (result.read.ignored == 1 ? " command" : " commands") +
+        " it does not draw: " + result.read.ignoredMnemonics);
+  }
+  switch (result.status) {
+    case FileStatus::Done:
+      return kExitSuccess;
+    case FileStatus::CannotOpenPlot:
+      say("cannot open the plot file " + plotPath);
+      return kExitFailure;
+    case FileStatus::SameFile:
+      say(svgPath + " is the plot file itself; it is left as it is");
+      return kExitFailure;
+    case FileStatus::CannotCreateSvg:
+      say("cannot create the SVG file " + svgPath);
+      return kExitFailure;
+    case FileStatus::ReadFailed:
+      say("read error in the plot file " + plotPath + "; the picture shows what came before it");
+      return kExitFailure;
+    case FileStatus::WriteFailed:
+      say("write error on the SVG file " + svgPath);
+      return kExitSvgLost;
+  }
+  return kExitFailure;
+}

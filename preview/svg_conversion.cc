@@ -1,0 +1,116 @@
+#include "preview/svg_conversion.h"
+
+#include "io/file_streams.h"
+#include "preview/file_patcher.h"
+#include "preview/svg_writer.h"
+
+namespace zchart::preview {
+
+namespace {
+
+ConversionOutcome convertWith(ByteSource& plot, SvgWriter& writer) {
+  ConversionOutcome outcome;
+  HpglReader reader(plot);
+  outcome.read = reader.read(writer);
+  outcome.writeFailed = !writer.finish();
+  return outcome;
+}
+
+}  // namespace
+
+ConversionOutcome convertPatching(ByteSource& plot, ByteSink& svg, HeaderPatcher& patcher) {
+  SvgWriter writer(svg, Layout::Placeholder);
+  ConversionOutcome outcome = convertWith(plot, writer);
+  // Only over a body that is wholly out, or the patch could land past the
+  // end of a short file.
+  if (!outcome.writeFailed &&
+      !patcher.writeAt(SvgWriter::kSizeFieldOffset, SvgWriter::sizeField(writer.extent()))) {
+    outcome.writeFailed = true;
+  }
+  return outcome;
+}
+
+ConversionOutcome convertKnowing(ByteSource& plot, ByteSink& svg, const Extent& extent) {
+  SvgWriter writer(svg, Layout::Known, extent);
+  return convertWith(plot, writer);
+}
+
+ConversionOutcome convertNested(ByteSource& plot, ByteSink& svg) {
+  SvgWriter writer(svg, Layout::Nested);
+  return convertWith(plot, writer);
+}
+
+Extent measure(ByteSource& plot, ReadReport& report) {
+  ExtentVisitor visitor;
+  HpglReader reader(plot);
+  report = reader.read(visitor);
+  return visitor.extent();
+}
+
+FileConversion convertFile(const std::string& plotPath, const std::string& svgPath) {
+  FileConversion result;
+  auto plot = FileSource::open(plotPath);
+  if (!plot) {
+    result.status = FileStatus::CannotOpenPlot;
+    return result;
+  }
+  // Opened without emptying, so that a plot file named as the SVG file
+  // too (under any name or link) survives.
+  auto svg = FileSink::openForWriting(svgPath);
+  if (!svg) {
+    result.status = FileStatus::CannotCreateSvg;
+    return result;
+  }
+  const auto plotIdentity = plot->identity();
+  const auto svgIdentity = svg->identity();
+  if (plotIdentity && svgIdentity && *plotIdentity == *svgIdentity) {
+    result.status = FileStatus::SameFile;
+    return result;
+  }
+  if (!svg->discardContents()) {
+    result.status = FileStatus::CannotCreateSvg;
+    return result;
+  }
+  const bool plotIsRegular = plotIdentity && plotIdentity->kind == FileIdentity::Kind::RegularFile;
+
+  ConversionOutcome outcome;
+  if (auto patcher = FilePatcher::open(svgPath, *svg)) {
+    result.strategy = Strategy::PatchedHeader;
+    outcome = convertPatching(*plot, *svg, *patcher);
+    if (!patcher->close()) outcome.writeFailed = true;
+  } else if (plotIsRegular) {
+    result.strategy = Strategy::TwoPasses;
+    ReadReport firstPass;
+    const Extent extent = measure(*plot, firstPass);
+    plot->close();
+    auto again = FileSource::open(plotPath);
+    if (!again) {
+      // Still a whole document, of nothing.
+      SvgWriter writer(*svg, Layout::Known);
+      outcome.read = firstPass;
+      outcome.read.readFailed = true;
+      outcome.writeFailed = !writer.finish();
+    } else if (firstPass.readFailed) {
+      // The measure stopped short; the second read may go further.
+      outcome = convertNested(*again, *svg);
+      outcome.read.readFailed = true;
+    } else {
+      outcome = convertKnowing(*again, *svg, extent);
+    }
+  } else {
+    result.strategy = Strategy::NestedView;
+    outcome = convertNested(*plot, *svg);
+  }
+  plot->close();
+  if (!svg->close()) outcome.writeFailed = true;
+
+  result.read = outcome.read;
+  if (outcome.writeFailed) {
+    result.status = FileStatus::WriteFailed;
+  } else if (outcome.read.readFailed) {
+    result.status = FileStatus::ReadFailed;
+  }
+  return result;
+}
+
+}  // namespace zchart::preview

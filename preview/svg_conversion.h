@@ -1,0 +1,62 @@
+#ifndef ZCHART_PREVIEW_SVG_CONVERSION_H
+#define ZCHART_PREVIEW_SVG_CONVERSION_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "io/byte_streams.h"
+#include "preview/drawing.h"
+#include "preview/hpgl_reader.h"
+
+namespace zchart::preview {
+
+// Writes bytes over ones already written, at an offset from the start.
+class HeaderPatcher {
+ public:
+  virtual ~HeaderPatcher() = default;
+  virtual bool writeAt(std::uint64_t offset, std::string_view bytes) = 0;
+};
+
+struct ConversionOutcome {
+  ReadReport read;
+  bool writeFailed = false;
+};
+
+// The three ways to a complete SVG; none closes the sink. Each writes a
+// whole document even when the plot cannot be read to its end.
+//
+// One pass: a blank size field in the header, patched at the end.
+ConversionOutcome convertPatching(ByteSource& plot, ByteSink& svg, HeaderPatcher& patcher);
+// The second of two passes, with the extent that the first one measured.
+ConversionOutcome convertKnowing(ByteSource& plot, ByteSink& svg, const Extent& extent);
+// One pass, nothing patched: the viewBox in a nested <svg> at the end.
+ConversionOutcome convertNested(ByteSource& plot, ByteSink& svg);
+// The first of two passes: what the plot covers, nothing written.
+Extent measure(ByteSource& plot, ReadReport& report);
+
+enum class Strategy { PatchedHeader, TwoPasses, NestedView };
+
+enum class FileStatus {
+  Done,
+  CannotOpenPlot,
+  SameFile,  // the SVG file is the plot file: it would be emptied first
+  CannotCreateSvg,
+  ReadFailed,   // the SVG is complete but shows only what came before
+  WriteFailed,  // the SVG could not be written in full
+};
+
+struct FileConversion {
+  FileStatus status = FileStatus::Done;
+  Strategy strategy = Strategy::PatchedHeader;
+  ReadReport read;
+};
+
+// The whole of zchart-svg PLOTFILE SVGFILE. The strategy follows from the
+// files: a regular SVG file is patched; otherwise a regular plot file is
+// read twice; otherwise (a pipe to a pipe) the view is nested.
+FileConversion convertFile(const std::string& plotPath, const std::string& svgPath);
+
+}  // namespace zchart::preview
+
+#endif

@@ -1,0 +1,92 @@
+#ifndef ZCHART_PREVIEW_SVG_WRITER_H
+#define ZCHART_PREVIEW_SVG_WRITER_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "io/buffered_output.h"
+#include "io/byte_streams.h"
+#include "preview/drawing.h"
+
+namespace zchart::preview {
+
+// Where the picture's size goes, which only the end of the plot tells.
+enum class Layout {
+  // The root element's size attributes are first written as kSizeFieldWidth
+  // blanks at kSizeFieldOffset; sizeField() has the bytes to write over
+  // them once the body is out (the output must be a regular file).
+  Placeholder,
+  // The extent is known beforehand (a first pass over the plot): the same
+  // bytes as Placeholder after its patch, written in one go.
+  Known,
+  // For an output that cannot be patched and a plot that cannot be read
+  // twice: the body is a <g> in <defs>, and a nested <svg> written last,
+  // with the viewBox, shows it through <use>. The root has no size of its
+  // own, so it fills whatever shows it (300 by 150 in an <img> without one).
+  Nested,
+};
+
+// The numbers of the root element for a drawing's extent.
+struct ViewGeometry {
+  double minX = 0;  // the viewBox, in SVG's downward y
+  double minY = 0;
+  double width = 0;
+  double height = 0;
+  long pixelWidth = 0;  // the picture's size: its longer side kLongSide
+  long pixelHeight = 0;
+  double strokeWidth = 0;  // plot units, a fixed share of the longer side
+
+  static constexpr long kLongSide = 800;
+  static ViewGeometry of(const Extent& extent);
+};
+
+// Writes SVG as the plot is read: the strokes of each run of one pen form
+// one <path>, each label run a <text>. Memory stays bounded; the output is
+// only written, never read back.
+class SvgWriter final : public DrawingVisitor {
+ public:
+  static constexpr std::size_t kSizeFieldWidth = 160;
+  static const std::size_t kSizeFieldOffset;
+
+  // `known` matters for Layout::Known only. Writes the header at once.
+  SvgWriter(ByteSink& sink, Layout layout, const Extent& known = {});
+  SvgWriter(const SvgWriter&) = delete;
+  SvgWriter& operator=(const SvgWriter&) = delete;
+
+  void line(int pen, Point from, Point to) override;
+  void label(const LabelRun& run) override;
+
+  // Ends the document and hands every byte to the sink (which stays open);
+  // false when a write failed.
+  bool finish();
+  const Extent& extent() const { return extent_; }
+
+  // The size attributes for an extent, padded with blanks to exactly
+  // kSizeFieldWidth bytes.
+  static std::string sizeField(const Extent& extent);
+
+  // The stroke colour of a pen, as "#rrggbb".
+  static std::string_view penColour(int pen);
+
+ private:
+  void closePath();
+  void writeNumber(double value);
+  void writePoint(Point point);  // x, then y turned downward
+  void writeText(std::string_view text);
+
+  BufferedOutput output_;
+  Layout layout_;
+  Extent extent_;
+  bool pathOpen_ = false;
+  int pathPen_ = 0;
+  Point last_;
+  int pointsOnLine_ = 0;
+};
+
+// The number as SVG writes it: rounded to 0.001, no trailing zeros, no "-0".
+std::string formatNumber(double value);
+
+}  // namespace zchart::preview
+
+#endif

@@ -1,0 +1,269 @@
+#!/usr/bin/env python3
+"""Renders zchart-svg's pictures of zchart's examples in headless Chromium
+and checks the pixels: white paper, the chart's frame in black where its
+circles run, every mark in its pen's colour where its record puts it, no
+pen colour where the chart is empty, each legend word in its pen's colour,
+and the nested layout (a pipe into a pipe) rendering like the patched one.
+
+usage: chromium_render_test.py ZCHART ZCHART_SVG EXAMPLES_DIR
+Exits 77 (skipped) when Chromium is not on PATH.
+"""
+import math
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ElementTree
+import zlib
+
+SKIPPED = 77
+# zchart-svg's pen colours (pens 1 to 8) and its paper.
+PEN_COLOURS = {1: (0, 0, 0), 2: (0xD0, 0, 0), 3: (0, 0x80, 0), 4: (0, 0, 0xD0),
+               5: (0, 0x90, 0x90), 6: (0xC0, 0, 0xC0), 7: (0xB0, 0x88, 0), 8: (0, 0, 0)}
+WHITE = (255, 255, 255)
+# A pixel is of a colour when it is this close to it; anti-aliased edges,
+# which blend a colour with white, are of none.
+COLOUR_TOLERANCE = 60
+# Pixels from a mark's centre that its outline and stroke can reach, at the
+# scale of the examples' pictures (about 3.1 pixels a plot unit).
+MARK_REACH_PX = 7
+LEGEND_TOP = -106  # plot units: below it lie only the legend's squares and words
+CHROMIUM_TIMEOUT_S = 120
+
+
+def distance(a, b):
+    return math.sqrt(sum((x - y) ** 2 for x, y in zip(a, b)))
+
+
+def is_colour(pixel, colour):
+    return distance(pixel, colour) <= COLOUR_TOLERANCE
+
+
+def is_ink(pixel, colour):
+    """A pixel of the colour blended with the white paper, as thin strokes
+    come out: near the line from white to the colour, a third of the way
+    at least."""
+    direction = [c - w for c, w in zip(colour, WHITE)]
+    length = math.sqrt(sum(d * d for d in direction))
+    offset = [p - w for p, w in zip(pixel, WHITE)]
+    share = sum(o * d for o, d in zip(offset, direction)) / (length * length)
+    closest = [w + share * d for w, d in zip(WHITE, direction)]
+    return share >= 1 / 3 and distance(pixel, closest) <= COLOUR_TOLERANCE / 2
+
+
+def paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    return a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+
+
+def read_png(path):
+    """Width, height and a function (x, y) -> (r, g, b) of an 8-bit RGB or
+    RGBA PNG; PIL when it is there, zlib by hand otherwise."""
+    try:
+        from PIL import Image  # Debian's python3-pil
+        image = Image.open(path).convert("RGB")
+        pixels = image.load()
+        return image.width, image.height, lambda x, y: pixels[x, y]
+    except ImportError:
+        pass
+    data = open(path, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG file"
+    pos, idat = 8, b""
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour_type, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert depth == 8 and colour_type in (2, 6) and interlace == 0, "expected 8-bit RGB(A)"
+            channels = 3 if colour_type == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous, pos = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[pos], bytearray(raw[pos + 1:pos + 1 + stride])
+        pos += 1 + stride
+        for i in range(stride) if kind else ():
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            predictor = (a, b, (a + b) // 2, paeth(a, b, c))[kind - 1]
+            line[i] = (line[i] + predictor) & 0xFF
+        rows.append(line)
+        previous = line
+    return width, height, lambda x, y: tuple(rows[y][x * channels:x * channels + 3])
+
+
+def chromium_command():
+    for name in ("chromium", "chromium-browser"):
+        found = shutil.which(name)
+        if found:
+            return found
+    return None
+
+
+def screenshot(chromium, svg_path, png_path, width, height, folder):
+    profile = tempfile.mkdtemp(prefix="profile-", dir=folder)
+    command = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+               "--disable-background-networking", "--disable-component-update", "--disable-sync",
+               "--hide-scrollbars", "--force-device-scale-factor=1",
+               "--user-data-dir=" + profile, "--screenshot=" + png_path,
+               "--window-size=%d,%d" % (width, height)]
+    if os.geteuid() == 0:
+        command.append("--no-sandbox")
+    command.append("file://" + os.path.abspath(svg_path))
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=CHROMIUM_TIMEOUT_S)
+    return read_png(png_path)
+
+
+def records_of(plot_bytes):
+    """(pen, centre x, centre y) of every mark, and (pen, word) of every
+    legend entry with the corner of its square."""
+    marks, legend = [], []
+    for line in plot_bytes.split(b"\r\n"):
+        match = re.fullmatch(rb"SP(-?\d+);PU(-?\d+),(-?\d+);ER2,2", line)
+        if match:
+            pen, x, y = map(int, match.groups())
+            marks.append((pen, x + 1, y + 1))
+        match = re.fullmatch(rb"PU(-?\d+),(-?\d+);SP(\d+);ER2,2;LB    (.*)\x03;", line)
+        if match:
+            x, y, pen = map(int, match.groups()[:3])
+            legend.append((pen, match.group(4).decode("utf-8", "replace"), x, y))
+    return marks, legend
+
+
+def check_example(zchart, zchart_svg, chromium, data_file, folder):
+    failures = []
+    name = os.path.basename(data_file)
+    plot = os.path.join(folder, "plot.plt")
+    svg = os.path.join(folder, "plot.svg")
+    nested_svg = os.path.join(folder, "nested.svg")
+    subprocess.run([zchart, data_file, plot], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([zchart_svg, plot, svg], check=True)
+    # A pipe into a pipe: the nested layout.
+    with open(plot, "rb") as plot_in:
+        nested = subprocess.run([zchart_svg, "/dev/stdin", "/dev/stdout"], stdin=plot_in,
+                                stdout=subprocess.PIPE, check=True).stdout
+    open(nested_svg, "wb").write(nested)
+
+    root = ElementTree.parse(svg).getroot()
+    width, height = int(root.get("width")), int(root.get("height"))
+    min_x, min_y, view_width, view_height = map(float, root.get("viewBox").split())
+    ElementTree.fromstring(nested)  # well-formed too
+
+    def to_pixel(x, y):
+        return ((x - min_x) * width / view_width, (-y - min_y) * height / view_height)
+
+    png_width, png_height, pixel = screenshot(chromium, svg, os.path.join(folder, "plot.png"),
+                                              width, height, folder)
+    if (png_width, png_height) != (width, height):
+        return [f"{name}: screenshot is {png_width}x{png_height}, not {width}x{height}"]
+
+    def near(x, y, colour, reach):
+        px, py = to_pixel(x, y)
+        return any(is_colour(pixel(i, j), colour)
+                   for j in range(max(0, int(py) - reach), min(height, int(py) + reach + 1))
+                   for i in range(max(0, int(px) - reach), min(width, int(px) + reach + 1)))
+
+    for corner in ((0, 0), (width - 1, 0), (0, height - 1), (width - 1, height - 1)):
+        if pixel(*corner) != WHITE:
+            failures.append(f"{name}: paper at {corner} is {pixel(*corner)}, not white")
+
+    # The frame: the outer circle, and the real axis left of the marks.
+    for degrees in (100, 125, 150, 200, 235, 250, 290, 310):
+        angle = math.radians(degrees)
+        if not near(100 * math.cos(angle), 100 * math.sin(angle), PEN_COLOURS[1], 2):
+            failures.append(f"{name}: no black on the outer circle at {degrees} degrees")
+    for x in (-95, -80):
+        if not near(x, 0, PEN_COLOURS[1], 2):
+            failures.append(f"{name}: no black on the real axis at x = {x}")
+
+    marks, legend = records_of(open(plot, "rb").read())
+    if not marks:
+        return failures + [f"{name}: no marks"]
+
+    def colour_of(pen):
+        return PEN_COLOURS.get(pen)
+
+    # Marks that no later mark of another colour can cover.
+    sample = []
+    for i, (pen, x, y) in enumerate(marks):
+        covered = any(colour_of(other) != colour_of(pen) and abs(ox - x) < 4 and abs(oy - y) < 4
+                      for other, ox, oy in marks[i + 1:])
+        if not covered and colour_of(pen):
+            sample.append((pen, x, y))
+    sample = sample[::max(1, len(sample) // 40)]
+    for pen, x, y in sample:
+        if not near(x, y, colour_of(pen), 4):
+            failures.append(f"{name}: no colour {colour_of(pen)} at the mark of pen {pen} at ({x}, {y})")
+
+    # Every pixel of a pen colour other than black above the legend belongs
+    # to a mark of that colour.
+    centres = {}
+    for pen, x, y in marks:
+        if colour_of(pen):
+            centres.setdefault(colour_of(pen), []).append(to_pixel(x, y))
+    legend_top_px = int(to_pixel(0, LEGEND_TOP)[1])
+    stray = 0
+    colours = [c for c in set(PEN_COLOURS.values()) if c != PEN_COLOURS[1]]
+    for j in range(min(height, legend_top_px)):
+        for i in range(width):
+            value = pixel(i, j)
+            if value == WHITE:
+                continue
+            for colour in colours:
+                if is_colour(value, colour):
+                    if not any((i - cx) ** 2 + (j - cy) ** 2 <= MARK_REACH_PX ** 2
+                               for cx, cy in centres.get(colour, ())):
+                        stray += 1
+                    break
+    if stray:
+        failures.append(f"{name}: {stray} pixels of pen colours away from every mark")
+
+    # Each legend word, after four blank cells, in its pen's colour.
+    for pen, word, x, y in legend:
+        left, right = to_pixel(x + 12, y)[0], to_pixel(x + 12 + 3 * len(word), y)[0]
+        top, bottom = to_pixel(x, y + 3)[1], to_pixel(x, y - 1)[1]
+        inked = sum(1 for j in range(int(top), int(bottom) + 1) for i in range(int(left), int(right) + 1)
+                    if is_ink(pixel(i, j), colour_of(pen)))
+        if inked < 3:
+            failures.append(f"{name}: legend word {word!r} of pen {pen} is not drawn in its colour")
+
+    # The nested layout, shown in a window of the same size, is the same picture.
+    _, _, nested_pixel = screenshot(chromium, nested_svg, os.path.join(folder, "nested.png"),
+                                    width, height, folder)
+    differing = sum(1 for j in range(0, height, 2) for i in range(0, width, 2)
+                    if distance(pixel(i, j), nested_pixel(i, j)) > COLOUR_TOLERANCE)
+    if differing:
+        failures.append(f"{name}: the nested layout differs in {differing} of the pixels sampled")
+
+    print(f"{name}: {len(marks)} marks, {len(sample)} checked, {len(legend)} legend words, "
+          f"{width}x{height} pixels")
+    return failures
+
+
+def main():
+    zchart, zchart_svg, examples = sys.argv[1:4]
+    chromium = chromium_command()
+    if chromium is None:
+        print("SKIPPED: Chromium is not on PATH (apt-get install chromium)")
+        return SKIPPED
+    failures = []
+    with tempfile.TemporaryDirectory() as folder:
+        for name in sorted(os.listdir(examples)):
+            if name.endswith(".dat"):
+                failures += check_example(zchart, zchart_svg, chromium, os.path.join(examples, name), folder)
+    for failure in failures:
+        print("FAILED:", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

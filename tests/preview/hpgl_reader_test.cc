@@ -1,0 +1,300 @@
+// The HP-GL reader: what each command draws, the plotter state it keeps,
+// and its handling of broken, hostile and block-split input.
+#include "preview/hpgl_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "recording_visitor.h"
+#include "support/memory_streams.h"
+
+namespace {
+
+using namespace std::literals;
+using zchart::MemorySource;
+using zchart::preview::HpglReader;
+using zchart::preview::ReadReport;
+using zchart::preview::RecordingVisitor;
+using Events = std::vector<std::string>;
+
+struct Read {
+  Events events;
+  ReadReport report;
+  std::vector<RecordingVisitor::Line> lines;
+};
+
+Read readPlot(std::string_view plot, std::size_t chunkSize = 64 * 1024, bool failAtEnd = false) {
+  MemorySource source(plot, chunkSize, failAtEnd);
+  HpglReader reader(source);
+  RecordingVisitor visitor;
+  Read read;
+  read.report = reader.read(visitor);
+  read.events = visitor.events;
+  read.lines = visitor.lines;
+  return read;
+}
+
+Events eventsOf(std::string_view plot) { return readPlot(plot).events; }
+
+TEST(HpglReader, PenDownDrawsFromWhereThePenIs) {
+  EXPECT_EQ(eventsOf("IN;SP1;PU10,20;PD30,20,30,40;PU50,50;"),
+            (Events{"1: 10 20 -> 30 20", "1: 30 20 -> 30 40"}));
+}
+
+TEST(HpglReader, PenUpOnlyMoves) { EXPECT_EQ(eventsOf("SP1;PU10,20,30,40;PA50,60;"), Events{}); }
+
+TEST(HpglReader, RelativeAndAbsoluteCoordinates) {
+  EXPECT_EQ(eventsOf("SP2;PU10,10;PR;PD5,0,0,5;PA;PD0,0;"),
+            (Events{"2: 10 10 -> 15 10", "2: 15 10 -> 15 15", "2: 15 15 -> 0 0"}));
+  EXPECT_EQ(eventsOf("SP2;PR10,10;PD-3,-4;"), (Events{"2: 10 10 -> 7 6"}));
+}
+
+TEST(HpglReader, AnXWithoutItsYIsDropped) {
+  EXPECT_EQ(eventsOf("SP1;PD10,0,20;PU;"), (Events{"1: 0 0 -> 10 0"}));
+}
+
+TEST(HpglReader, UntilTheFirstSelectPenOneDraws) {
+  EXPECT_EQ(eventsOf("PD1,1;"), (Events{"1: 0 0 -> 1 1"}));
+}
+
+TEST(HpglReader, PenZeroDrawsNothingButStillMoves) {
+  EXPECT_EQ(eventsOf("SP0;PD10,0;SP3;PD10,10;SP;PD0,0;"), (Events{"3: 10 0 -> 10 10"}));
+}
+
+TEST(HpglReader, AnyPenNumberIsReported) {
+  EXPECT_EQ(eventsOf("SP-3;PD1,0;SP12;PD2,0;SP4.6;PD3,0;"),
+            (Events{"-3: 0 0 -> 1 0", "12: 1 0 -> 2 0", "5: 2 0 -> 3 0"}));
+}
+
+TEST(HpglReader, PenDownWithoutMovingIsADot) {
+  EXPECT_EQ(eventsOf("SP1;PU5,5;PD;PU;"), (Events{"1: 5 5 -> 5 5"}));
+  EXPECT_EQ(eventsOf("SP1;PU5,5;PD;"), (Events{"1: 5 5 -> 5 5"}));  // at the end of the plot
+  EXPECT_EQ(eventsOf("SP1;PU5,5;PD;PD6,5;PU;"), (Events{"1: 5 5 -> 6 5"}));  // no dot under a line
+  EXPECT_EQ(eventsOf("SP1;PU5,5;PD;SP2;"), (Events{"1: 5 5 -> 5 5"}));
+}
+
+TEST(HpglReader, CircleStartsAtAngleZeroAndKeepsThePen) {
+  const Read read = readPlot("SP1;PU10,10;CI5,90;PD10,20;");
+  EXPECT_EQ(read.events, (Events{"1: 15 10 -> 10 15", "1: 10 15 -> 5 10", "1: 5 10 -> 10 5",
+                                 "1: 10 5 -> 15 10", "1: 10 10 -> 10 20"}));
+  // The last chord closes exactly on the first point.
+  EXPECT_EQ(read.lines[3].to, read.lines[0].from);
+}
+
+TEST(HpglReader, CircleChordCountFollowsTheChordAngle) {
+  EXPECT_EQ(readPlot("CI100;").events.size(), 72u);     // 5 degrees unless told
+  EXPECT_EQ(readPlot("CI100,1;").events.size(), 360u);  // zchart's default resolution
+  EXPECT_EQ(readPlot("CI100,0;").events.size(), 720u);  // at least 0.5 degrees
+  EXPECT_EQ(readPlot("CI100,7;").events.size(), 52u);   // 360 / 7 rounded up
+  EXPECT_EQ(readPlot("CI0,1;").events.size(), 0u);
+  const Read negative = readPlot("CI-10,90;");  // a negative radius starts at 180 degrees
+  EXPECT_EQ(negative.events.front(), "1: -10 0 -> 0 -10");
+}
+
+TEST(HpglReader, ChordAngleRule) {
+  EXPECT_EQ(HpglReader::chordAngle(std::nullopt), 5);
+  EXPECT_EQ(HpglReader::chordAngle(1), 1);
+  EXPECT_EQ(HpglReader::chordAngle(0), 0.5);
+  EXPECT_EQ(HpglReader::chordAngle(0.1), 0.5);
+  EXPECT_EQ(HpglReader::chordAngle(-30), 30);
+  EXPECT_EQ(HpglReader::chordAngle(200), 160);
+  EXPECT_EQ(HpglReader::chordAngle(400), 40);
+  EXPECT_EQ(HpglReader::chordAngle(360), 0.5);
+  EXPECT_EQ(HpglReader::chordAngle(-25536), 24);  // zchart's resolution 40000 wraps to this
+}
+
+TEST(HpglReader, ArcRelativeAsZchartDrawsItsReactanceArcs) {
+  // From (100, 0) around (100, 100), 90 degrees clockwise, to (0, 100).
+  const Read read = readPlot("SP1;PU100,0;PD;AR0,100,-90,30;PD0,0;");
+  EXPECT_EQ(read.events, (Events{"1: 100 0 -> 50 13.397", "1: 50 13.397 -> 13.397 50",
+                                 "1: 13.397 50 -> 0 100", "1: 0 100 -> 0 0"}));
+}
+
+TEST(HpglReader, ArcAbsoluteCounterclockwise) {
+  EXPECT_EQ(eventsOf("SP1;PU10,0;PD;AA0,0,180,90;"),
+            (Events{"1: 10 0 -> 0 10", "1: 0 10 -> -10 0"}));
+}
+
+TEST(HpglReader, ArcWithThePenUpOnlyMovesToItsEnd) {
+  EXPECT_EQ(eventsOf("SP1;PU10,0;AA0,0,90;PD0,0;"), (Events{"1: 0 10 -> 0 0"}));
+}
+
+TEST(HpglReader, ArcBeyondAFullTurnDrawsTheCircleOnceAndEndsWhereItShould) {
+  const Read read = readPlot("SP1;PU10,0;PD;AA0,0,1e9;");  // "1e9" reads as 1, then e9 is junk
+  EXPECT_EQ(read.events.size(), 1u);
+  const Read big = readPlot("SP1;PU10,0;PD;AA0,0,-7290,90;PU;");  // -20 turns and -90 degrees
+  EXPECT_EQ(big.events.size(), 5u);
+  EXPECT_EQ(big.events.back(), "1: 10 0 -> 0 -10");
+}
+
+TEST(HpglReader, DegenerateArcsDrawNothing) {
+  EXPECT_EQ(eventsOf("SP1;PU10,0;PD;AA10,0,90;AA0,0,0;PU;"), (Events{"1: 10 0 -> 10 0"}));
+  EXPECT_EQ(eventsOf("SP1;PD;AA10,0;AR;PU;"), (Events{"1: 0 0 -> 0 0"}));
+}
+
+TEST(HpglReader, EdgeRectangleIsAlwaysDrawnAndKeepsThePen) {
+  EXPECT_EQ(eventsOf("SP3;PU-21,-52;ER2,2\r\nPD0,0;"),
+            (Events{"3: -21 -52 -> -19 -52", "3: -19 -52 -> -19 -50", "3: -19 -50 -> -21 -50",
+                    "3: -21 -50 -> -21 -52", "3: -21 -52 -> 0 0"}));
+  EXPECT_EQ(eventsOf("SP1;PU1,1;EA3,4;"),
+            (Events{"1: 1 1 -> 3 1", "1: 3 1 -> 3 4", "1: 3 4 -> 1 4", "1: 1 4 -> 1 1"}));
+  EXPECT_EQ(eventsOf("SP1;PU1,1;ER0,0;"), (Events{"1: 1 1 -> 1 1"}));
+}
+
+TEST(HpglReader, LabelAtThePenInTheCharacterSize) {
+  EXPECT_EQ(eventsOf("IN;SP1;PA;SR.02,.03;PU-2,102;LB+1\x03;"),
+            (Events{"1: label '+1' at -2 102 dir 1 0 size 2 2.16 chars 2"}));
+  EXPECT_EQ(eventsOf("SI.1,.2;LBa\x03"), (Events{"1: label 'a' at 0 0 dir 1 0 size 40 80 chars 1"}));
+  EXPECT_EQ(eventsOf("SR;LBa\x03"), (Events{"1: label 'a' at 0 0 dir 1 0 size 75 108 chars 1"}));
+  EXPECT_EQ(eventsOf("LBa\x03"), (Events{"1: label 'a' at 0 0 dir 1 0 size 74.8 107.6 chars 1"}));
+}
+
+TEST(HpglReader, LabelMovesThePenOneCellAChar) {
+  // Each cell is 1.5 widths: after "ab" at width 2 the pen is 6 further.
+  EXPECT_EQ(eventsOf("SR.02,.03;SP1;LBab\x03PD;PU;"),
+            (Events{"1: label 'ab' at 0 0 dir 1 0 size 2 2.16 chars 2", "1: 6 0 -> 6 0"}));
+  EXPECT_EQ(eventsOf("SR.02,.03;LBab\x03LBc\x03"),
+            (Events{"1: label 'ab' at 0 0 dir 1 0 size 2 2.16 chars 2",
+                    "1: label 'c' at 6 0 dir 1 0 size 2 2.16 chars 1"}));
+}
+
+TEST(HpglReader, LabelKeepsItsBlanksButBlanksAloneDrawNothing) {
+  EXPECT_EQ(eventsOf("SR.02,.03;LB    Abcde\x03;"),
+            (Events{"1: label '    Abcde' at 0 0 dir 1 0 size 2 2.16 chars 9"}));
+  EXPECT_EQ(eventsOf("SR.02,.03;LB   \x03LBx\x03"),
+            (Events{"1: label 'x' at 9 0 dir 1 0 size 2 2.16 chars 1"}));
+}
+
+TEST(HpglReader, LabelWithoutSizeDrawsNothing) {
+  EXPECT_EQ(eventsOf("SR.02,0;LBab\x03SR0,.03;LBcd\x03SR-.02,-.03;LBx\x03"),
+            (Events{"1: label 'x' at 6 0 dir 1 0 size 2 2.16 chars 1"}));
+}
+
+TEST(HpglReader, LabelDirection) {
+  EXPECT_EQ(eventsOf("SR.02,.03;PU104,-1;DI0,1;LB8\x03;DI1,0;LBx\x03"),
+            (Events{"1: label '8' at 104 -1 dir 0 1 size 2 2.16 chars 1",
+                    "1: label 'x' at 104 2 dir 1 0 size 2 2.16 chars 1"}));
+  EXPECT_EQ(eventsOf("DI3,4;LBx\x03" "DI0,0;LBy\x03" "DI;LBz\x03")[1].substr(0, 33),
+            "1: label 'y' at 67.32 89.76 dir 0");  // DI0,0 changes nothing
+  EXPECT_EQ(eventsOf("DR1,0;LBx\x03")[0], "1: label 'x' at 0 0 dir 1 0 size 74.8 107.6 chars 1");
+  EXPECT_EQ(eventsOf("DR0.01,0.01;LBx\x03")[0],
+            "1: label 'x' at 0 0 dir 0.812 0.584 size 74.8 107.6 chars 1");
+}
+
+TEST(HpglReader, LabelCarriageReturnLineFeedAndBackspace) {
+  EXPECT_EQ(eventsOf("SR.02,.03;PU10,10;LBab\r\ncd\bX\x03"),
+            (Events{"1: label 'ab' at 10 10 dir 1 0 size 2 2.16 chars 2",
+                    "1: label 'cd' at 10 5.68 dir 1 0 size 2 2.16 chars 2",
+                    "1: label 'X' at 13 5.68 dir 1 0 size 2 2.16 chars 1"}));
+}
+
+TEST(HpglReader, LabelDropsOtherControlCharacters) {
+  EXPECT_EQ(eventsOf("LBa\x01\x7F\tb\x03"), (Events{"1: label 'ab' at 0 0 dir 1 0 size 74.8 107.6 chars 2"}));
+}
+
+TEST(HpglReader, LabelTerminatorCanBeChanged) {
+  // ETX is then a control character like any other, and '#' ends labels
+  // until DT or IN says otherwise.
+  EXPECT_EQ(eventsOf("DT#;LBa\x03" "b#LBc\x03"),
+            (Events{"1: label 'ab' at 0 0 dir 1 0 size 74.8 107.6 chars 2",
+                    "1: label 'c' at 224.4 0 dir 1 0 size 74.8 107.6 chars 1"}));
+  EXPECT_EQ(eventsOf("DT#;LBa#DT;LBb\x03").size(), 2u);
+  EXPECT_EQ(eventsOf("DT#;IN;LBa#b\x03")[0], "1: label 'a#b' at 0 0 dir 1 0 size 74.8 107.6 chars 3");
+}
+
+TEST(HpglReader, UnterminatedLabelEndsWithThePlot) {
+  EXPECT_EQ(eventsOf("LBabc"), (Events{"1: label 'abc' at 0 0 dir 1 0 size 74.8 107.6 chars 3"}));
+}
+
+TEST(HpglReader, LabelTextIsValidUtf8) {
+  EXPECT_EQ(eventsOf("LB\xC3\xA8\xE2\x82\xAC\xF0\x9F\x93\x88\x03")[0],
+            "1: label '\xC3\xA8\xE2\x82\xAC\xF0\x9F\x93\x88' at 0 0 dir 1 0 size 74.8 107.6 chars 3");
+  const std::string replacement = "\xEF\xBF\xBD";
+  // A Latin-1 byte, a lone continuation byte, an overlong form, a surrogate,
+  // a sequence cut by the terminator, one past U+10FFFF, U+FFFF.
+  const Events events = eventsOf("LB\xE8x\x80y\xC0\xAFz\xED\xA0\x80w\xE2\x82\x03LB\xF4\x90\x80\x80v\xEF\xBF\xBF\x03");
+  ASSERT_EQ(events.size(), 2u);
+  const std::string r = replacement;
+  EXPECT_EQ(events[0], "1: label '" + r + "x" + r + "y" + r + r + "z" + r + r + r + "w" + r +
+                           "' at 0 0 dir 1 0 size 74.8 107.6 chars 12");
+  EXPECT_EQ(events[1].substr(0, 10 + 4 * 3 + 1 + 3 + 1), "1: label '" + r + r + r + r + "v" + r + "'");
+}
+
+TEST(HpglReader, LongLabelsComeInBoundedRuns) {
+  const std::string text(1000, 'x');
+  const Events events = eventsOf("SR.02,.03;LB" + text + "\x03");
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0].find("chars 256"), events[0].size() - 9);
+  EXPECT_NE(events[1].find("at 768 0 "), std::string::npos);
+  EXPECT_NE(events[3].find("at 2304 0 dir 1 0 size 2 2.16 chars 232"), std::string::npos);
+}
+
+TEST(HpglReader, CommandsAreCaseInsensitiveAndNeedNoSemicolons) {
+  EXPECT_EQ(eventsOf("sp2pu1,1pd2,2PU"), (Events{"2: 1 1 -> 2 2"}));
+  EXPECT_EQ(eventsOf("SP2 PU 1 1 PD 2 2 ; PU"), (Events{"2: 1 1 -> 2 2"}));
+  EXPECT_EQ(eventsOf("SP2;PA10-20;PD+5-5"), (Events{"2: 10 -20 -> 5 -5"}));
+}
+
+TEST(HpglReader, NumbersAsPlottersReadThem) {
+  EXPECT_EQ(eventsOf("PU.5,-.5;PD5.,+7"), (Events{"1: 0.5 -0.5 -> 5 7"}));
+  EXPECT_EQ(eventsOf("PU0000012.2500000000000000001,0;PD-,."), (Events{"1: 12.25 0 -> 0 0"}));
+  EXPECT_EQ(eventsOf("PD99999999999999999999999999,-1234567890123;"), (Events{"1: 0 0 -> 1000000000 -1000000000"}));
+  EXPECT_EQ(eventsOf("PD1000000001,999999999.9999"), (Events{"1: 0 0 -> 1000000000 1000000000"}));
+}
+
+TEST(HpglReader, UnknownCommandsAreSkippedAndCounted) {
+  const Read read = readPlot("IN;IP0,0,100,100;SC0,10,0,10;SP1;LT2,4;PD1,1;IP;CO\"a;PD9,9\";VS10;PU;");
+  EXPECT_EQ(read.events, (Events{"1: 0 0 -> 1 1"}));
+  EXPECT_EQ(read.report.ignored, 6u);
+  EXPECT_EQ(read.report.ignoredMnemonics, "IP SC LT CO VS");
+  EXPECT_EQ(read.report.commands, 10u);
+}
+
+TEST(HpglReader, IgnoredNamesAreFewAndDistinct) {
+  std::string plot;
+  for (char c = 'A'; c <= 'Z'; ++c) plot += std::string("Q") + c + "1;";
+  const Read read = readPlot(plot);
+  EXPECT_EQ(read.report.ignored, 26u);
+  EXPECT_EQ(read.report.ignoredMnemonics, "QA QB QC QD QE QF QG QH");
+}
+
+TEST(HpglReader, BufferedLabelIsSkipped) {
+  const Read read = readPlot("BLPD5,5\x03PD1,1;");
+  EXPECT_EQ(read.events, (Events{"1: 0 0 -> 1 1"}));
+  EXPECT_EQ(read.report.ignored, 1u);
+}
+
+TEST(HpglReader, DeviceControlAndJunkAreSkipped) {
+  EXPECT_EQ(eventsOf("\x1B.I81;;17:\x1B.N;19:\x1B.@:\x1B.Y\x1B.(PD1,1;\x00\xFF!9 7PD2,2"sv),
+            (Events{"1: 0 0 -> 1 1", "1: 1 1 -> 2 2"}));
+}
+
+TEST(HpglReader, InitializeResetsTheStateButNotThePen) {
+  EXPECT_EQ(eventsOf("SP4;PR;PU5,5;DI0,1;SR1,1;IN;PD1,1;LBa\x03"),
+            (Events{"4: 0 0 -> 1 1", "4: label 'a' at 1 1 dir 1 0 size 74.8 107.6 chars 1"}));
+  // DF keeps the position and the pen as they are.
+  EXPECT_EQ(eventsOf("SP4;PU5,5;PD;DF;PD6,5;"), (Events{"4: 5 5 -> 6 5"}));
+}
+
+TEST(HpglReader, ReadFailureIsReportedAfterWhatCameBefore) {
+  const Read read = readPlot("SP1;PD1,1;PD2,2", 64 * 1024, true);
+  EXPECT_TRUE(read.report.readFailed);
+  EXPECT_EQ(read.events, (Events{"1: 0 0 -> 1 1", "1: 1 1 -> 2 2"}));
+  EXPECT_FALSE(readPlot("SP1;PD1,1;").report.readFailed);
+}
+
+TEST(HpglReader, TheSameWhereverTheInputIsCut) {
+  const std::string plot =
+      "IN;SP1;PA;SR.02,.03;PU0,0;CI100;PU100,0;PD;AR0,100,-90,1;PU-104,-1;LB0\x03;PU104,-1;DI0,1;"
+      "LB8\x03;DI1,0;PU-100,-110;SP1;ER2,2;LB    \xC3\xA8\xE2\x82\xAC\xE8.\x03;\r\nSP3;PU-21,-52;ER2,2\r\n"
+      "\x1B.I81;;17:PU12.5,-7;PD-.25,+3;";
+  const Events whole = readPlot(plot).events;
+  for (std::size_t chunk = 1; chunk <= 9; ++chunk) {
+    EXPECT_EQ(readPlot(plot, chunk).events, whole) << "in blocks of " << chunk;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+#ifndef ZCHART_TESTS_PREVIEW_SVG_CHECK_H
+#define ZCHART_TESTS_PREVIEW_SVG_CHECK_H
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace zchart::preview {
+
+// What checkSvg found out about a document besides its faults.
+struct SvgSummary {
+  std::map<std::string, std::string> rootAttributes;  // of the outermost <svg>
+  std::size_t paths = 0;
+  std::size_t texts = 0;
+  std::size_t elements = 0;
+};
+
+// Checks that `document` is well-formed XML as zchart-svg writes it: valid
+// UTF-8 with no character XML forbids, one XML declaration, one root <svg>,
+// balanced tags, quoted attributes without '<' or a bare '&', text with
+// only the five predefined entities, and path data of M, L and finite
+// numbers only. Returns the first fault, or "" when there is none.
+std::string checkSvg(std::string_view document, SvgSummary* summary = nullptr);
+
+}  // namespace zchart::preview
+
+#endif

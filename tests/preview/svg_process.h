@@ -1,0 +1,34 @@
+#ifndef ZCHART_TESTS_PREVIEW_SVG_PROCESS_H
+#define ZCHART_TESTS_PREVIEW_SVG_PROCESS_H
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zchart::preview {
+
+struct SvgProcessOptions {
+  // Standard output: a file read back, a pipe read to its end, or a pipe
+  // whose reader has already gone.
+  enum class Output { File, Pipe, ReaderGone };
+  Output output = Output::File;
+  // Standard input is a pipe fed by this (on a thread of its own, so that
+  // input and output pipes cannot block each other); otherwise /dev/null.
+  std::function<void(int)> feedInput;
+};
+
+struct SvgProcessResult {
+  int status;  // -1 when the process did not exit normally
+  std::string output;
+  std::string errors;
+  long peakResidentKilobytes;
+};
+
+// Runs the built zchart-svg in `folder` with default signal dispositions.
+SvgProcessResult runZchartSvg(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                              const SvgProcessOptions& options = {});
+
+}  // namespace zchart::preview
+
+#endif

@@ -1,0 +1,264 @@
+// The SVG writer: the document it streams, the runs of one pen as one
+// path, labels, the size field in each layout, and its numbers.
+#include "preview/svg_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "preview/svg_conversion.h"
+#include "support/memory_streams.h"
+#include "svg_check.h"
+
+namespace {
+
+using zchart::MemorySink;
+using zchart::MemorySource;
+using zchart::preview::Extent;
+using zchart::preview::formatNumber;
+using zchart::preview::LabelRun;
+using zchart::preview::Layout;
+using zchart::preview::Point;
+using zchart::preview::SvgWriter;
+using zchart::preview::ViewGeometry;
+
+// The part between the opening <g ...> of the body and its </g>.
+std::string bodyOf(const std::string& svg) {
+  const std::size_t start = svg.find(">\n", svg.find("<g ")) + 2;
+  return svg.substr(start, svg.rfind("</g>") - start);
+}
+
+class StringPatcher final : public zchart::preview::HeaderPatcher {
+ public:
+  explicit StringPatcher(std::string& bytes) : bytes_(bytes) {}
+  bool writeAt(std::uint64_t offset, std::string_view bytes) override {
+    if (offset + bytes.size() > bytes_.size()) return false;
+    bytes_.replace(static_cast<std::size_t>(offset), bytes.size(), bytes);
+    return true;
+  }
+
+ private:
+  std::string& bytes_;
+};
+
+TEST(SvgWriter, RunsOfOnePenFormOnePath) {
+  std::string svg;
+  MemorySink sink(svg);
+  SvgWriter writer(sink, Layout::Placeholder);
+  writer.line(1, {0, 0}, {10, 0});
+  writer.line(1, {10, 0}, {10, 10});  // continues the stroke
+  writer.line(1, {20, 20}, {30, 20});  // a new subpath of the same path
+  writer.line(2, {30, 20}, {30, 30});  // another pen: another path
+  writer.line(2, {5, 5}, {5, 5});      // a dot
+  ASSERT_TRUE(writer.finish());
+  EXPECT_EQ(bodyOf(svg),
+            "<path stroke=\"#000000\" d=\"M0 0L10 0 10 -10\nM20 -20L30 -20\"/>\n"
+            "<path stroke=\"#d00000\" d=\"M30 -20L30 -30\nM5 -5L5 -5\"/>\n");
+  // Well-formed even before the patch: the blank field is white space
+  // between attributes.
+  EXPECT_EQ(zchart::preview::checkSvg(svg), "");
+  EXPECT_EQ(svg.substr(SvgWriter::kSizeFieldOffset, SvgWriter::kSizeFieldWidth + 2),
+            std::string(SvgWriter::kSizeFieldWidth, ' ') + ">\n");
+}
+
+TEST(SvgWriter, LongStrokesBreakTheirLines) {
+  std::string svg;
+  MemorySink sink(svg);
+  SvgWriter writer(sink, Layout::Known);
+  Point from{0, 0};
+  for (int i = 1; i <= 25; ++i) {
+    const Point to{static_cast<double>(i), 0};
+    writer.line(1, from, to);
+    from = to;
+  }
+  ASSERT_TRUE(writer.finish());
+  EXPECT_EQ(bodyOf(svg),
+            "<path stroke=\"#000000\" d=\"M0 0L1 0 2 0 3 0 4 0 5 0 6 0 7 0 8 0 9 0 10 0 11 0\n"
+            "12 0 13 0 14 0 15 0 16 0 17 0 18 0 19 0 20 0 21 0 22 0 23 0\n24 0 25 0\"/>\n");
+}
+
+TEST(SvgWriter, LabelIsTextInItsCellsAndEndsThePath) {
+  std::string svg;
+  MemorySink sink(svg);
+  SvgWriter writer(sink, Layout::Known);
+  writer.line(3, {0, 0}, {1, 1});
+  LabelRun run;
+  run.pen = 3;
+  run.origin = {-100, -130};
+  run.width = 2;
+  run.height = 2.1;
+  run.text = "    A&b<c>";
+  run.characters = 10;
+  writer.label(run);
+  writer.line(3, {1, 1}, {2, 2});
+  ASSERT_TRUE(writer.finish());
+  EXPECT_EQ(bodyOf(svg),
+            "<path stroke=\"#008000\" d=\"M0 0L1 -1\"/>\n"
+            "<text xml:space=\"preserve\" x=\"-100\" y=\"130\" font-size=\"3\" textLength=\"30\" "
+            "lengthAdjust=\"spacingAndGlyphs\" fill=\"#008000\">    A&amp;b&lt;c&gt;</text>\n"
+            "<path stroke=\"#008000\" d=\"M1 -1L2 -2\"/>\n");
+}
+
+TEST(SvgWriter, TurnedLabelIsRotatedAboutItsOrigin) {
+  std::string svg;
+  MemorySink sink(svg);
+  SvgWriter writer(sink, Layout::Known);
+  LabelRun run;
+  run.pen = 1;
+  run.origin = {104, -1};
+  run.direction = {0, 1};
+  run.width = 2;
+  run.height = 2.1;
+  run.text = "8";
+  run.characters = 1;
+  writer.label(run);
+  ASSERT_TRUE(writer.finish());
+  EXPECT_EQ(bodyOf(svg),
+            "<text xml:space=\"preserve\" x=\"104\" y=\"1\" font-size=\"3\" textLength=\"3\" "
+            "lengthAdjust=\"spacingAndGlyphs\" fill=\"#000000\" transform=\"rotate(-90 104 1)\">8</text>\n");
+}
+
+TEST(SvgWriter, PatchedPlaceholderEqualsTheKnownLayout) {
+  const std::string plot = "IN;SP1;SR.02,.03;PU0,0;CI100;PU-104,-1;LB0\x03;SP4;PU-56,18;ER2,2\r\n";
+  std::string patched;
+  {
+    MemorySource source(plot);
+    MemorySink sink(patched);
+    StringPatcher patcher(patched);
+    const auto outcome = zchart::preview::convertPatching(source, sink, patcher);
+    EXPECT_FALSE(outcome.writeFailed);
+  }
+  zchart::preview::ReadReport report;
+  MemorySource first(plot);
+  const Extent extent = zchart::preview::measure(first, report);
+  std::string known;
+  {
+    MemorySource second(plot);
+    MemorySink sink(known);
+    EXPECT_FALSE(zchart::preview::convertKnowing(second, sink, extent).writeFailed);
+  }
+  EXPECT_EQ(patched, known);
+  zchart::preview::SvgSummary summary;
+  EXPECT_EQ(zchart::preview::checkSvg(patched, &summary), "");
+  EXPECT_EQ(summary.paths, 2u);
+  EXPECT_EQ(summary.texts, 1u);
+  EXPECT_EQ(patched.substr(SvgWriter::kSizeFieldOffset, SvgWriter::kSizeFieldWidth),
+            SvgWriter::sizeField(extent));
+  EXPECT_EQ(patched.substr(0, SvgWriter::kSizeFieldOffset),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" ");
+}
+
+TEST(SvgWriter, NestedLayoutPutsTheViewBoxLast) {
+  std::string svg;
+  MemorySink sink(svg);
+  SvgWriter writer(sink, Layout::Nested);
+  writer.line(1, {-100, -100}, {100, 100});
+  ASSERT_TRUE(writer.finish());
+  EXPECT_EQ(svg,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+            "version=\"1.1\">\n<defs>\n"
+            "<g id=\"plot\" fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\" "
+            "font-family=\"DejaVu Sans Mono, Liberation Mono, monospace\">\n"
+            "<path stroke=\"#000000\" d=\"M-100 100L100 -100\"/>\n"
+            "</g>\n</defs>\n"
+            "<svg viewBox=\"-104 -104 208 208\" width=\"100%\" height=\"100%\">\n"
+            "<rect x=\"-1e11\" y=\"-1e11\" width=\"2e11\" height=\"2e11\" fill=\"#ffffff\"/>\n"
+            "<use xlink:href=\"#plot\" stroke-width=\"0.416\"/>\n</svg>\n</svg>\n");
+  EXPECT_EQ(zchart::preview::checkSvg(svg), "");
+}
+
+TEST(SvgWriter, SizeFieldOfTheChart) {
+  Extent extent;
+  extent.add(Point{-105, -143});
+  extent.add(Point{120, 104.5});
+  std::string expected = "width=\"730\" height=\"800\" viewBox=\"-109.95 -109.45 234.9 257.4\" stroke-width=\"0.515\"";
+  expected.resize(SvgWriter::kSizeFieldWidth, ' ');
+  EXPECT_EQ(SvgWriter::sizeField(extent), expected);
+}
+
+TEST(SvgWriter, SizeFieldKeepsItsWidthAtTheExtremes) {
+  for (const double reach : {0.0, 1e-9, 1.0, 123456.789, 1e9, 1e10, 1e12}) {
+    Extent extent;
+    extent.add(Point{-reach, -reach / 3});
+    extent.add(Point{reach / 7, reach});
+    const std::string field = SvgWriter::sizeField(extent);
+    EXPECT_EQ(field.size(), SvgWriter::kSizeFieldWidth);
+    EXPECT_EQ(field.back(), ' ') << field;  // nothing was cut off
+  }
+}
+
+TEST(SvgWriter, GeometryOfNothingIsASmallSquare) {
+  const ViewGeometry geometry = ViewGeometry::of(Extent{});
+  EXPECT_EQ(geometry.minX, -2);
+  EXPECT_EQ(geometry.width, 4);
+  EXPECT_EQ(geometry.pixelWidth, 800);
+  EXPECT_EQ(geometry.pixelHeight, 800);
+}
+
+TEST(SvgWriter, GeometryOfALineKeepsOnePixelAndAMargin) {
+  Extent extent;
+  extent.add(Point{0, 0});
+  extent.add(Point{1000, 0});
+  const ViewGeometry geometry = ViewGeometry::of(extent);
+  EXPECT_EQ(geometry.minX, -20);
+  EXPECT_EQ(geometry.minY, -20);
+  EXPECT_EQ(geometry.width, 1040);
+  EXPECT_EQ(geometry.height, 40);
+  EXPECT_EQ(geometry.pixelWidth, 800);
+  EXPECT_EQ(geometry.pixelHeight, 31);
+  EXPECT_DOUBLE_EQ(geometry.strokeWidth, 2.08);
+}
+
+TEST(SvgWriter, Numbers) {
+  EXPECT_EQ(formatNumber(0), "0");
+  EXPECT_EQ(formatNumber(-0.0), "0");
+  EXPECT_EQ(formatNumber(-0.0004), "0");
+  EXPECT_EQ(formatNumber(66.7), "66.7");
+  EXPECT_EQ(formatNumber(-22.5), "-22.5");
+  EXPECT_EQ(formatNumber(99.61946980917455), "99.619");
+  EXPECT_EQ(formatNumber(1e9), "1000000000");
+  EXPECT_EQ(formatNumber(0.0005), "0.001");  // to nearest, halves away from zero in binary terms
+  EXPECT_EQ(formatNumber(1e300), "1000000000000000");
+  EXPECT_EQ(formatNumber(std::numeric_limits<double>::quiet_NaN()), "0");
+}
+
+TEST(SvgWriter, PenColours) {
+  EXPECT_EQ(SvgWriter::penColour(1), "#000000");
+  EXPECT_EQ(SvgWriter::penColour(2), "#d00000");
+  EXPECT_EQ(SvgWriter::penColour(8), "#000000");
+  EXPECT_EQ(SvgWriter::penColour(9), "#808080");
+  EXPECT_EQ(SvgWriter::penColour(-3), "#808080");
+}
+
+TEST(SvgWriter, WriteFailureIsReported) {
+  std::string svg;
+  MemorySink sink(svg, true);
+  SvgWriter writer(sink, Layout::Known);
+  writer.line(1, {0, 0}, {1, 1});
+  EXPECT_FALSE(writer.finish());
+}
+
+TEST(SvgWriter, FailedBodyIsNotPatched) {
+  std::string svg;
+  MemorySink sink(svg, true);
+  StringPatcher patcher(svg);
+  MemorySource source("PD1,1;");
+  EXPECT_TRUE(zchart::preview::convertPatching(source, sink, patcher).writeFailed);
+  EXPECT_EQ(svg, "");
+}
+
+TEST(SvgWriter, PlotThatCannotBeReadStillGivesAWholeDocument) {
+  std::string svg;
+  MemorySink sink(svg);
+  StringPatcher patcher(svg);
+  MemorySource source("SP1;PD1,1;LB<&", 64 * 1024, true);
+  const auto outcome = zchart::preview::convertPatching(source, sink, patcher);
+  EXPECT_TRUE(outcome.read.readFailed);
+  EXPECT_FALSE(outcome.writeFailed);
+  EXPECT_EQ(zchart::preview::checkSvg(svg), "");
+  EXPECT_NE(svg.find(">&lt;&amp;</text>"), std::string::npos);
+}
+
+}  // namespace

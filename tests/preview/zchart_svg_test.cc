@@ -1,0 +1,234 @@
+// Runs the built zchart-svg: the golden picture of the example, the three
+// ways to the viewBox giving one picture, the messages and exit statuses,
+// and memory that stays flat on a huge plot.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/temporary_folder.h"
+#include "support/zchart_process.h"
+#include "svg_check.h"
+#include "svg_process.h"
+
+namespace zchart::preview {
+namespace {
+
+namespace fs = std::filesystem;
+using Output = SvgProcessOptions::Output;
+
+const std::string kExamplePlot = readFile(fs::path(ZCHART_FIXTURES_DIR) / "example.plt");
+const std::string kExampleSvg = readFile(fs::path(ZCHART_PREVIEW_FIXTURES_DIR) / "example.svg");
+
+SvgProcessOptions feeding(const std::string& bytes, Output output = Output::File) {
+  SvgProcessOptions options;
+  options.output = output;
+  options.feedInput = [&bytes](int pipe) { writeAllTo(pipe, bytes); };
+  return options;
+}
+
+// The body of a document in either layout: the <g> of the drawing.
+std::string bodyOf(const std::string& svg) {
+  const std::size_t start = svg.find(">\n", svg.find("<g ")) + 2;
+  return svg.substr(start, svg.find("</g>") - start);
+}
+
+class ZchartSvg : public testing::Test {
+ protected:
+  fs::path path(const std::string& name) const { return folder_ / name; }
+  TemporaryFolder folder_;
+};
+
+TEST_F(ZchartSvg, DrawsTheExampleAsTheGoldenPicture) {
+  ASSERT_FALSE(kExampleSvg.empty());
+  const auto result = runZchartSvg(folder_.path(), {std::string(ZCHART_FIXTURES_DIR) + "/example.plt", "out.svg"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(readFile(path("out.svg")), kExampleSvg);
+  SvgSummary summary;
+  EXPECT_EQ(checkSvg(kExampleSvg, &summary), "");
+  EXPECT_EQ(summary.rootAttributes["viewBox"], "-108.901 -109.169 218.558 254.826");
+  // The frame; each legend entry's square; one mark after the other in
+  // pens 3 and 4. The scale's 17 labels and the legend's 8 words.
+  EXPECT_EQ(summary.paths, 1u + 8u + 2u);
+  EXPECT_EQ(summary.texts, 17u + 8u);
+}
+
+TEST_F(ZchartSvg, EveryWayToTheViewBoxGivesThePictureOfTheExample) {
+  writeFile(path("in.plt"), kExamplePlot);
+  // A regular plot file written to a pipe: read twice.
+  const auto twoPasses = runZchartSvg(folder_.path(), {"in.plt", "/dev/stdout"}, {Output::Pipe, {}});
+  EXPECT_EQ(twoPasses.status, 0);
+  EXPECT_EQ(twoPasses.output, kExampleSvg);
+  // A pipe into a regular file: the header patched.
+  const auto patched = runZchartSvg(folder_.path(), {"/dev/stdin", "out.svg"}, feeding(kExamplePlot));
+  EXPECT_EQ(patched.status, 0);
+  EXPECT_EQ(readFile(path("out.svg")), kExampleSvg);
+  // Standard output that is a regular file is patched too.
+  const auto toFile = runZchartSvg(folder_.path(), {"/dev/stdin", "/dev/stdout"}, feeding(kExamplePlot));
+  EXPECT_EQ(toFile.status, 0);
+  EXPECT_EQ(toFile.output, kExampleSvg);
+  // A pipe into a pipe: the view nested, the same drawing.
+  const auto nested = runZchartSvg(folder_.path(), {"/dev/stdin", "/dev/stdout"}, feeding(kExamplePlot, Output::Pipe));
+  EXPECT_EQ(nested.status, 0);
+  EXPECT_EQ(nested.errors, "");
+  SvgSummary summary;
+  EXPECT_EQ(checkSvg(nested.output, &summary), "");
+  EXPECT_EQ(summary.rootAttributes.count("viewBox"), 0u);
+  EXPECT_NE(nested.output.find("<svg viewBox=\"-108.901 -109.169 218.558 254.826\" width=\"100%\" height=\"100%\">"),
+            std::string::npos);
+  EXPECT_NE(nested.output.find("<use xlink:href=\"#plot\" stroke-width=\"0.51\"/>"), std::string::npos);
+  EXPECT_EQ(bodyOf(nested.output), bodyOf(kExampleSvg));
+}
+
+TEST_F(ZchartSvg, DrawsWhatZchartWritesForEveryExample) {
+  for (const auto& entry : fs::directory_iterator(ZCHART_EXAMPLES_DIR)) {
+    if (entry.path().extension() != ".dat") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    ASSERT_EQ(runZchart(folder_.path(), {entry.path().string(), "plot.plt"}).status, 0);
+    const auto result = runZchartSvg(folder_.path(), {"plot.plt", "plot.svg"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors, "");
+    const std::string plot = readFile(path("plot.plt"));
+    const std::string svg = readFile(path("plot.svg"));
+    SvgSummary summary;
+    EXPECT_EQ(checkSvg(svg, &summary), "");
+    EXPECT_EQ(summary.texts, 17u + 8u);
+    // One path for the frame, one per legend square, and one per run of
+    // marks in the same pen: each mark is a line of its own, "SPn;...".
+    std::size_t runs = 0;
+    std::string previousPen;
+    for (std::size_t at = plot.find("\r\nSP"); at != std::string::npos; at = plot.find("\r\nSP", at + 2)) {
+      const std::size_t pen = at + 4;
+      const std::string number = plot.substr(pen, plot.find(';', pen) - pen);
+      if (number != previousPen) ++runs;
+      previousPen = number;
+    }
+    EXPECT_GT(runs, 0u);
+    EXPECT_EQ(summary.paths, 1u + 8u + runs);
+  }
+}
+
+TEST_F(ZchartSvg, ReportsCommandsItDoesNotDraw) {
+  writeFile(path("in.plt"), "IN;IP0,0,10,10;SC0,1,0,1;SP1;PD1,1;LT;");
+  const auto result = runZchartSvg(folder_.path(), {"in.plt", "out.svg"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.errors, "zchart-svg: ignored 3 commands it does not draw: IP SC LT\n");
+  EXPECT_EQ(checkSvg(readFile(path("out.svg"))), "");
+}
+
+TEST_F(ZchartSvg, EmptyPlotIsAnEmptyPicture) {
+  writeFile(path("in.plt"), "");
+  const auto result = runZchartSvg(folder_.path(), {"in.plt", "out.svg"});
+  EXPECT_EQ(result.status, 0);
+  SvgSummary summary;
+  EXPECT_EQ(checkSvg(readFile(path("out.svg")), &summary), "");
+  EXPECT_EQ(summary.paths, 0u);
+  EXPECT_EQ(summary.rootAttributes["viewBox"], "-2 -2 4 4");
+}
+
+TEST_F(ZchartSvg, OverwritesAnOlderLongerPicture) {
+  writeFile(path("in.plt"), kExamplePlot);
+  writeFile(path("out.svg"), std::string(100000, 'x'));
+  EXPECT_EQ(runZchartSvg(folder_.path(), {"in.plt", "out.svg"}).status, 0);
+  EXPECT_EQ(readFile(path("out.svg")), kExampleSvg);
+}
+
+TEST_F(ZchartSvg, UsageAndHelp) {
+  for (const auto& arguments : {std::vector<std::string>{}, std::vector<std::string>{"a"},
+                                std::vector<std::string>{"a", "b", "c"}}) {
+    const auto result = runZchartSvg(folder_.path(), arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors.rfind("usage: zchart-svg PLOTFILE SVGFILE\n", 0), 0u);
+  }
+  const auto help = runZchartSvg(folder_.path(), {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.output.rfind("usage: zchart-svg PLOTFILE SVGFILE\n", 0), 0u);
+  EXPECT_EQ(help.errors, "");
+}
+
+TEST_F(ZchartSvg, PlotFileThatCannotBeOpened) {
+  for (const std::string name : {"missing.plt", "."}) {
+    const auto result = runZchartSvg(folder_.path(), {name, "out.svg"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "zchart-svg: cannot open the plot file " + name + "\n");
+    EXPECT_FALSE(fs::exists(path("out.svg")));
+  }
+}
+
+TEST_F(ZchartSvg, SvgFileThatCannotBeCreated) {
+  writeFile(path("in.plt"), kExamplePlot);
+  const auto result = runZchartSvg(folder_.path(), {"in.plt", "no/such/folder.svg"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "zchart-svg: cannot create the SVG file no/such/folder.svg\n");
+}
+
+TEST_F(ZchartSvg, RefusesToWriteOverThePlotFileUnderAnyName) {
+  writeFile(path("in.plt"), kExamplePlot);
+  fs::create_hard_link(path("in.plt"), path("link.plt"));
+  fs::create_symlink("in.plt", path("symlink.svg"));
+  for (const std::string name : {"in.plt", "./in.plt", "link.plt", "symlink.svg"}) {
+    const auto result = runZchartSvg(folder_.path(), {"in.plt", name});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "zchart-svg: " + name + " is the plot file itself; it is left as it is\n");
+    EXPECT_EQ(readFile(path("in.plt")), kExamplePlot);
+  }
+}
+
+TEST_F(ZchartSvg, WriteFailures) {
+  writeFile(path("in.plt"), kExamplePlot);
+  const auto full = runZchartSvg(folder_.path(), {"in.plt", "/dev/full"});
+  EXPECT_EQ(full.status, 255);
+  EXPECT_EQ(full.errors, "zchart-svg: write error on the SVG file /dev/full\n");
+  // A reader that has gone: a write failure, not a death by SIGPIPE.
+  const auto gone = runZchartSvg(folder_.path(), {"in.plt", "/dev/stdout"}, {Output::ReaderGone, {}});
+  EXPECT_EQ(gone.status, 255);
+  EXPECT_EQ(gone.errors, "zchart-svg: write error on the SVG file /dev/stdout\n");
+}
+
+TEST_F(ZchartSvg, HugePlotThroughPipesInConstantMemory) {
+#ifdef ZCHART_SANITIZED
+  GTEST_SKIP() << "sanitizer shadow memory makes peak memory meaningless";
+#endif
+  // 64 MiB of marks, circles and one endless label, from a pipe to a pipe
+  // (nested) and to a file (patched); only the output's length is kept.
+  std::string block = "IN;SP1;PU0,0;CI100,1;";
+  while (block.size() < 1024 * 1024) block += "SP3;PU-21,-52;ER2,2\r\nSP4;PU-56,18;ER2,2\r\n";
+  constexpr int kBlocks = 64;
+  const auto feed = [&block](int pipe) {
+    for (int i = 0; i < kBlocks; ++i) {
+      if (!writeAllTo(pipe, block)) return;
+    }
+    if (!writeAllTo(pipe, "LB")) return;
+    const std::string text(1024 * 1024, 'x');
+    for (int i = 0; i < 8; ++i) {
+      if (!writeAllTo(pipe, text)) return;
+    }
+  };
+  // A spawned child's peak counts this process's memory at the spawn, so
+  // the run to a file comes first, while this process holds little.
+  SvgProcessOptions options;
+  options.feedInput = feed;
+  options.output = Output::File;
+  const auto patched = runZchartSvg(folder_.path(), {"/dev/stdin", "big.svg"}, options);
+  EXPECT_EQ(patched.status, 0);
+  EXPECT_LT(patched.peakResidentKilobytes, 16 * 1024);
+
+  options.output = Output::Pipe;
+  const auto nested = runZchartSvg(folder_.path(), {"/dev/stdin", "/dev/stdout"}, options);
+  EXPECT_EQ(nested.status, 0);
+  EXPECT_GT(nested.output.size(), 64u * 1024 * 1024);
+  EXPECT_EQ(checkSvg(nested.output), "");
+  EXPECT_LT(nested.peakResidentKilobytes, 16 * 1024);
+
+  const std::string svg = readFile(path("big.svg"));
+  EXPECT_EQ(checkSvg(svg), "");
+  EXPECT_EQ(bodyOf(svg), bodyOf(nested.output));
+}
+
+}  // namespace
+}  // namespace zchart::preview
