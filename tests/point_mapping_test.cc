@@ -76,8 +76,8 @@ TEST(MarkRecords, WriteEveryNumberInPlainDecimal) {
   for (const std::int64_t value : values) {
     const auto pen = static_cast<std::int16_t>(value);
     const std::string expected = "SP" + std::to_string(pen) + ";PU" + std::to_string(value) + "," +
-                                 std::to_string(-value / 3) + ";ER2,2\r\n";
-    EXPECT_EQ(plotBytes([&](BufferedOutput& out) { writeMarkRecord(out, pen, {value, -value / 3}); }),
+                                 std::to_string(value / -3) + ";ER2,2\r\n";
+    EXPECT_EQ(plotBytes([&](BufferedOutput& out) { writeMarkRecord(out, pen, {value, value / -3}); }),
               expected);
   }
 }
