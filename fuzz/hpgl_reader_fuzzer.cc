@@ -1,7 +1,9 @@
 // zchart-svg on arbitrary bytes as the plot file, in memory. Every run must
 // give a well-formed SVG, and the same one whether the header is patched
 // at the end or the extent is measured first, whatever blocks the plot
-// arrives in; the nested layout must hold the same drawing.
+// arrives in; the nested layout must hold the same drawing. A syntax error
+// must name the very byte it is at, by a count of its own here, and the
+// picture must say that it stops short.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -54,8 +56,35 @@ std::string bodyOf(const std::string& svg) {
 }
 
 bool sameReport(const ReadReport& a, const ReadReport& b) {
-  return a.readFailed == b.readFailed && a.commands == b.commands && a.ignored == b.ignored &&
-         a.ignoredMnemonics == b.ignoredMnemonics;
+  return a.readFailed == b.readFailed && a.syntaxError == b.syntaxError && a.commands == b.commands &&
+         a.ignored == b.ignored && a.ignoredMnemonics == b.ignoredMnemonics;
+}
+
+// Line and column of a byte, counted afresh: CR LF, LF and CR end lines.
+PlotPosition positionOf(std::string_view plot, std::size_t offset) {
+  PlotPosition position;
+  position.offset = offset;
+  for (std::size_t at = 0; at < offset; ++at) {
+    const bool lineEnd = plot[at] == '\n' ? at == 0 || plot[at - 1] != '\r' : plot[at] == '\r';
+    if (lineEnd) ++position.line;
+    position.column = plot[at] == '\n' || plot[at] == '\r' ? 1 : position.column + 1;
+  }
+  return position;
+}
+
+void checkSyntaxError(std::string_view plot, const SyntaxError& error) {
+  const std::uint64_t offset = error.position.offset;
+  if (offset > plot.size()) fail("a syntax error past the end of the plot");
+  const PlotPosition counted = positionOf(plot, static_cast<std::size_t>(offset));
+  if (counted.line != error.position.line || counted.column != error.position.column) {
+    fail("a syntax error at " + describe(error) + " lies at " + std::to_string(counted.line) + ":" +
+         std::to_string(counted.column));
+  }
+  if (error.found.empty() != (offset == plot.size()) || error.found.size() > SyntaxError::kMaxFoundBytes ||
+      plot.substr(static_cast<std::size_t>(offset), error.found.size()) != error.found) {
+    fail("a syntax error shows other bytes than those at its place: " + describe(error));
+  }
+  if (error.expected.empty()) fail("a syntax error that expects nothing");
 }
 
 }  // namespace
@@ -71,6 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   if (const std::string fault = checkSvg(whole.svg, &summary); !fault.empty()) fail(fault);
   for (const char* attribute : {"width", "height", "viewBox", "stroke-width"}) {
     if (!summary.rootAttributes.count(attribute)) fail(std::string("the root has no ") + attribute);
+  }
+  if (const auto& error = whole.outcome.read.syntaxError) checkSyntaxError(plot, *error);
+  if (summary.comments.size() != (whole.outcome.read.complete() ? 0u : 1u)) {
+    fail("the picture does not say that it stops short, or says so of a whole plot");
   }
 
   // Measured first, from the plot in blocks of 7 bytes.

@@ -13,8 +13,9 @@ struct Point {
   friend bool operator==(Point, Point) = default;
 };
 
-// One line of a label's characters without control characters, cut into
-// pieces of at most kMaxCharacters so that no label needs unbounded memory.
+// One line of a label's characters (the text between the bytes that move
+// the pen), cut into pieces of at most kMaxCharacters so that no label
+// needs unbounded memory.
 struct LabelRun {
   static constexpr std::size_t kMaxCharacters = 256;
 
@@ -27,7 +28,8 @@ struct LabelRun {
   // each character takes a cell 1.5 widths wide.
   double width = 0;
   double height = 0;
-  // Valid UTF-8 without C0 controls or DEL, not yet escaped for XML.
+  // UTF-8, one code point a label byte: U+0020 to U+007E, U+00A0 to
+  // U+00FF and the placeholder U+FFFD (label_text.h); not yet escaped.
   std::string_view text;
   std::size_t characters = 0;  // code points in `text`, each one cell
 

@@ -5,13 +5,15 @@
 #include <cmath>
 #include <numbers>
 
+#include "preview/label_text.h"
+
 namespace zchart::preview {
 
 namespace {
 
 constexpr int kEscape = 0x1B;
 constexpr int kDefaultTerminator = 0x03;  // ETX
-// The character size after IN: SI .187,.269 (centimetres), an A4 7475A's.
+// The character size after IN: SI .187,.269 (centimetres).
 constexpr double kDefaultWidthCm = 0.187;
 constexpr double kDefaultHeightCm = 0.269;
 // SR without parameters: percent of P2 - P1.
@@ -25,9 +27,13 @@ constexpr int kMaxFractionDigits = 12;
 bool isLetter(int byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
 bool isDigit(int byte) { return byte >= '0' && byte <= '9'; }
 char upper(int byte) { return static_cast<char>(byte >= 'a' ? byte - 'a' + 'A' : byte); }
-bool isParameterSeparator(int byte) {
-  return byte == ' ' || byte == ',' || byte == '\t' || byte == '\r' || byte == '\n';
-}
+// Blanks separate parameters; line ends count as blanks.
+bool isBlank(int byte) { return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n'; }
+// What may fill the space between commands.
+bool isFill(int byte) { return byte == 0 || byte == ';' || isBlank(byte); }
+bool startsNumber(int byte) { return isDigit(byte) || byte == '+' || byte == '-' || byte == '.'; }
+// Where the found text of an error stops.
+bool endsFoundText(int byte) { return byte <= ' ' || byte == ';' || byte == ',' || byte == 0x7F; }
 constexpr int code(char first, char second) { return first << 8 | second; }
 
 double clampNumber(double value) {
@@ -42,8 +48,8 @@ Point along(Point origin, Point direction, double distance) {
 
 }  // namespace
 
-HpglReader::HpglReader(ByteSource& source) : source_(source), buffer_(kBlockSize) {
-  runText_.reserve(4 * LabelRun::kMaxCharacters);
+HpglReader::HpglReader(ByteSource& source) : input_(source) {
+  runText_.reserve(kPlaceholder.size() * LabelRun::kMaxCharacters);
   resetState(true);
 }
 
@@ -54,117 +60,88 @@ double HpglReader::chordAngle(std::optional<double> parameter) {
   return std::max(angle, 0.5);
 }
 
-bool HpglReader::refill() {
-  if (atEnd_) return false;
-  const auto count = source_.readSome(std::span<char>(buffer_.data(), buffer_.size()));
-  if (!count) report_.readFailed = true;
-  if (!count || *count == 0) {
-    atEnd_ = true;
-    return false;
-  }
-  next_ = 0;
-  end_ = std::min(*count, buffer_.size());
-  return true;
-}
-
 ReadReport HpglReader::read(DrawingVisitor& visitor) {
   visitor_ = &visitor;
-  for (;;) {
-    const int byte = get();
+  while (!stopped_) {
+    const int byte = input_.peek();
     if (byte < 0) break;
-    if (byte == kEscape) {
+    if (isFill(byte)) {
+      input_.get();
+    } else if (byte == kEscape) {
       skipDeviceControl();
-    } else if (isLetter(byte) && isLetter(peek())) {
-      command(upper(byte), upper(get()));
+    } else if (isLetter(byte) && isLetter(input_.peekSecond())) {
+      const char first = upper(input_.get());
+      command(first, upper(input_.get()));
+    } else {
+      fail("a command");
     }
-    // Anything else separates commands: ';', white space, stray bytes.
   }
   flushDot();
+  report_.readFailed = input_.failed();
   visitor_ = nullptr;
   return report_;
 }
 
+// Stops the read at the next byte. The end of a source that failed is no
+// syntax error: the read failure is the news.
+void HpglReader::fail(std::string expected) {
+  stopped_ = true;
+  list_ = List::Ended;
+  SyntaxError error;
+  error.position = input_.position();
+  if (input_.peek() < 0 && input_.failed()) return;
+  if (input_.peek() >= 0) {
+    error.found += static_cast<char>(input_.get());
+    while (error.found.size() < SyntaxError::kMaxFoundBytes && !endsFoundText(input_.peek())) {
+      error.found += static_cast<char>(input_.get());
+    }
+  }
+  error.expected = std::move(expected);
+  report_.syntaxError = std::move(error);
+}
+
 void HpglReader::command(char first, char second) {
   ++report_.commands;
+  list_ = List::Start;
   switch (code(first, second)) {
     case code('I', 'N'):
       flushDot();
       resetState(true);
       break;
-    case code('D', 'F'):
-      resetState(false);
-      break;
-    case code('S', 'P'): {
-      flushDot();
-      const auto pen = number();
-      pen_ = pen ? static_cast<int>(std::lround(*pen)) : 0;
-      break;
-    }
+    case code('D', 'F'): resetState(false); break;
+    case code('S', 'P'): selectPen(); break;
     case code('P', 'U'): penUpOrDown(false); break;
     case code('P', 'D'): penUpOrDown(true); break;
     case code('P', 'A'):
-    case code('P', 'R'): {
+    case code('P', 'R'):
       relative_ = second == 'R';
-      Point target;
-      while (pair(target)) moveTo(target);
+      moveThroughPairs();
       break;
-    }
     case code('C', 'I'): circle(); break;
     case code('A', 'A'): arc(false); break;
     case code('A', 'R'): arc(true); break;
     case code('E', 'A'): rectangle(false); break;
     case code('E', 'R'): rectangle(true); break;
-    case code('L', 'B'): label(); break;
+    case code('D', 'I'): direction(false); break;
+    case code('D', 'R'): direction(true); break;
+    case code('S', 'I'): characterSize(false); break;
+    case code('S', 'R'): characterSize(true); break;
+    case code('D', 'T'): labelTerminator(); break;
+    case code('L', 'B'):
+      label();
+      return;
     case code('B', 'L'):
       // Buffer Label: text kept for later; it is not drawn here.
-      for (int byte = get(); byte >= 0 && byte != terminator_; byte = get()) {
+      for (int byte = input_.get(); byte >= 0 && byte != terminator_; byte = input_.get()) {
       }
       ignore(first, second);
-      break;
-    case code('D', 'T'): {
-      const int byte = get();
-      if (byte == ';' || byte < 0) {
-        terminator_ = kDefaultTerminator;
-      } else if (byte != 0 && byte != '\n' && byte != kEscape) {
-        terminator_ = byte;
-      }
-      break;
-    }
-    case code('D', 'I'):
-    case code('D', 'R'): {
-      const auto run = number();
-      const auto rise = run ? number() : std::nullopt;
-      if (!run || !rise) {
-        direction_ = {1, 0};
-      } else if (second == 'R') {
-        setDirection(*run * kPaperWidth, *rise * kPaperHeight);
-      } else {
-        setDirection(*run, *rise);
-      }
-      break;
-    }
-    case code('S', 'I'):
-    case code('S', 'R'): {
-      const auto width = number();
-      const auto height = width ? number() : std::nullopt;
-      const bool relative = second == 'R';
-      if (width && height) {
-        characterWidth_ = std::fabs(*width) * (relative ? kPaperWidth / 100 : kUnitsPerCentimetre);
-        characterHeight_ = std::fabs(*height) * (relative ? kPaperHeight / 100 : kUnitsPerCentimetre);
-      } else if (relative) {
-        characterWidth_ = kDefaultRelativeWidth * kPaperWidth / 100;
-        characterHeight_ = kDefaultRelativeHeight * kPaperHeight / 100;
-      } else {
-        characterWidth_ = kDefaultWidthCm * kUnitsPerCentimetre;
-        characterHeight_ = kDefaultHeightCm * kUnitsPerCentimetre;
-      }
-      break;
-    }
+      return;
     default:
-      skipParameters();
+      skipUnknownParameters();
       ignore(first, second);
-      break;
+      return;
   }
+  endParameters();
 }
 
 void HpglReader::ignore(char first, char second) {
@@ -180,14 +157,16 @@ void HpglReader::ignore(char first, char second) {
   names += mnemonic;
 }
 
-void HpglReader::skipParameters() {
+// Up to ';' or the next command: the parameters of an unknown command may
+// be anything, even single letters or a quoted string.
+void HpglReader::skipUnknownParameters() {
   for (;;) {
-    const int byte = peek();
-    if (byte < 0 || isLetter(byte) || byte == kEscape) return;
-    get();
+    const int byte = input_.peek();
+    if (byte < 0 || byte == kEscape || (isLetter(byte) && isLetter(input_.peekSecond()))) return;
+    input_.get();
     if (byte == ';') return;
     if (byte == '"') {  // an HP-GL/2 quoted string, as in CO"..."
-      for (int inner = get(); inner >= 0 && inner != '"'; inner = get()) {
+      for (int inner = input_.get(); inner >= 0 && inner != '"'; inner = input_.get()) {
       }
     }
   }
@@ -195,68 +174,123 @@ void HpglReader::skipParameters() {
 
 // ESC . c [parameters] [:] -- plotter device control; nothing to draw.
 void HpglReader::skipDeviceControl() {
-  if (peek() != '.') return;
-  get();
-  if (get() < 0) return;
+  input_.get();
+  if (input_.peek() != '.') {
+    fail("'.' after ESC");
+    return;
+  }
+  input_.get();
+  if (input_.get() < 0) return;
   for (;;) {
-    const int byte = peek();
+    const int byte = input_.peek();
     if (byte == ':') {
-      get();
+      input_.get();
       return;
     }
     if (!isDigit(byte) && byte != ';' && byte != ' ') return;
-    get();
+    input_.get();
   }
 }
 
-std::optional<double> HpglReader::number() {
-  while (isParameterSeparator(peek())) get();
-  int byte = peek();
-  if (!isDigit(byte) && byte != '+' && byte != '-' && byte != '.') return std::nullopt;
-
-  // At most 1 sign, 12 + 12 digits and a point: from_chars reads it exactly.
-  char text[1 + kMaxIntegerDigits + 1 + kMaxFractionDigits];
-  std::size_t length = 0;
-  if (byte == '+' || byte == '-') {
-    if (byte == '-') text[length++] = '-';
-    get();
-    byte = peek();
+// The next number of the command's parameter list, or nullopt where the
+// list ends (or holds text that is no parameter, which stops the read).
+std::optional<double> HpglReader::parameter() {
+  if (list_ == List::Ended) return std::nullopt;
+  int byte = input_.peek();
+  bool lineEnded = false;
+  while (isBlank(byte)) {
+    lineEnded = lineEnded || byte == '\r' || byte == '\n';
+    input_.get();
+    byte = input_.peek();
   }
+  if (byte == ',' && list_ == List::AfterNumber) {
+    input_.get();
+    list_ = List::AfterComma;
+    for (byte = input_.peek(); isBlank(byte); byte = input_.peek()) input_.get();
+  }
+  if (startsNumber(byte)) return number();
+  if (list_ != List::AfterComma) {
+    if (byte == ';') {
+      input_.get();
+      list_ = List::Ended;
+      return std::nullopt;
+    }
+    if (byte < 0 || byte == 0 || byte == kEscape || (isLetter(byte) && isLetter(input_.peekSecond()))) {
+      list_ = List::Ended;
+      return std::nullopt;
+    }
+  }
+  // Text on a line of its own is more likely a command gone wrong.
+  if (list_ == List::AfterComma) {
+    fail("a number");
+  } else if (lineEnded) {
+    fail("a command");
+  } else {
+    fail(list_ == List::Start ? "a number or ';'" : "',' or ';'");
+  }
+  return std::nullopt;
+}
+
+// [+|-] digits [. [digits]] or [+|-] . digits
+std::optional<double> HpglReader::number() {
+  int byte = input_.peek();
+  const bool negative = byte == '-';
+  if (byte == '+' || byte == '-') {
+    input_.get();
+    byte = input_.peek();
+  }
+  std::int64_t integer = 0;
   int integerDigits = 0;
+  bool anyDigit = false;
   bool tooLarge = false;
-  for (; isDigit(byte); get(), byte = peek()) {
+  for (; isDigit(byte); input_.get(), byte = input_.peek()) {
+    anyDigit = true;
     if (integerDigits == 0 && byte == '0') continue;  // leading zeros
     if (integerDigits == kMaxIntegerDigits) {
       tooLarge = true;
       continue;
     }
-    text[length++] = static_cast<char>(byte);
+    integer = integer * 10 + (byte - '0');
     ++integerDigits;
   }
-  if (integerDigits == 0) text[length++] = '0';
+  double value = static_cast<double>(integer);
   if (byte == '.') {
-    get();
-    byte = peek();
+    input_.get();
+    byte = input_.peek();
+    // The whole number as text, for from_chars to round it exactly once.
+    char text[kMaxIntegerDigits + 1 + kMaxFractionDigits];
+    const auto integerEnd = std::to_chars(text, text + kMaxIntegerDigits, integer).ptr;
+    std::size_t length = static_cast<std::size_t>(integerEnd - text);
     text[length++] = '.';
-    for (int fractionDigits = 0; isDigit(byte); get(), byte = peek()) {
+    for (int fractionDigits = 0; isDigit(byte); input_.get(), byte = input_.peek()) {
+      anyDigit = true;
       if (fractionDigits < kMaxFractionDigits) {
         text[length++] = static_cast<char>(byte);
         ++fractionDigits;
       }
     }
+    if (length > static_cast<std::size_t>(integerEnd - text) + 1) std::from_chars(text, text + length, value);
   }
-  const bool negative = text[0] == '-';
-  if (tooLarge) return negative ? -kLargestNumber : kLargestNumber;
-  double value = 0;
-  std::from_chars(text, text + length, value);
-  // "-" or "." alone read as 0, like a plotter that found no digits.
-  return clampNumber(value);
+  if (!anyDigit) {
+    fail("a digit");
+    return std::nullopt;
+  }
+  list_ = List::AfterNumber;
+  if (tooLarge) value = kLargestNumber;
+  return clampNumber(negative ? -value : value);
+}
+
+// The rest of the list: numbers beyond those the command takes are read
+// and dropped.
+void HpglReader::endParameters() {
+  while (parameter()) {
+  }
 }
 
 bool HpglReader::pair(Point& point) {
-  const auto x = number();
+  const auto x = parameter();
   if (!x) return false;
-  const auto y = number();
+  const auto y = parameter();
   if (!y) return false;  // an x without its y is dropped
   point = relative_ ? Point{position_.x + *x, position_.y + *y} : Point{*x, *y};
   return true;
@@ -295,20 +329,30 @@ void HpglReader::moveTo(Point target) {
   carriageReturn_ = target;
 }
 
+void HpglReader::moveThroughPairs() {
+  Point target;
+  while (pair(target)) moveTo(target);
+}
+
 void HpglReader::penUpOrDown(bool down) {
   if (!down) flushDot();
   if (down && !penDown_) dotPending_ = true;
   penDown_ = down;
-  Point target;
-  while (pair(target)) moveTo(target);
+  moveThroughPairs();
+}
+
+void HpglReader::selectPen() {
+  flushDot();
+  const auto pen = parameter();
+  pen_ = pen ? static_cast<int>(std::lround(*pen)) : 0;
 }
 
 // CI radius[,chord]: always drawn, from angle 0 counterclockwise; the pen
 // ends where it started, at the centre, in the state it was in.
 void HpglReader::circle() {
-  const auto radius = number();
+  const auto radius = parameter();
   if (!radius) return;
-  const double chord = chordAngle(number());
+  const double chord = chordAngle(parameter());
   if (*radius == 0) return;
   const int chords = static_cast<int>(std::ceil(360.0 / chord - 1e-9));
   const Point centre = position_;
@@ -329,11 +373,11 @@ void HpglReader::circle() {
 // arc's end. A sweep beyond a full turn draws the circle once and goes on
 // to the end point.
 void HpglReader::arc(bool relative) {
-  const auto x = number();
-  const auto y = x ? number() : std::nullopt;
-  const auto sweep = y ? number() : std::nullopt;
+  const auto x = parameter();
+  const auto y = x ? parameter() : std::nullopt;
+  const auto sweep = y ? parameter() : std::nullopt;
   if (!sweep) return;
-  const double chord = chordAngle(number());
+  const double chord = chordAngle(parameter());
   const Point centre = relative ? Point{position_.x + *x, position_.y + *y} : Point{*x, *y};
   const double dx = position_.x - centre.x;
   const double dy = position_.y - centre.y;
@@ -359,8 +403,8 @@ void HpglReader::arc(bool relative) {
 // EA x,y or ER dx,dy: the outline from the pen to the opposite corner,
 // always drawn; the pen stays where it was.
 void HpglReader::rectangle(bool relative) {
-  const auto x = number();
-  const auto y = x ? number() : std::nullopt;
+  const auto x = parameter();
+  const auto y = x ? parameter() : std::nullopt;
   if (!y) return;
   const Point a = position_;
   const Point c = relative ? Point{a.x + *x, a.y + *y} : Point{*x, *y};
@@ -376,19 +420,62 @@ void HpglReader::rectangle(bool relative) {
   draw(d, a);
 }
 
+// DI run,rise or DR (the same in percent of P2 - P1); alone, along +x.
+void HpglReader::direction(bool relative) {
+  const auto run = parameter();
+  const auto rise = run ? parameter() : std::nullopt;
+  if (!run || !rise) {
+    direction_ = {1, 0};
+  } else if (relative) {
+    setDirection(*run * kPaperWidth, *rise * kPaperHeight);
+  } else {
+    setDirection(*run, *rise);
+  }
+}
+
 void HpglReader::setDirection(double run, double rise) {
   const double length = std::hypot(run, rise);
   if (length == 0 || !std::isfinite(length)) return;  // DI0,0 changes nothing
   direction_ = {run / length, rise / length};
 }
 
+// SI width,height in centimetres, or SR in percent of P2 - P1.
+void HpglReader::characterSize(bool relative) {
+  const auto width = parameter();
+  const auto height = width ? parameter() : std::nullopt;
+  if (width && height) {
+    characterWidth_ = std::fabs(*width) * (relative ? kPaperWidth / 100 : kUnitsPerCentimetre);
+    characterHeight_ = std::fabs(*height) * (relative ? kPaperHeight / 100 : kUnitsPerCentimetre);
+  } else if (relative) {
+    characterWidth_ = kDefaultRelativeWidth * kPaperWidth / 100;
+    characterHeight_ = kDefaultRelativeHeight * kPaperHeight / 100;
+  } else {
+    characterWidth_ = kDefaultWidthCm * kUnitsPerCentimetre;
+    characterHeight_ = kDefaultHeightCm * kUnitsPerCentimetre;
+  }
+}
+
+// DT t[,mode]: any byte but NUL, LF, ESC and ';' ends labels from now on;
+// DT alone or DT; restores ETX.
+void HpglReader::labelTerminator() {
+  const int byte = input_.peek();
+  if (byte < 0 || byte == ';') {
+    terminator_ = kDefaultTerminator;
+    return;
+  }
+  if (byte == 0 || byte == '\n' || byte == kEscape) return;
+  terminator_ = input_.get();
+  list_ = List::AfterNumber;  // a mode may follow after a comma
+}
+
 // LB text, up to the label terminator (ETX unless DT changed it). The pen
 // advances one cell per character; CR returns to where the label line
 // began, LF moves down one line (two character heights), BS back one cell.
+// Every other byte is a character of one cell.
 void HpglReader::label() {
   runOrigin_ = position_;
   for (;;) {
-    const int byte = get();
+    const int byte = input_.get();
     if (byte < 0 || byte == terminator_) break;
     if (byte == '\r' || byte == '\n' || byte == '\b') {
       flushRun();
@@ -405,9 +492,8 @@ void HpglReader::label() {
       runOrigin_ = position_;
       continue;
     }
-    if (byte < 0x20 || byte == 0x7F) continue;  // other controls print nothing
-    appendCodePoint(byte);
-    if (runCharacters_ == LabelRun::kMaxCharacters) flushRun();
+    appendLabelCharacter(runText_, static_cast<unsigned char>(byte));
+    if (++runCharacters_ == LabelRun::kMaxCharacters) flushRun();
   }
   flushRun();
 }
@@ -430,73 +516,6 @@ void HpglReader::flushRun() {
   runOrigin_ = position_;
   runText_.clear();
   runCharacters_ = 0;
-}
-
-// A valid UTF-8 sequence is one character; any other byte of 0x80 and up
-// (and U+FFFE, U+FFFF, which XML forbids) shows as U+FFFD.
-void HpglReader::appendCodePoint(int lead) {
-  ++runCharacters_;
-  if (lead < 0x80) {
-    runText_ += static_cast<char>(lead);
-    return;
-  }
-  int length = 0;
-  std::uint32_t value = 0;
-  std::uint32_t lowest = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    value = static_cast<std::uint32_t>(lead & 0x1F);
-    lowest = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    value = static_cast<std::uint32_t>(lead & 0x0F);
-    lowest = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    value = static_cast<std::uint32_t>(lead & 0x07);
-    lowest = 0x10000;
-  }
-  char bytes[4] = {static_cast<char>(lead)};
-  bool valid = length > 0;
-  for (int i = 1; valid && i < length; ++i) {
-    const int next = peek();
-    if (next < 0 || (next & 0xC0) != 0x80 || next == terminator_) {
-      valid = false;  // the byte that broke the sequence is read anew
-      break;
-    }
-    const std::uint32_t extended = value << 6 | static_cast<std::uint32_t>(next & 0x3F);
-    // The second byte already shows an overlong form, a surrogate or a
-    // value past U+10FFFF; then it is not part of the sequence.
-    if (i == 1) {
-      const std::uint32_t smallest = extended << (6 * (length - 2));
-      if (smallest < (lowest & ~0x3Fu) || (length == 3 && smallest >= 0xD800 && smallest <= 0xDFFF) ||
-          smallest > 0x10FFFF) {
-        valid = false;
-        break;
-      }
-    }
-    get();
-    bytes[i] = static_cast<char>(next);
-    value = extended;
-  }
-  if (valid && value >= lowest && value != 0xFFFE && value != 0xFFFF) {
-    runText_.append(bytes, static_cast<std::size_t>(length));
-  } else {
-    runText_ += "\xEF\xBF\xBD";
-  }
-}
-
-void Extent::add(const LabelRun& run) {
-  // Glyphs reach a little below the baseline and a little above the cap
-  // height; the cells lie along the direction, the height across it.
-  const Point across{-run.direction.y, run.direction.x};
-  const double below = -0.35 * run.height;
-  const double above = 1.05 * run.height;
-  const Point end = along(run.origin, run.direction, run.advance());
-  for (const Point corner : {run.origin, end}) {
-    add(along(corner, across, below));
-    add(along(corner, across, above));
-  }
 }
 
 }  // namespace zchart::preview

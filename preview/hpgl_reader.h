@@ -4,33 +4,42 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "io/byte_streams.h"
 #include "preview/drawing.h"
+#include "preview/plot_input.h"
+#include "preview/syntax_error.h"
 
 namespace zchart::preview {
 
-// How a read went. An HP-GL file is never "wrong": what cannot be drawn is
-// skipped and counted, as a plotter would.
+// How a read went. Commands it does not know are skipped and counted, as
+// a plotter would; text that is no HP-GL stops the read.
 struct ReadReport {
   bool readFailed = false;        // the source failed; what came before was drawn
+  std::optional<SyntaxError> syntaxError;  // the read stopped there; what came before was drawn
   std::uint64_t commands = 0;     // every two-letter mnemonic seen
   std::uint64_t ignored = 0;      // of those, the ones not drawn nor understood
   std::string ignoredMnemonics;   // the first few distinct ones, space-separated
+
+  bool complete() const { return !readFailed && !syntaxError; }
 };
 
 // Reads HP-GL a block at a time and reports what it draws to a visitor, in
 // bounded memory whatever the input. Understood: IN DF SP PU PD PA PR CI
 // AA AR ER EA LB DT DI DR SI SR (and BL, whose text it skips). Plot units
-// only: IP, SC and the like are ignored and counted.
+// only: IP, SC and the like are skipped and counted.
+//
+// Between commands: NUL, blanks, ';', CR, LF and device control sequences
+// (ESC . c ... :). Parameters: numbers with an optional sign and fraction,
+// separated by commas or blanks (or by nothing before a sign), ended by
+// ';', by the next command or by the end of the plot.
 class HpglReader {
  public:
-  static constexpr std::size_t kBlockSize = 64 * 1024;
   // Parameters are clamped to this magnitude (HP-GL/2 allows 2^30).
   static constexpr double kLargestNumber = 1e9;
-  // The paper on which SR's relative sizes and DR's relative directions are
-  // measured: the distance from P1 to P2 of an HP 7475A on A4, in plot units.
+  // P2 - P1 at power-up on A4 or letter paper, in plot units: what SR's
+  // relative sizes and DR's relative directions are measured on. IP is
+  // not followed, so these hold throughout.
   static constexpr double kPaperWidth = 10000;
   static constexpr double kPaperHeight = 7200;
   // One centimetre, for SI.
@@ -40,54 +49,50 @@ class HpglReader {
   HpglReader(const HpglReader&) = delete;
   HpglReader& operator=(const HpglReader&) = delete;
 
-  // Reads the source to its end (or failure).
+  // Reads the source to its end, its failure or the first syntax error.
   ReadReport read(DrawingVisitor& visitor);
 
   // The chord angle in degrees that CI, AA and AR use for a given
   // parameter: 5 when absent; otherwise its magnitude modulo 360, folded
-  // into 0..180 and at least 0.5 (the HP-GL/2 rule).
+  // into 0..180 and at least 0.5.
   static double chordAngle(std::optional<double> parameter);
 
  private:
-  int peek() {
-    if (next_ == end_ && !refill()) return -1;
-    return static_cast<unsigned char>(buffer_[next_]);
-  }
-  int get() {
-    const int byte = peek();
-    if (byte >= 0) ++next_;
-    return byte;
-  }
-  bool refill();
+  // Where a command's parameter list stands.
+  enum class List { Start, AfterNumber, AfterComma, Ended };
 
+  void fail(std::string expected);
   void command(char first, char second);
-  void skipParameters();
+  void skipUnknownParameters();
   void skipDeviceControl();
+  std::optional<double> parameter();
   std::optional<double> number();
+  void endParameters();
   bool pair(Point& point);
 
   void resetState(bool initialize);
   void moveTo(Point target);
+  void moveThroughPairs();
   void draw(Point from, Point to);
   void flushDot();
   void penUpOrDown(bool down);
+  void selectPen();
   void circle();
   void arc(bool relative);
   void rectangle(bool relative);
+  void direction(bool relative);
+  void characterSize(bool relative);
+  void labelTerminator();
   void label();
   void flushRun();
-  void appendCodePoint(int lead);
   void setDirection(double run, double rise);
   void ignore(char first, char second);
 
-  ByteSource& source_;
-  std::vector<char> buffer_;
-  std::size_t next_ = 0;
-  std::size_t end_ = 0;
-  bool atEnd_ = false;
-
+  PlotInput input_;
   DrawingVisitor* visitor_ = nullptr;
   ReadReport report_;
+  bool stopped_ = false;  // at a syntax error
+  List list_ = List::Ended;
 
   // The plotter's state.
   Point position_;

@@ -43,6 +43,13 @@ void say(const std::string& text) {
   std::fputs(("zchart-svg: " + text + "\n").c_str(), stderr);
 }
 
+// "PLOTFILE:line:column: ..." as compilers write it, so that editors can
+// go to the place.
+void sayWhere(const std::string& plotPath, const zchart::preview::SyntaxError& error) {
+  const std::string message = std::string(plotPath).append(":").append(describe(error)).append("\n");
+  std::fputs(message.c_str(), stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,6 +82,9 @@ int main(int argc, char** argv) {
       return kExitFailure;
     case FileStatus::CannotCreateSvg:
       say("cannot create the SVG file " + svgPath);
+      return kExitFailure;
+    case FileStatus::SyntaxError:
+      sayWhere(plotPath, *result.read.syntaxError);
       return kExitFailure;
     case FileStatus::ReadFailed:
       say("read error in the plot file " + plotPath + "; the picture shows what came before it");

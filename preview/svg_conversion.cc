@@ -8,10 +8,23 @@ namespace zchart::preview {
 
 namespace {
 
+void noteWhereItStops(const ReadReport& report, SvgWriter& writer) {
+  if (report.readFailed) {
+    writer.comment("incomplete: the plot could not be read to its end");
+  } else if (const auto& error = report.syntaxError) {
+    writer.comment(std::string("incomplete: the plot is not drawn from line ")
+                       .append(std::to_string(error->position.line))
+                       .append(", column ")
+                       .append(std::to_string(error->position.column))
+                       .append(" on"));
+  }
+}
+
 ConversionOutcome convertWith(ByteSource& plot, SvgWriter& writer) {
   ConversionOutcome outcome;
   HpglReader reader(plot);
   outcome.read = reader.read(writer);
+  noteWhereItStops(outcome.read, writer);
   outcome.writeFailed = !writer.finish();
   return outcome;
 }
@@ -89,6 +102,7 @@ FileConversion convertFile(const std::string& plotPath, const std::string& svgPa
       SvgWriter writer(*svg, Layout::Known);
       outcome.read = firstPass;
       outcome.read.readFailed = true;
+      noteWhereItStops(outcome.read, writer);
       outcome.writeFailed = !writer.finish();
     } else if (firstPass.readFailed) {
       // The measure stopped short; the second read may go further.
@@ -109,6 +123,8 @@ FileConversion convertFile(const std::string& plotPath, const std::string& svgPa
     result.status = FileStatus::WriteFailed;
   } else if (outcome.read.readFailed) {
     result.status = FileStatus::ReadFailed;
+  } else if (outcome.read.syntaxError) {
+    result.status = FileStatus::SyntaxError;
   }
   return result;
 }

@@ -24,7 +24,9 @@ struct ConversionOutcome {
 };
 
 // The three ways to a complete SVG; none closes the sink. Each writes a
-// whole document even when the plot cannot be read to its end.
+// whole document even when the plot cannot be read to its end: what came
+// before the failure or the syntax error, and a comment that says where
+// the drawing stops short.
 //
 // One pass: a blank size field in the header, patched at the end.
 ConversionOutcome convertPatching(ByteSource& plot, ByteSink& svg, HeaderPatcher& patcher);
@@ -43,6 +45,7 @@ enum class FileStatus {
   SameFile,  // the SVG file is the plot file: it would be emptied first
   CannotCreateSvg,
   ReadFailed,   // the SVG is complete but shows only what came before
+  SyntaxError,  // the same, up to text that is no HP-GL
   WriteFailed,  // the SVG could not be written in full
 };
 

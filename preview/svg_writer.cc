@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace zchart::preview {
@@ -39,9 +40,38 @@ constexpr std::string_view kPenColours[] = {"#000000", "#d00000", "#008000", "#0
                                             "#009090", "#c000c0", "#b08800", "#000000"};
 constexpr std::string_view kOtherPenColour = "#808080";
 
+// Thousandths as "[-]integer[.fraction]" without trailing zeros.
+std::string_view formatThousandths(std::int64_t thousandths, char (&buffer)[40]) {
+  if (thousandths == 0) return "0";
+  char* at = buffer;
+  if (thousandths < 0) *at++ = '-';
+  const std::uint64_t magnitude = thousandths < 0 ? 0 - static_cast<std::uint64_t>(thousandths)
+                                                  : static_cast<std::uint64_t>(thousandths);
+  at = std::to_chars(at, buffer + sizeof buffer, magnitude / 1000).ptr;
+  std::uint64_t fraction = magnitude % 1000;
+  if (fraction != 0) {
+    *at++ = '.';
+    for (std::uint64_t digit = 100; fraction != 0; digit /= 10) {
+      *at++ = static_cast<char>('0' + fraction / digit);
+      fraction %= digit;
+    }
+  }
+  return std::string_view(buffer, static_cast<std::size_t>(at - buffer));
+}
+
 std::string_view format(double value, char (&buffer)[40]) {
   if (!std::isfinite(value)) value = 0;
   value = std::clamp(value, -1e15, 1e15);
+  // Most numbers round the same way in integer arithmetic, which is much
+  // faster than to_chars: below 1e6 the product errs by less than 1e-7, so
+  // only a product within 1e-6 of a half needs the exact rounding.
+  if (std::fabs(value) < 1e6) {
+    const double thousandths = value * 1000;
+    const double rounded = std::round(thousandths);
+    if (std::fabs(std::fabs(thousandths - rounded) - 0.5) > 1e-6) {
+      return formatThousandths(static_cast<std::int64_t>(rounded), buffer);
+    }
+  }
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
   std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
   while (text.back() == '0') text.remove_suffix(1);
@@ -195,6 +225,13 @@ void SvgWriter::label(const LabelRun& run) {
   output_.write(">");
   writeText(run.text);
   output_.write("</text>\n");
+}
+
+void SvgWriter::comment(std::string_view text) {
+  closePath();
+  output_.write("<!-- ");
+  output_.write(text);
+  output_.write(" -->\n");
 }
 
 void SvgWriter::writeText(std::string_view text) {

@@ -57,6 +57,10 @@ class SvgWriter final : public DrawingVisitor {
   void line(int pen, Point from, Point to) override;
   void label(const LabelRun& run) override;
 
+  // An XML comment in the drawing, such as why it stops short. `text` must
+  // not hold "--" nor end in '-'.
+  void comment(std::string_view text);
+
   // Ends the document and hands every byte to the sink (which stays open);
   // false when a write failed.
   bool finish();

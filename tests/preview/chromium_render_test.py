@@ -135,7 +135,7 @@ def records_of(plot_bytes):
         match = re.fullmatch(rb"PU(-?\d+),(-?\d+);SP(\d+);ER2,2;LB    (.*)\x03;", line)
         if match:
             x, y, pen = map(int, match.groups()[:3])
-            legend.append((pen, match.group(4).decode("utf-8", "replace"), x, y))
+            legend.append((pen, match.group(4).decode("latin-1"), x, y))
     return marks, legend
 
 

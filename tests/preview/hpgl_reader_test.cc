@@ -1,5 +1,6 @@
 // The HP-GL reader: what each command draws, the plotter state it keeps,
-// and its handling of broken, hostile and block-split input.
+// the separators and numbers it accepts, where and why it stops on text
+// that is no HP-GL, and block-split input.
 #include "preview/hpgl_reader.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ namespace {
 
 using namespace std::literals;
 using zchart::MemorySource;
+using zchart::preview::describe;
 using zchart::preview::HpglReader;
 using zchart::preview::ReadReport;
 using zchart::preview::RecordingVisitor;
@@ -39,6 +41,105 @@ Read readPlot(std::string_view plot, std::size_t chunkSize = 64 * 1024, bool fai
 
 Events eventsOf(std::string_view plot) { return readPlot(plot).events; }
 
+// "line:column: expected ..., found ..." or "" when the plot was read whole.
+std::string errorOf(const Read& read) {
+  return read.report.syntaxError ? describe(*read.report.syntaxError) : "";
+}
+
+// What a plot draws up to where its reading stops, and why it stops.
+struct SyntaxCase {
+  std::string_view plot;
+  Events drawn;
+  std::string error;
+};
+
+const SyntaxCase kSyntaxCases[] = {
+    // Parameters separated by commas, blanks or both, or by a sign alone.
+    {"PD1,2 3 , 4\t5,\t6;", {"1: 0 0 -> 1 2", "1: 1 2 -> 3 4", "1: 3 4 -> 5 6"}, ""},
+    {"PA10-20PD+5-5", {"1: 10 -20 -> 5 -5"}, ""},
+    {"SP2 PU 1 1 PD 2 2 ; PU", {"2: 1 1 -> 2 2"}, ""},
+    {"sp2pu1,1pd2,2PU", {"2: 1 1 -> 2 2"}, ""},
+    // Signs and fractions; leading zeros; a point with no digits after it.
+    {"PU.5,-.5;PD5.,+7", {"1: 0.5 -0.5 -> 5 7"}, ""},
+    {"PU0000012.2500000000000000001,0;PD1.5.5", {"1: 12.25 0 -> 1.5 0.5"}, ""},
+    // No final ';'; line ends anywhere between commands and parameters.
+    {"PD1,1", {"1: 0 0 -> 1 1"}, ""},
+    {"PD1,\r\n1\r\nPD2,2\n\rPD3,3\r", {"1: 0 0 -> 1 1", "1: 1 1 -> 2 2", "1: 2 2 -> 3 3"}, ""},
+    // NUL, blank and ';' fill; device control sequences.
+    {"\0\0;; \t\r\nPD1,1;\0\0PD2,2\0"sv, {"1: 0 0 -> 1 1", "1: 1 1 -> 2 2"}, ""},
+    {"\x1B.I81;;17:\x1B.N;19:\x1B.@:\x1B.Y\x1B.(PD1,1;\x1B.Z", {"1: 0 0 -> 1 1"}, ""},
+    // Parameters beyond those a command takes are read and dropped.
+    {"SP2,7;CI5,90,1;ER1,1,9,9;", {"2: 5 0 -> 0 5", "2: 0 5 -> -5 0", "2: -5 0 -> 0 -5", "2: 0 -5 -> 5 0",
+                                  "2: 0 0 -> 1 0", "2: 1 0 -> 1 1", "2: 1 1 -> 0 1", "2: 0 1 -> 0 0"}, ""},
+    {"DT#,1;LBa#PD;", {"1: label 'a' at 0 0 dir 1 0 size 74.8 107.6 chars 1", "1: 112.2 0 -> 112.2 0"}, ""},
+
+    // What is no parameter, where a parameter or the list's end must be.
+    {"SP1;PA10,x;PD5,5", {}, "1:10: expected a number, found \"x\""},
+    {"PD1,1;PA1e;", {"1: 0 0 -> 1 1"}, "1:10: expected ',' or ';', found \"e\""},
+    {"PA1 2 x;", {}, "1:7: expected ',' or ';', found \"x\""},
+    {"PA1 2\r\nx;", {}, "2:1: expected a command, found \"x\""},
+    {"PA\n.", {}, "2:2: expected a digit, found the end of the plot"},
+    {"SP#1;PD1,1", {}, "1:3: expected a number or ';', found \"#1\""},
+    {"PA,10;", {}, "1:3: expected a number or ';', found \",10\""},
+    {"PA10,,20;", {}, "1:6: expected a number, found \",20\""},
+    {"PA10,;", {}, "1:6: expected a number, found \";\""},
+    {"PD1,1;PA10,", {"1: 0 0 -> 1 1"}, "1:12: expected a number, found the end of the plot"},
+    // Numbers cut off: a sign or a point without digits.
+    {"PA-;", {}, "1:4: expected a digit, found \";\""},
+    {"PA.,1", {}, "1:4: expected a digit, found \",1\""},
+    {"PD5,-", {"1: 0 0 -> 0 0"}, "1:6: expected a digit, found the end of the plot"},
+    // Bytes that cannot start a command, on the line and column they are on.
+    {"PD1,1;\r\nPD2,2\r\n  #", {"1: 0 0 -> 1 1", "1: 1 1 -> 2 2"}, "3:3: expected a command, found \"#\""},
+    {"PD1,1\rPD2,2\r\r#", {"1: 0 0 -> 1 1", "1: 1 1 -> 2 2"}, "4:1: expected a command, found \"#\""},
+    {"PD1,1\n\n\xFF!9 7PD2,2", {"1: 0 0 -> 1 1"}, "3:1: expected a command, found \"\\xFF!9\""},
+    {"P1;", {}, "1:1: expected a command, found \"P1\""},
+    {"PD1,1,", {"1: 0 0 -> 1 1"}, "1:7: expected a number, found the end of the plot"},
+    {"\x1B" "E;PD1,1", {}, "1:2: expected '.' after ESC, found \"E\""},
+    // Columns count bytes; a label's line ends are line ends too.
+    {"LB\xC3\xA8\x03#", {"1: label '\xC3\x83\xC2\xA8' at 0 0 dir 1 0 size 74.8 107.6 chars 2"},
+     "1:6: expected a command, found \"#\""},
+    {"LBa\nb\x03%", {"1: label 'a' at 0 0 dir 1 0 size 74.8 107.6 chars 1",
+                     "1: label 'b' at 112.2 -215.2 dir 1 0 size 74.8 107.6 chars 1"},
+     "2:3: expected a command, found \"%\""},
+    // The found text: up to a separator, at most 16 bytes, escaped.
+    {"PA1,xxxxxxxxxxxxxxxxxxxxxxxxx;", {}, "1:5: expected a number, found \"xxxxxxxxxxxxxxxx\""},
+    {"PA1,\"a\\\x7F\"", {}, "1:5: expected a number, found \"\\\"a\\\\\""},
+    {"PA1,\x01\xC3\xA9", {}, "1:5: expected a number, found \"\\x01\\xC3\\xA9\""},
+};
+
+TEST(HpglReader, SeparatorsNumbersAndWhereTheReadingStops) {
+  for (const SyntaxCase& row : kSyntaxCases) {
+    // Cut into blocks of 1 and 2 bytes too: the look-ahead and the
+    // positions must not depend on where a block ends.
+    for (const std::size_t chunk : {std::size_t{64 * 1024}, std::size_t{1}, std::size_t{2}}) {
+      SCOPED_TRACE(testing::Message() << testing::PrintToString(std::string(row.plot)) << " in blocks of " << chunk);
+      const Read read = readPlot(row.plot, chunk);
+      EXPECT_EQ(read.events, row.drawn);
+      EXPECT_EQ(errorOf(read), row.error);
+      EXPECT_FALSE(read.report.readFailed);
+    }
+  }
+}
+
+TEST(HpglReader, SyntaxErrorHoldsItsPartsAsValues) {
+  const Read read = readPlot("PD1,1;\r\nPA10,x;");
+  ASSERT_TRUE(read.report.syntaxError);
+  const auto& error = *read.report.syntaxError;
+  EXPECT_EQ(error.position.line, 2u);
+  EXPECT_EQ(error.position.column, 6u);
+  EXPECT_EQ(error.position.offset, 13u);
+  EXPECT_EQ(error.expected, "a number");
+  EXPECT_EQ(error.found, "x");
+  EXPECT_FALSE(read.report.complete());
+}
+
+TEST(HpglReader, EndOfAFailingSourceIsAReadFailureNotASyntaxError) {
+  const Read read = readPlot("PD1,1;PA10,", 64 * 1024, true);
+  EXPECT_TRUE(read.report.readFailed);
+  EXPECT_FALSE(read.report.syntaxError);
+  EXPECT_EQ(read.events, (Events{"1: 0 0 -> 1 1"}));
+}
+
 TEST(HpglReader, PenDownDrawsFromWhereThePenIs) {
   EXPECT_EQ(eventsOf("IN;SP1;PU10,20;PD30,20,30,40;PU50,50;"),
             (Events{"1: 10 20 -> 30 20", "1: 30 20 -> 30 40"}));
@@ -53,7 +154,9 @@ TEST(HpglReader, RelativeAndAbsoluteCoordinates) {
 }
 
 TEST(HpglReader, AnXWithoutItsYIsDropped) {
-  EXPECT_EQ(eventsOf("SP1;PD10,0,20;PU;"), (Events{"1: 0 0 -> 10 0"}));
+  const Read read = readPlot("SP1;PD10,0,20;PU;");
+  EXPECT_EQ(read.events, (Events{"1: 0 0 -> 10 0"}));
+  EXPECT_TRUE(read.report.complete());
 }
 
 TEST(HpglReader, UntilTheFirstSelectPenOneDraws) {
@@ -123,8 +226,9 @@ TEST(HpglReader, ArcWithThePenUpOnlyMovesToItsEnd) {
 }
 
 TEST(HpglReader, ArcBeyondAFullTurnDrawsTheCircleOnceAndEndsWhereItShould) {
-  const Read read = readPlot("SP1;PU10,0;PD;AA0,0,1e9;");  // "1e9" reads as 1, then e9 is junk
+  const Read read = readPlot("SP1;PU10,0;PD;AA0,0,1e9;");  // no exponents: "1", then "e9" stops it
   EXPECT_EQ(read.events.size(), 1u);
+  EXPECT_EQ(errorOf(read), "1:22: expected ',' or ';', found \"e9\"");
   const Read big = readPlot("SP1;PU10,0;PD;AA0,0,-7290,90;PU;");  // -20 turns and -90 degrees
   EXPECT_EQ(big.events.size(), 5u);
   EXPECT_EQ(big.events.back(), "1: 10 0 -> 0 -10");
@@ -191,16 +295,22 @@ TEST(HpglReader, LabelCarriageReturnLineFeedAndBackspace) {
                     "1: label 'X' at 13 5.68 dir 1 0 size 2 2.16 chars 1"}));
 }
 
-TEST(HpglReader, LabelDropsOtherControlCharacters) {
-  EXPECT_EQ(eventsOf("LBa\x01\x7F\tb\x03"), (Events{"1: label 'ab' at 0 0 dir 1 0 size 74.8 107.6 chars 2"}));
+TEST(HpglReader, LabelShowsEveryOtherControlByteAsThePlaceholderInACell) {
+  const std::string p = "\xEF\xBF\xBD";  // U+FFFD
+  // NUL, SOH, HT, VT, ESC, US, DEL, and C1 from both ends.
+  const Events events = eventsOf("SR.02,.03;LBa\x00\x01\t\x0B\x1B\x1F\x7F\x80\x9F" "b\x03PD;"sv);
+  EXPECT_EQ(events, (Events{"1: label 'a" + p + p + p + p + p + p + p + p + p + "b' at 0 0 dir 1 0 size 2 2.16 chars 11",
+                            "1: 33 0 -> 33 0"}));
+  // Placeholders alone are ink, unlike blanks.
+  EXPECT_EQ(eventsOf("SR.02,.03;LB\x01\x03"), (Events{"1: label '" + p + "' at 0 0 dir 1 0 size 2 2.16 chars 1"}));
 }
 
 TEST(HpglReader, LabelTerminatorCanBeChanged) {
   // ETX is then a control character like any other, and '#' ends labels
   // until DT or IN says otherwise.
-  EXPECT_EQ(eventsOf("DT#;LBa\x03" "b#LBc\x03"),
-            (Events{"1: label 'ab' at 0 0 dir 1 0 size 74.8 107.6 chars 2",
-                    "1: label 'c' at 224.4 0 dir 1 0 size 74.8 107.6 chars 1"}));
+  EXPECT_EQ(eventsOf("DT#;LBa\x03" "b#LBc#"),
+            (Events{"1: label 'a\xEF\xBF\xBD" "b' at 0 0 dir 1 0 size 74.8 107.6 chars 3",
+                    "1: label 'c' at 336.6 0 dir 1 0 size 74.8 107.6 chars 1"}));
   EXPECT_EQ(eventsOf("DT#;LBa#DT;LBb\x03").size(), 2u);
   EXPECT_EQ(eventsOf("DT#;IN;LBa#b\x03")[0], "1: label 'a#b' at 0 0 dir 1 0 size 74.8 107.6 chars 3");
 }
@@ -209,18 +319,12 @@ TEST(HpglReader, UnterminatedLabelEndsWithThePlot) {
   EXPECT_EQ(eventsOf("LBabc"), (Events{"1: label 'abc' at 0 0 dir 1 0 size 74.8 107.6 chars 3"}));
 }
 
-TEST(HpglReader, LabelTextIsValidUtf8) {
-  EXPECT_EQ(eventsOf("LB\xC3\xA8\xE2\x82\xAC\xF0\x9F\x93\x88\x03")[0],
-            "1: label '\xC3\xA8\xE2\x82\xAC\xF0\x9F\x93\x88' at 0 0 dir 1 0 size 74.8 107.6 chars 3");
-  const std::string replacement = "\xEF\xBF\xBD";
-  // A Latin-1 byte, a lone continuation byte, an overlong form, a surrogate,
-  // a sequence cut by the terminator, one past U+10FFFF, U+FFFF.
-  const Events events = eventsOf("LB\xE8x\x80y\xC0\xAFz\xED\xA0\x80w\xE2\x82\x03LB\xF4\x90\x80\x80v\xEF\xBF\xBF\x03");
-  ASSERT_EQ(events.size(), 2u);
-  const std::string r = replacement;
-  EXPECT_EQ(events[0], "1: label '" + r + "x" + r + "y" + r + r + "z" + r + r + r + "w" + r +
-                           "' at 0 0 dir 1 0 size 74.8 107.6 chars 12");
-  EXPECT_EQ(events[1].substr(0, 10 + 4 * 3 + 1 + 3 + 1), "1: label '" + r + r + r + r + "v" + r + "'");
+TEST(HpglReader, LabelBytesFrom0xA0AreLatin1) {
+  // Each byte one character, so UTF-8 shows as the Latin-1 it reads as.
+  EXPECT_EQ(eventsOf("SR.02,.03;LB\xA0\xA9\xB5\xC3\xA8\xFF\x03")[0],
+            "1: label '\u00A0\u00A9\u00B5\u00C3\u00A8\u00FF' at 0 0 dir 1 0 size 2 2.16 chars 6");
+  EXPECT_EQ(eventsOf("SR.02,.03;LBx\xE2\x82\xACy\x03")[0],
+            "1: label 'x\u00E2\xEF\xBF\xBD\u00ACy' at 0 0 dir 1 0 size 2 2.16 chars 5");
 }
 
 TEST(HpglReader, LongLabelsComeInBoundedRuns) {
@@ -232,15 +336,7 @@ TEST(HpglReader, LongLabelsComeInBoundedRuns) {
   EXPECT_NE(events[3].find("at 2304 0 dir 1 0 size 2 2.16 chars 232"), std::string::npos);
 }
 
-TEST(HpglReader, CommandsAreCaseInsensitiveAndNeedNoSemicolons) {
-  EXPECT_EQ(eventsOf("sp2pu1,1pd2,2PU"), (Events{"2: 1 1 -> 2 2"}));
-  EXPECT_EQ(eventsOf("SP2 PU 1 1 PD 2 2 ; PU"), (Events{"2: 1 1 -> 2 2"}));
-  EXPECT_EQ(eventsOf("SP2;PA10-20;PD+5-5"), (Events{"2: 10 -20 -> 5 -5"}));
-}
-
-TEST(HpglReader, NumbersAsPlottersReadThem) {
-  EXPECT_EQ(eventsOf("PU.5,-.5;PD5.,+7"), (Events{"1: 0.5 -0.5 -> 5 7"}));
-  EXPECT_EQ(eventsOf("PU0000012.2500000000000000001,0;PD-,."), (Events{"1: 12.25 0 -> 0 0"}));
+TEST(HpglReader, NumbersBeyondTheLargestAreClamped) {
   EXPECT_EQ(eventsOf("PD99999999999999999999999999,-1234567890123;"), (Events{"1: 0 0 -> 1000000000 -1000000000"}));
   EXPECT_EQ(eventsOf("PD1000000001,999999999.9999"), (Events{"1: 0 0 -> 1000000000 1000000000"}));
 }
@@ -267,11 +363,6 @@ TEST(HpglReader, BufferedLabelIsSkipped) {
   EXPECT_EQ(read.report.ignored, 1u);
 }
 
-TEST(HpglReader, DeviceControlAndJunkAreSkipped) {
-  EXPECT_EQ(eventsOf("\x1B.I81;;17:\x1B.N;19:\x1B.@:\x1B.Y\x1B.(PD1,1;\x00\xFF!9 7PD2,2"sv),
-            (Events{"1: 0 0 -> 1 1", "1: 1 1 -> 2 2"}));
-}
-
 TEST(HpglReader, InitializeResetsTheStateButNotThePen) {
   EXPECT_EQ(eventsOf("SP4;PR;PU5,5;DI0,1;SR1,1;IN;PD1,1;LBa\x03"),
             (Events{"4: 0 0 -> 1 1", "4: label 'a' at 1 1 dir 1 0 size 74.8 107.6 chars 1"}));
@@ -294,6 +385,12 @@ TEST(HpglReader, TheSameWhereverTheInputIsCut) {
   const Events whole = readPlot(plot).events;
   for (std::size_t chunk = 1; chunk <= 9; ++chunk) {
     EXPECT_EQ(readPlot(plot, chunk).events, whole) << "in blocks of " << chunk;
+  }
+  const std::string broken = plot + "\r\nPD1,1;PA1,2,3,\r\n 4,x";
+  const std::string error = errorOf(readPlot(broken));
+  EXPECT_EQ(error, "5:4: expected a number, found \"x\"");
+  for (std::size_t chunk = 1; chunk <= 9; ++chunk) {
+    EXPECT_EQ(errorOf(readPlot(broken, chunk)), error) << "in blocks of " << chunk;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace zchart::preview {
@@ -46,6 +47,25 @@ bool entitiesAreValid(std::string_view text) {
   return true;
 }
 
+std::string decodeEntities(std::string_view text) {
+  static constexpr std::pair<std::string_view, char> kEntities[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  std::string decoded;
+  for (std::size_t at = 0; at < text.size();) {
+    bool replaced = false;
+    for (const auto& [entity, character] : kEntities) {
+      if (text.substr(at).starts_with(entity)) {
+        decoded += character;
+        at += entity.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) decoded += text[at++];
+  }
+  return decoded;
+}
+
 std::string checkPathData(std::string_view data) {
   std::size_t at = 0;
   bool first = true;
@@ -76,7 +96,7 @@ std::string checkPathData(std::string_view data) {
 
 }  // namespace
 
-std::string checkSvg(std::string_view document, SvgSummary* summary) {
+std::string checkSvg(std::string_view document, SvgSummary* summary, std::vector<SvgElement>* drawn) {
   SvgSummary local;
   SvgSummary& found = summary ? *summary : local;
   for (std::size_t at = 0; at < document.size();) {
@@ -101,7 +121,19 @@ std::string checkSvg(std::string_view document, SvgSummary* summary) {
     }
     if (text.find('>') != std::string_view::npos && open.empty()) return "stray '>'";
     if (!entitiesAreValid(text)) return "a bare '&' in text";
+    if (drawn && !open.empty() && open.back() == "text" && !drawn->empty() && drawn->back().name == "text") {
+      drawn->back().text += decodeEntities(text);
+    }
     if (tag == std::string_view::npos) break;
+    if (document.substr(tag, 4) == "<!--") {
+      const std::size_t end = document.find("-->", tag + 4);
+      if (end == std::string_view::npos) return "unterminated comment";
+      const std::string_view comment = document.substr(tag + 4, end - tag - 4);
+      if (comment.find("--") != std::string_view::npos || comment.ends_with('-')) return "'--' in a comment";
+      found.comments.emplace_back(comment);
+      at = end + 3;
+      continue;
+    }
     at = tag + 1;
     const bool closing = at < document.size() && document[at] == '/';
     if (closing) ++at;
@@ -152,6 +184,7 @@ std::string checkSvg(std::string_view document, SvgSummary* summary) {
       rootSeen = true;
       found.rootAttributes = attributes;
     }
+    if (drawn && (name == "path" || name == "text")) drawn->push_back({name, attributes, ""});
     if (document[at] == '>') {
       ++at;
       open.push_back(name);

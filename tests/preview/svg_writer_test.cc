@@ -3,8 +3,13 @@
 #include "preview/svg_writer.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <cmath>
+#include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "preview/svg_conversion.h"
 #include "support/memory_streams.h"
@@ -97,6 +102,43 @@ TEST(SvgWriter, LabelIsTextInItsCellsAndEndsThePath) {
             "<text xml:space=\"preserve\" x=\"-100\" y=\"130\" font-size=\"3\" textLength=\"30\" "
             "lengthAdjust=\"spacingAndGlyphs\" fill=\"#008000\">    A&amp;b&lt;c&gt;</text>\n"
             "<path stroke=\"#008000\" d=\"M1 -1L2 -2\"/>\n");
+}
+
+// glibc's own Latin-1 to UTF-8, as the reference for the label bytes.
+std::string latin1ToUtf8(char byte) {
+  const iconv_t converter = iconv_open("UTF-8", "ISO-8859-1");
+  char in[1] = {byte};
+  char out[4] = {};
+  char* inAt = in;
+  char* outAt = out;
+  std::size_t inLeft = 1;
+  std::size_t outLeft = sizeof out;
+  iconv(converter, &inAt, &inLeft, &outAt, &outLeft);
+  iconv_close(converter);
+  return std::string(out, static_cast<std::size_t>(outAt - out));
+}
+
+TEST(SvgWriter, EveryLabelByteIsACharacterInWellFormedText) {
+  // All bytes but ETX (the terminator) and CR, LF, BS (which move the pen).
+  std::string plot = "SR.02,.03;LB";
+  std::string expected;
+  for (int value = 0; value < 256; ++value) {
+    const char byte = static_cast<char>(value);
+    if (value == 0x03 || byte == '\r' || byte == '\n' || byte == '\b') continue;
+    plot += byte;
+    const bool control = value < 0x20 || (value >= 0x7F && value < 0xA0);
+    expected += control ? "\uFFFD" : latin1ToUtf8(byte);
+  }
+  plot += "\x03";
+  std::string svg;
+  MemorySource source(plot);
+  MemorySink sink(svg);
+  ASSERT_FALSE(zchart::preview::convertNested(source, sink).writeFailed);
+  std::vector<zchart::preview::SvgElement> drawn;
+  ASSERT_EQ(zchart::preview::checkSvg(svg, nullptr, &drawn), "");
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].text, expected);
+  EXPECT_EQ(drawn[0].attributes["textLength"], "756");  // 252 cells of 3
 }
 
 TEST(SvgWriter, TurnedLabelIsRotatedAboutItsOrigin) {
@@ -224,6 +266,36 @@ TEST(SvgWriter, Numbers) {
   EXPECT_EQ(formatNumber(std::numeric_limits<double>::quiet_NaN()), "0");
 }
 
+// printf's exact rounding, trimmed as SVG numbers are written.
+std::string printfThousandths(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  std::string trimmed = text;
+  while (trimmed.back() == '0') trimmed.pop_back();
+  if (trimmed.back() == '.') trimmed.pop_back();
+  return trimmed == "-0" ? "0" : trimmed;
+}
+
+TEST(SvgWriter, NumbersRoundAsPrintfDoes) {
+  std::mt19937_64 random(1);
+  std::vector<double> values = {0.0005, 0.0015, 1.0005, -2.0015, 123.4565, 999999.9995, 1e6 - 0.0005,
+                                1e6 + 0.0005, 66.7, -22.5, 0.1 + 0.2, 4503599627370495.5,
+                                0.0625, -0.1875, 1.0625, 12345.0625};  // exact halves: to even
+  for (int i = 0; i < 100000; ++i) {
+    const double scale = std::pow(10.0, static_cast<double>(random() % 16) - 4);
+    values.push_back((static_cast<double>(random() >> 11) / 9007199254740992.0 - 0.5) * scale);
+    // Halves of a thousandth and their neighbours, where rounding is hardest.
+    const double half = (static_cast<double>(random() % 2000000000) - 1e9 + 0.5) / 1000;
+    values.push_back(half);
+    values.push_back(std::nextafter(half, 0.0));
+    values.push_back(std::nextafter(half, 1e300));
+  }
+  for (const double value : values) {
+    if (std::fabs(value) > 1e15) continue;
+    ASSERT_EQ(formatNumber(value), printfThousandths(value)) << std::hexfloat << value;
+  }
+}
+
 TEST(SvgWriter, PenColours) {
   EXPECT_EQ(SvgWriter::penColour(1), "#000000");
   EXPECT_EQ(SvgWriter::penColour(2), "#d00000");
@@ -257,8 +329,10 @@ TEST(SvgWriter, PlotThatCannotBeReadStillGivesAWholeDocument) {
   const auto outcome = zchart::preview::convertPatching(source, sink, patcher);
   EXPECT_TRUE(outcome.read.readFailed);
   EXPECT_FALSE(outcome.writeFailed);
-  EXPECT_EQ(zchart::preview::checkSvg(svg), "");
+  zchart::preview::SvgSummary summary;
+  EXPECT_EQ(zchart::preview::checkSvg(svg, &summary), "");
   EXPECT_NE(svg.find(">&lt;&amp;</text>"), std::string::npos);
+  EXPECT_EQ(summary.comments, std::vector<std::string>{" incomplete: the plot could not be read to its end "});
 }
 
 }  // namespace

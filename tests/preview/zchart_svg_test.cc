@@ -1,15 +1,20 @@
-// Runs the built zchart-svg: the golden picture of the example, the three
-// ways to the viewBox giving one picture, the messages and exit statuses,
-// and memory that stays flat on a huge plot.
+// Runs the built zchart-svg: the golden picture of the example, the
+// example as zchart draws it at two resolutions taken apart, the three ways
+// to the viewBox giving one picture, the messages and exit statuses, and
+// memory that stays flat on a huge plot.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/temporary_folder.h"
 #include "support/zchart_process.h"
+#include "preview/svg_writer.h"
 #include "svg_check.h"
 #include "svg_process.h"
 
@@ -35,6 +40,72 @@ std::string bodyOf(const std::string& svg) {
   return svg.substr(start, svg.find("</g>") - start);
 }
 
+// The points of each subpath of a path's data, in plot units (y upward).
+std::vector<std::vector<Point>> subpathsOf(const std::string& data) {
+  std::vector<std::vector<Point>> subpaths;
+  const char* at = data.c_str();
+  while (*at != '\0') {
+    if (*at == 'M') subpaths.emplace_back();
+    if (*at == 'M' || *at == 'L' || *at == ' ' || *at == '\n') {
+      ++at;
+      continue;
+    }
+    char* end = nullptr;
+    const double x = std::strtod(at, &end);
+    const double y = std::strtod(end, &end);
+    if (end == at || subpaths.empty()) return {};
+    subpaths.back().push_back({x, -y});
+    at = end;
+  }
+  return subpaths;
+}
+
+// The chord counts of every closed polygon in the paths whose corners lie
+// on the circle (to the 0.001 that numbers are written with) and which
+// ends on the very point it began with.
+std::vector<std::size_t> polygonsOnCircle(const std::vector<SvgElement>& drawn, Point centre, double radius) {
+  std::vector<std::size_t> chords;
+  const auto onCircle = [centre, radius](Point p) {
+    return std::abs(std::hypot(p.x - centre.x, p.y - centre.y) - radius) < 0.002;
+  };
+  for (const SvgElement& element : drawn) {
+    if (element.name != "path") continue;
+    for (const auto& points : subpathsOf(element.attributes.at("d"))) {
+      for (std::size_t first = 0; first < points.size(); ++first) {
+        if (!onCircle(points[first])) continue;
+        for (std::size_t last = first + 1; last < points.size() && onCircle(points[last]); ++last) {
+          if (points[last] == points[first] && last - first >= 3) {
+            chords.push_back(last - first);
+            first = last - 1;
+            break;
+          }
+        }
+      }
+    }
+  }
+  return chords;
+}
+
+// Whether a path of the pen's colour has the subpath from `corner` round
+// the rectangle as ER draws it: along x first, back to the corner.
+bool hasRectangle(const std::vector<SvgElement>& drawn, int pen, Point corner, Point opposite) {
+  const std::vector<Point> outline{corner, {opposite.x, corner.y}, opposite, {corner.x, opposite.y}, corner};
+  for (const SvgElement& element : drawn) {
+    if (element.name != "path" || element.attributes.at("stroke") != SvgWriter::penColour(pen)) continue;
+    for (const auto& points : subpathsOf(element.attributes.at("d"))) {
+      if (points == outline) return true;
+    }
+  }
+  return false;
+}
+
+const SvgElement* textOf(const std::vector<SvgElement>& drawn, const std::string& text) {
+  for (const SvgElement& element : drawn) {
+    if (element.name == "text" && element.text == text) return &element;
+  }
+  return nullptr;
+}
+
 class ZchartSvg : public testing::Test {
  protected:
   fs::path path(const std::string& name) const { return folder_ / name; }
@@ -55,6 +126,45 @@ TEST_F(ZchartSvg, DrawsTheExampleAsTheGoldenPicture) {
   // pens 3 and 4. The scale's 17 labels and the legend's 8 words.
   EXPECT_EQ(summary.paths, 1u + 8u + 2u);
   EXPECT_EQ(summary.texts, 17u + 8u);
+}
+
+TEST_F(ZchartSvg, TheExampleAsZchartDrawsItAtResolutions1And30) {
+  struct Resolution {
+    std::string argument;
+    std::size_t resistanceChords;  // of CI50,<resolution>
+  };
+  for (const Resolution& resolution : {Resolution{"1", 360}, Resolution{"30", 12}}) {
+    SCOPED_TRACE("resolution " + resolution.argument);
+    ASSERT_EQ(runZchart(folder_.path(), {std::string(ZCHART_EXAMPLES_DIR) + "/example.dat", "plot.plt",
+                                         resolution.argument})
+                  .status,
+              0);
+    const auto result = runZchartSvg(folder_.path(), {"plot.plt", "plot.svg"});
+    ASSERT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors, "");
+    std::vector<SvgElement> drawn;
+    ASSERT_EQ(checkSvg(readFile(path("plot.svg")), nullptr, &drawn), "");
+
+    // The outer circle, CI100 without a chord angle: 5 degrees whatever
+    // the resolution. The resistance circle r = 1 (around 50,0).
+    EXPECT_EQ(polygonsOnCircle(drawn, {0, 0}, 100), std::vector<std::size_t>{72});
+    EXPECT_EQ(polygonsOnCircle(drawn, {50, 0}, 50), std::vector<std::size_t>{resolution.resistanceChords});
+
+    for (const std::string label : {"0", "+.5", "-.2"}) {
+      EXPECT_NE(textOf(drawn, label), nullptr) << label;
+    }
+    const SvgElement* abcde = textOf(drawn, "    Abcde");
+    const SvgElement* fghij = textOf(drawn, "    Fghij");
+    ASSERT_NE(abcde, nullptr);
+    ASSERT_NE(fghij, nullptr);
+    EXPECT_EQ(abcde->attributes.at("fill"), SvgWriter::penColour(3));
+    EXPECT_EQ(fghij->attributes.at("fill"), SvgWriter::penColour(4));
+
+    // The marks: SP3;PU-21,-52;ER2,2 and SP4;PU-56,18;ER2,2.
+    EXPECT_TRUE(hasRectangle(drawn, 3, {-21, -52}, {-19, -50}));
+    EXPECT_TRUE(hasRectangle(drawn, 4, {-56, 18}, {-54, 20}));
+    EXPECT_FALSE(hasRectangle(drawn, 4, {-21, -52}, {-19, -50}));
+  }
 }
 
 TEST_F(ZchartSvg, EveryWayToTheViewBoxGivesThePictureOfTheExample) {
@@ -118,6 +228,32 @@ TEST_F(ZchartSvg, ReportsCommandsItDoesNotDraw) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.errors, "zchart-svg: ignored 3 commands it does not draw: IP SC LT\n");
   EXPECT_EQ(checkSvg(readFile(path("out.svg"))), "");
+}
+
+TEST_F(ZchartSvg, TextThatIsNoHpglIsReportedAtItsLineAndColumn) {
+  const std::string plot = "IN;SP1;PD10,10;\r\nLT;PA10,x;PD20,20;";
+  writeFile(path("in.plt"), plot);
+  const auto toFile = runZchartSvg(folder_.path(), {"in.plt", "out.svg"});
+  EXPECT_EQ(toFile.status, 1);
+  EXPECT_EQ(toFile.errors,
+            "zchart-svg: ignored 1 command it does not draw: LT\n"
+            "in.plt:2:9: expected a number, found \"x\"\n");
+  // A whole document of what came before, that says where it stops.
+  const std::string svg = readFile(path("out.svg"));
+  SvgSummary summary;
+  EXPECT_EQ(checkSvg(svg, &summary), "");
+  EXPECT_EQ(summary.comments, std::vector<std::string>{" incomplete: the plot is not drawn from line 2, column 9 on "});
+  EXPECT_EQ(bodyOf(svg),
+            "<path stroke=\"#000000\" d=\"M0 0L10 -10\"/>\n"
+            "<!-- incomplete: the plot is not drawn from line 2, column 9 on -->\n");
+  // The same from a pipe into a pipe, under the name it was given.
+  const auto nested = runZchartSvg(folder_.path(), {"/dev/stdin", "/dev/stdout"}, feeding(plot, Output::Pipe));
+  EXPECT_EQ(nested.status, 1);
+  EXPECT_EQ(nested.errors,
+            "zchart-svg: ignored 1 command it does not draw: LT\n"
+            "/dev/stdin:2:9: expected a number, found \"x\"\n");
+  EXPECT_EQ(checkSvg(nested.output), "");
+  EXPECT_EQ(bodyOf(nested.output), bodyOf(svg));
 }
 
 TEST_F(ZchartSvg, EmptyPlotIsAnEmptyPicture) {
