@@ -4,8 +4,9 @@
 // The arithmetic with a 64-bit significand in which marks are placed: the
 // x87 long double where the compiler has it, our own software type where it
 // has not (or when the build asks for it with ZCHART_SOFTWARE_EXTENDED).
-// Either type offers construction from a float, + − × ÷, comparison,
-// toSingle and truncateToInt64.
+// Either type offers construction from a float, + − × ÷, comparison and
+// toSingle. The corners need no integer conversion of their own: 100 times
+// a single is exact in double, which truncates it without either type.
 
 #ifdef ZCHART_SOFTWARE_EXTENDED
 #include "plot/software_extended.h"

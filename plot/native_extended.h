@@ -42,10 +42,6 @@ class NativeExtended {
 
   // The nearest single, ties to even.
   friend constexpr float toSingle(NativeExtended value) { return static_cast<float>(value.value_); }
-  // Rounded toward zero; `value` must lie strictly between -2^63 and 2^63.
-  friend constexpr std::int64_t truncateToInt64(NativeExtended value) {
-    return static_cast<std::int64_t>(value.value_);
-  }
 
  private:
   struct Raw {};

@@ -4,11 +4,16 @@
 // The steps of mapPoint in any extended type (see extended_arithmetic.h),
 // so that tests can hold one arithmetic against another.
 
+#include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
+#include <type_traits>
 
 #include "plot/point_mapping.h"
+#include "plot/software_extended.h"
 
 namespace zchart::detail {
 
@@ -19,9 +24,9 @@ struct SingleCoefficient {
 };
 
 // G = (z − 1)/(z + 1) = 1 − 2(r + 1)/m + j·2x/m with m = (r + 1)² + x², for
-// finite r and x; nullopt when m is zero.
+// finite r and x, every step rounded in `Extended`; nullopt when m is zero.
 template <class Extended>
-std::optional<SingleCoefficient> reflectionCoefficient(float r, float x) {
+std::optional<SingleCoefficient> unscreenedReflectionCoefficient(float r, float x) {
   const Extended one(1.0f);
   const Extended two(2.0f);
   const Extended rPlusOne = Extended(r) + one;
@@ -31,13 +36,94 @@ std::optional<SingleCoefficient> reflectionCoefficient(float r, float x) {
   return SingleCoefficient{toSingle(one - (rPlusOne * two) / m), toSingle((xExtended * two) / m)};
 }
 
-// trunc(100 · coefficient) − 1 for a finite coefficient, when the product
-// lies within ±2^63.
+// The nearest single to `value` when every number within `errorBound` of it
+// rounds to that same single, a normal one whose upper neighbour is finite
+// (which keeps zero, with its sign, and overflow out); nullopt otherwise.
+inline std::optional<float> singleWithin(double value, double errorBound) {
+  const float single = static_cast<float>(value);
+  const std::uint32_t magnitudeBits = std::bit_cast<std::uint32_t>(single) & 0x7fffffffu;
+  if (magnitudeBits < 0x00800000u || magnitudeBits >= 0x7f7fffffu) return std::nullopt;
+  // The points halfway to the neighbouring singles are exact in double, and
+  // so are the distances to them: all lie within a factor of 2 (Sterbenz).
+  const double nearest = std::bit_cast<float>(magnitudeBits);
+  const double halfwayBelow = (nearest + static_cast<double>(std::bit_cast<float>(magnitudeBits - 1))) * 0.5;
+  const double halfwayAbove = (nearest + static_cast<double>(std::bit_cast<float>(magnitudeBits + 1))) * 0.5;
+  const double magnitude = std::fabs(value);
+  if (magnitude - halfwayBelow > errorBound && halfwayAbove - magnitude > errorBound) return single;
+  return std::nullopt;
+}
+
+// The bounds below hold for binary64 rounded once at each operation.
+inline constexpr bool kDoubleRoundsEachOperation =
+    std::numeric_limits<double>::is_iec559 && std::numeric_limits<double>::digits == 53 && FLT_EVAL_METHOD == 0;
+
+// The coefficient's parts computed in double, each with a bound on its
+// distance from the same part computed with a 64-bit significand.
+struct DoubleCoefficient {
+  double u;
+  double uErrorBound;
+  double v;
+  double vErrorBound;
+};
+
+// For finite singles r and x all values stay within 2^±410: a = r + 1,
+// exact or rounded, is 0 or between 2^-149 and 2^129 in size, so m is 0
+// (only when a = x = 0) or in [2^-298, 2^258), and as m ≥ a², x², |q| =
+// |2a/m| and |v| = |2x/m| are 0 or in [2^-406, 2^151). Neither arithmetic
+// overflows or underflows, so each operation, rounded to nearest, has
+// relative error ≤ ε (2^-53 in double, 2^-64 in extended). Counting
+// roundings from the exact values: m's two terms are positive, so m is
+// within (1 ± ε)^4 (a twice, a·a, the sum); q within (1 ± ε)^2/(1 ∓ ε)^4,
+// i.e. 6.001ε|q|; then u = 1 − q adds ε|1 − q_c| of its own:
+// |u_c − u| ≤ 6.002ε|q_c| + 1.001ε|u_c| in the arithmetic's own q_c, u_c.
+// As |q_e| + |u_e| ≤ 1.001 (|q_d| + |u_d|), |u_d − u_e| ≤ 6.01·2^-53
+// (|q_d| + |u_d|), below the 2^-50 (|q_d| + |u_d|) used even after that
+// sum's rounding. v is within (1 ± ε)/(1 ∓ ε)^4, i.e. 5.001ε|v|, in each,
+// so |v_d − v_e| ≤ 5.01·2^-53 |v_d| < 2^-50 |v_d|.
+// nullopt when m is zero, as it is then in extended too.
+inline std::optional<DoubleCoefficient> doubleCoefficient(float r, float x) {
+  const double rPlusOne = static_cast<double>(r) + 1.0;
+  const double xDouble = x;
+  const double m = rPlusOne * rPlusOne + xDouble * xDouble;
+  if (m == 0.0) return std::nullopt;
+  const double q = (rPlusOne * 2.0) / m;
+  const double u = 1.0 - q;
+  const double v = (xDouble * 2.0) / m;
+  return DoubleCoefficient{u, (std::fabs(q) + std::fabs(u)) * 0x1p-50, v, std::fabs(v) * 0x1p-50};
+}
+
+// The coefficient from double, returned only when it provably rounds to the
+// same singles as in an arithmetic with a 64-bit significand.
+inline std::optional<SingleCoefficient> screenedReflectionCoefficient(float r, float x) {
+  const auto inDouble = doubleCoefficient(r, x);
+  if (!inDouble) return std::nullopt;
+  const auto u = singleWithin(inDouble->u, inDouble->uErrorBound);
+  if (!u) return std::nullopt;
+  // v is zero only when x is, and then both arithmetics give x's zero.
+  if (inDouble->v == 0.0) return SingleCoefficient{*u, static_cast<float>(inDouble->v)};
+  const auto v = singleWithin(inDouble->v, inDouble->vErrorBound);
+  if (!v) return std::nullopt;
+  return SingleCoefficient{*u, *v};
+}
+
+// G for finite r and x in `Extended`; nullopt when m is zero. The software
+// type takes the screened double computation where it is safe, the same
+// bits at a fraction of the cost.
 template <class Extended>
-std::optional<std::int64_t> cornerCoordinate(float coefficient) {
-  const Extended plotUnits = Extended(100.0f) * Extended(coefficient);
-  if (!(plotUnits > Extended(-0x1p63f) && plotUnits < Extended(0x1p63f))) return std::nullopt;
-  return truncateToInt64(plotUnits) - 1;
+std::optional<SingleCoefficient> reflectionCoefficient(float r, float x) {
+  if constexpr (std::is_same_v<Extended, SoftwareExtended> && kDoubleRoundsEachOperation) {
+    if (const auto screened = screenedReflectionCoefficient(r, x)) return screened;
+  }
+  return unscreenedReflectionCoefficient<Extended>(r, x);
+}
+
+// trunc(100 · coefficient) − 1 for a finite coefficient, when the product
+// lies within ±2^63. A 24-bit significand times a 7-bit one is exact in
+// double, as in any extended arithmetic, so double decides alike.
+inline std::optional<std::int64_t> cornerCoordinate(float coefficient) {
+  const double plotUnits = 100.0 * static_cast<double>(coefficient);
+  if (!(plotUnits > -0x1p63 && plotUnits < 0x1p63)) return std::nullopt;
+  return static_cast<std::int64_t>(plotUnits) - 1;
 }
 
 // mapPoint in `Extended`.
@@ -53,8 +139,8 @@ std::optional<MarkCorner> mapPointIn(float referenceImpedance, float realPart, f
   if (!coefficient || !std::isfinite(coefficient->u) || !std::isfinite(coefficient->v)) {
     return std::nullopt;
   }
-  const auto cornerX = cornerCoordinate<Extended>(coefficient->u);
-  const auto cornerY = cornerCoordinate<Extended>(coefficient->v);
+  const auto cornerX = cornerCoordinate(coefficient->u);
+  const auto cornerY = cornerCoordinate(coefficient->v);
   if (!cornerX || !cornerY) return std::nullopt;
   return MarkCorner{*cornerX, *cornerY};
 }

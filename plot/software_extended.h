@@ -100,13 +100,6 @@ class SoftwareExtended {
     return std::bit_cast<float>(sign | ((biased << 23) + kept - 0x800000u));
   }
 
-  // Rounded toward zero; `value` must lie strictly between -2^63 and 2^63.
-  friend std::int64_t truncateToInt64(SoftwareExtended value) {
-    if (value.kind_ != Kind::Finite || value.exponent_ < 0) return 0;
-    const auto magnitude = static_cast<std::int64_t>(value.significand_ >> (63 - value.exponent_));
-    return value.negative_ ? -magnitude : magnitude;
-  }
-
  private:
   enum class Kind : std::uint8_t { Zero, Finite, Infinite, NaN };
   // g++ and clang have it on 64-bit targets; __extension__ keeps

@@ -1,9 +1,10 @@
 // The arithmetic that places marks: the software extended type at rounding
 // boundaries, the mapping's coefficients at the singles where a narrower
-// arithmetic rounds them differently, and, where the compiler has the x87
-// long double, the software type against the hardware operation by
-// operation (ZCHART_EXTENDED_CASES sets how many cases; one million unless
-// told).
+// arithmetic rounds them differently, the screened double computation that
+// the software type tries first, the corner's product, and, where the
+// compiler has the x87 long double, the software type and the screen's error
+// bounds against the hardware (ZCHART_EXTENDED_CASES sets how many cases;
+// one million unless told).
 #include "plot/software_extended.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,13 @@ TEST_P(HardCases, DoubleArithmeticRoundsTheOtherWay) {
   EXPECT_EQ(hexSingle(inDouble->v), hexSingle(row.vDouble));
 }
 
+// The screened double computation must leave every one of them to the full
+// software computation.
+TEST_P(HardCases, TheScreenRefusesThem) {
+  const HardCase& row = GetParam();
+  EXPECT_FALSE(detail::screenedReflectionCoefficient(row.r, row.x));
+}
+
 // With x = 0 these six r are all there are: every finite single tried, and
 // every x with r = 0, which gave none in v.
 const HardCase kRealAxisCases[] = {
@@ -120,8 +128,131 @@ const HardCase kOffAxisCases[] = {
     {0x1.b3a2dp-1f, -0x1.0d01ep-1f, -0x1.7fe31ep-22f, -0x1.22af5ep-2f, -0x1.7fe32p-22f, -0x1.22af5ep-2f},
 };
 
+// Near the circle r² + x² = 1, where u = 1 − q all but cancels, from 300
+// million random points. In the cases above double's part lies exactly
+// halfway; in these its u lies 2^-52 (|q| + |u|) from that point, and its
+// error still carries it across.
+const HardCase kNearUnitCircleCases[] = {
+    {0x1.e0c292p-7f, -0x1.fff1d6p-1f, -0x1.c5f658p-22f, -0x1.f88adcp-1f, -0x1.c5f656p-22f, -0x1.f88adcp-1f},
+    {0x1.75f01ap-5f, -0x1.ff774cp-1f, -0x1.379446p-21f, -0x1.e92384p-1f, -0x1.379444p-21f, -0x1.e92384p-1f},
+    {0x1.08f3e6p-5f, 0x1.ffbb62p-1f, -0x1.61d5dcp-22f, 0x1.efb324p-1f, -0x1.61d5dap-22f, 0x1.efb324p-1f},
+    {0x1.f1b81ap-6f, 0x1.ffc33p-1f, -0x1.3cd7aap-19f, 0x1.f0acecp-1f, -0x1.3cd7a8p-19f, 0x1.f0acecp-1f},
+};
+
 INSTANTIATE_TEST_SUITE_P(RealAxis, HardCases, testing::ValuesIn(kRealAxisCases));
 INSTANTIATE_TEST_SUITE_P(OffAxis, HardCases, testing::ValuesIn(kOffAxisCases));
+INSTANTIATE_TEST_SUITE_P(NearUnitCircle, HardCases, testing::ValuesIn(kNearUnitCircleCases));
+
+// 100 · u is formed exactly: a hair below an integer must not round up to
+// it, and the limit of ±2^63 falls between two neighbouring singles.
+TEST(CornerCoordinate, TruncatesTheExactProductWithinTwoToTheSixtyThree) {
+  const struct {
+    float coefficient;
+    std::optional<std::int64_t> expected;
+  } rows[] = {
+      {0.0f, -1},
+      {-0.0f, -1},
+      {0x1.47ae14p-7f, -1},    // 100 u a hair below 1
+      {-0x1.eb851ep-6f, -3},   // 100 u a hair above -3
+      {-0x1.8p-6f, -3},        // 100 u = -2.34375, toward zero
+      {0x1.47ae14p+56f, INT64_C(9223371830696345599)},
+      {-0x1.47ae14p+56f, INT64_C(-9223371830696345601)},
+      {0x1.47ae16p+56f, std::nullopt},
+      {-0x1.47ae16p+56f, std::nullopt},
+      {INFINITY, std::nullopt},
+      {NAN, std::nullopt},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(detail::cornerCoordinate(row.coefficient), row.expected) << hexSingle(row.coefficient);
+  }
+}
+
+// Values a hair from the points halfway between singles. Above 1 the
+// singles are 2^-23 apart; below it 2^-24, so the halfway point under 1 is
+// only 2^-25 away.
+TEST(ReflectionCoefficientScreen, RoundsToSingleOnlyWhenTheWholeIntervalDoes) {
+  const struct {
+    double value;
+    double errorBound;
+    std::optional<float> expected;
+  } rows[] = {
+      {0x1.0000010001p0, 0x1p-41, 0x1.000002p0f},   // 2^-40 above the halfway point
+      {0x1.0000010001p0, 0x1p-40, std::nullopt},    // the interval reaches it
+      {-0x1.0000010001p0, 0x1p-41, -0x1.000002p0f},
+      {0x1.000000ffffp0, 0x1p-41, 1.0f},            // 2^-40 below it
+      {0x1.000000ffffp0, 0x1p-39, std::nullopt},
+      {0x1.000001p0, 0.0, std::nullopt},            // a tie
+      {0x1.ffffff0001p-1, 0x1p-42, 1.0f},           // 2^-41 above the halfway point under 1
+      {0x1.ffffff0001p-1, 0x1p-40, std::nullopt},
+      {0x1.fffffeffffp-1, 0x1p-42, 0x1.fffffep-1f}, // 2^-41 below it
+      {0x1p-126, 0.0, 0x1p-126f},                   // the smallest normal single
+      {0x1.fffffcp-127, 0.0, std::nullopt},         // the largest subnormal
+      {0.0, 0.0, std::nullopt},
+      {-0.0, 0.0, std::nullopt},
+      {0x1.fffffcp127, 0.0, 0x1.fffffcp127f},
+      {0x1.fffffep127, 0.0, std::nullopt},          // its upper neighbour is infinite
+      {0x1p200, 0.0, std::nullopt},
+  };
+  const auto describeSingle = [](std::optional<float> single) {
+    return single ? hexSingle(*single) : std::string("refused");
+  };
+  for (const auto& row : rows) {
+    std::ostringstream where;
+    where << std::hexfloat << row.value << " within " << row.errorBound;
+    EXPECT_EQ(describeSingle(detail::singleWithin(row.value, row.errorBound)), describeSingle(row.expected))
+        << where.str();
+  }
+}
+
+// Points where the screen's answer is known: exact results, a zero
+// denominator, a zero u, zeros of either sign in v, and a v below or above
+// the normal singles.
+TEST(ReflectionCoefficientScreen, DecidesTheEdgesAsTheFullComputationDoes) {
+  const struct {
+    float r;
+    float x;
+    bool accepted;
+  } rows[] = {
+      {0.0f, 0.0f, true},                 // G = -1
+      {-1.0f, 1.0f, true},                // a = 0: G = 1 + 2j
+      {0.5f, -0.0f, true},                // v = -0
+      {0.5f, 0.0f, true},
+      {-1.0f, 0.0f, false},               // m = 0
+      {1.0f, 0.0f, false},                // u = 0
+      {0.0f, -1.0f, false},               // u = 0
+      {0.0f, 0x1p-140f, false},           // v subnormal
+      {-1.0f, 0x1p-140f, false},          // v = 2^141, u = 1
+      {0x1.fffffep127f, 0x1.fffffep127f, false},  // v = 2^-128
+  };
+  for (const auto& row : rows) {
+    const auto screened = detail::screenedReflectionCoefficient(row.r, row.x);
+    const auto full = detail::unscreenedReflectionCoefficient<Soft>(row.r, row.x);
+    const std::string where = "r " + hexSingle(row.r) + ", x " + hexSingle(row.x);
+    ASSERT_EQ(screened.has_value(), row.accepted) << where;
+    if (!screened) continue;
+    ASSERT_TRUE(full) << where;
+    EXPECT_EQ(bitsOf(screened->u), bitsOf(full->u)) << "u at " << where;
+    EXPECT_EQ(bitsOf(screened->v), bitsOf(full->v)) << "v at " << where;
+  }
+}
+
+// Impedances as measurements give them: the screen takes them all, with the
+// full software computation's bits.
+TEST(ReflectionCoefficientScreen, AcceptsOrdinaryPointsWithTheFullComputationsBits) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> resistance(0.0f, 400.0f);
+  std::uniform_real_distribution<float> reactance(-400.0f, 400.0f);
+  for (int i = 0; i < 100000; ++i) {
+    const float r = resistance(random) / 50.0f;
+    const float x = reactance(random) / 50.0f;
+    const auto screened = detail::screenedReflectionCoefficient(r, x);
+    const auto full = detail::unscreenedReflectionCoefficient<Soft>(r, x);
+    const std::string where = "r " + hexSingle(r) + ", x " + hexSingle(x);
+    ASSERT_TRUE(screened && full) << where;
+    ASSERT_EQ(bitsOf(screened->u), bitsOf(full->u)) << "u at " << where;
+    ASSERT_EQ(bitsOf(screened->v), bitsOf(full->v)) << "v at " << where;
+  }
+}
 
 // Rounding boundaries of the software type, written out so that they hold
 // on every platform, with or without hardware to compare against.
@@ -210,16 +341,6 @@ TEST(SoftwareExtended, FollowsTheRulesForZerosInfinitiesAndNaN) {
   EXPECT_TRUE(Soft(0x1.fffffep127f) < infinity && zero - infinity < Soft(-0x1.fffffep127f));
 }
 
-TEST(SoftwareExtended, TruncatesTowardZero) {
-  const Soft one(1.0f);
-  EXPECT_EQ(truncateToInt64(Soft(-1.75f)), -1);
-  EXPECT_EQ(truncateToInt64(Soft(0.999999940f)), 0);
-  EXPECT_EQ(truncateToInt64(Soft(-0x1p-149f)), 0);
-  EXPECT_EQ(truncateToInt64(Soft(0x1p62f) + Soft(0x1p62f) - one), INT64_MAX);
-  EXPECT_EQ(truncateToInt64(Soft(-0x1p63f) + Soft(0.5f)), INT64_MIN + 1);
-  EXPECT_EQ(truncateToInt64(Soft(100.0f) * Soft(-0x1.249242p-6f)), -1);
-}
-
 #if LDBL_MANT_DIG == 64
 
 using Encoding = SoftwareExtended::Encoding;
@@ -294,11 +415,6 @@ class Operands {
       significand = (significand & ~lowMask) | (std::uint64_t{1} << (gap - 1)) | (std::uint64_t{1} << 63);
     }
     return withExponent(static_cast<std::uint64_t>(partnerExponent), significand);
-  }
-
-  // A value strictly between -2^63 and 2^63.
-  Encoding truncatable() {
-    return withExponent(16383 - 3 + below(66), randomSignificand());
   }
 
  private:
@@ -410,9 +526,6 @@ TEST(ExtendedArithmeticDifferential, EveryOperationMatchesTheX87) {
                          (nativeA > nativeB) == (softA > softB),
                      [&] { return "comparison of " + operandsText(); });
 
-    const Encoding whole = operands.truncatable();
-    mismatches.check(static_cast<std::int64_t>(longDoubleOf(whole)) == truncateToInt64(Soft::fromEncoding(whole)),
-                     [&] { return "truncation of " + describe(whole); });
   }
   EXPECT_EQ(mismatches.count(), 0) << "in " << cases << " cases";
 }
@@ -459,10 +572,79 @@ class MappingInputs {
   std::mt19937 random_;
 };
 
+// The coefficient's unrounded parts in the x87 arithmetic, by the mapping's
+// steps.
+struct ExtendedParts {
+  long double u;
+  long double v;
+};
+
+ExtendedParts extendedParts(float r, float x) {
+  const NativeExtended one(1.0f);
+  const NativeExtended two(2.0f);
+  const NativeExtended rPlusOne = NativeExtended(r) + one;
+  const NativeExtended xExtended(x);
+  const NativeExtended m = rPlusOne * rPlusOne + xExtended * xExtended;
+  return {(one - (rPlusOne * two) / m).value(), ((xExtended * two) / m).value()};
+}
+
+// Where double strays furthest from extended: any bits; an r so small that
+// double cannot hold r + 1 exactly, with x small or near ±1 (u near 0, so
+// the error is large against u); and points near the circle r² + x² = 1.
+class BoundInputs {
+ public:
+  explicit BoundInputs(std::uint32_t seed) : random_(seed) {}
+
+  std::pair<float, float> next() {
+    switch (random_() % 4) {
+      case 0: return {anyBits(), anyBits()};
+      case 1: return {tiny(), signed_(std::ldexp(unit(), -20 + static_cast<int>(random_() % 22)))};
+      case 2: return {tiny(), signed_(stepsFromOne())};
+      default: {
+        const float angle = unit() * 6.2831853f;
+        const float radius = 1.0f + (unit() - 1.5f) * 0x1p-9f;
+        return {radius * std::cos(angle), radius * std::sin(angle)};
+      }
+    }
+  }
+
+ private:
+  float anyBits() { return std::bit_cast<float>(static_cast<std::uint32_t>(random_())); }
+  // In [1, 2).
+  float unit() { return std::uniform_real_distribution<float>(1.0f, 2.0f)(random_); }
+  float signed_(float value) { return (random_() & 1) != 0 ? -value : value; }
+  float tiny() { return signed_(std::ldexp(unit(), -24 - static_cast<int>(random_() % 20))); }
+  float stepsFromOne() {
+    const auto steps = static_cast<std::int32_t>(random_() % (1u << 21)) - (1 << 20);
+    return std::bit_cast<float>(static_cast<std::uint32_t>(static_cast<std::int64_t>(bitsOf(1.0f)) + steps));
+  }
+
+  std::mt19937 random_;
+};
+
+TEST(ExtendedArithmeticDifferential, TheDoubleCoefficientStaysWithinItsErrorBounds) {
+  BoundInputs inputs(3);
+  Mismatches mismatches;
+  const std::int64_t cases = caseCount();
+  for (std::int64_t i = 0; i < cases; ++i) {
+    const std::pair<float, float> point = inputs.next();
+    const float r = point.first;
+    const float x = point.second;
+    const auto inDouble = detail::doubleCoefficient(r, x);
+    if (!std::isfinite(r) || !std::isfinite(x) || !inDouble) continue;
+    const ExtendedParts extended = extendedParts(r, x);
+    const auto where = [&] { return "r " + hexSingle(r) + ", x " + hexSingle(x); };
+    mismatches.check(std::fabs(inDouble->u - extended.u) <= inDouble->uErrorBound, [&] { return "u at " + where(); });
+    mismatches.check(std::fabs(inDouble->v - extended.v) <= inDouble->vErrorBound, [&] { return "v at " + where(); });
+  }
+  EXPECT_EQ(mismatches.count(), 0) << "in " << cases << " points";
+}
+
 TEST(ExtendedArithmeticDifferential, TheMappingsCoefficientsAndCornersMatchTheX87) {
   std::vector<std::pair<float, float>> points;
   for (const HardCase& row : kRealAxisCases) points.emplace_back(row.r, row.x);
   for (const HardCase& row : kOffAxisCases) points.emplace_back(row.r, row.x);
+  for (const HardCase& row : kNearUnitCircleCases) points.emplace_back(row.r, row.x);
   MappingInputs inputs(99);
   const std::int64_t cases = caseCount();
   for (std::int64_t i = 0; i < cases; ++i) {
@@ -476,17 +658,29 @@ TEST(ExtendedArithmeticDifferential, TheMappingsCoefficientsAndCornersMatchTheX8
     const float x = point.second;
     if (!std::isfinite(r) || !std::isfinite(x)) continue;
     const auto native = detail::reflectionCoefficient<NativeExtended>(r, x);
-    const auto software = detail::reflectionCoefficient<Soft>(r, x);
     const auto where = [&] { return "r " + hexSingle(r) + ", x " + hexSingle(x); };
-    mismatches.check(native.has_value() == software.has_value(), [&] { return "m = 0 at " + where(); });
-    if (!native || !software) continue;
+    // The software type as the mapping uses it, screen first, and on its own.
+    const std::pair<const char*, std::optional<detail::SingleCoefficient>> softwareResults[] = {
+        {"with the screen", detail::reflectionCoefficient<Soft>(r, x)},
+        {"without it", detail::unscreenedReflectionCoefficient<Soft>(r, x)},
+    };
+    for (const auto& result : softwareResults) {
+      const char* path = result.first;
+      const std::optional<detail::SingleCoefficient>& software = result.second;
+      mismatches.check(native.has_value() == software.has_value(),
+                       [&] { return std::string(path).append(": m = 0 at ").append(where()); });
+      if (!native || !software) continue;
+      mismatches.check(sameSingle(native->u, software->u), [&] {
+        return std::string(path).append(": u at ").append(where()).append(": x87 ").append(hexSingle(native->u))
+            .append(", software ").append(hexSingle(software->u));
+      });
+      mismatches.check(sameSingle(native->v, software->v), [&] {
+        return std::string(path).append(": v at ").append(where()).append(": x87 ").append(hexSingle(native->v))
+            .append(", software ").append(hexSingle(software->v));
+      });
+    }
+    if (!native) continue;
     ++checked;
-    mismatches.check(sameSingle(native->u, software->u), [&] {
-      return "u at " + where() + ": x87 " + hexSingle(native->u) + ", software " + hexSingle(software->u);
-    });
-    mismatches.check(sameSingle(native->v, software->v), [&] {
-      return "v at " + where() + ": x87 " + hexSingle(native->v) + ", software " + hexSingle(software->v);
-    });
     mismatches.check(detail::mapPointIn<NativeExtended>(1.0f, r, x) == detail::mapPointIn<Soft>(1.0f, r, x),
                      [&] { return "corner at " + where(); });
   }
