@@ -2,6 +2,7 @@
 // Run: ./build/bench/zchart_bench
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cfloat>
 #include <cstdio>
 #include <random>
@@ -61,6 +62,26 @@ void BM_ReadPointRecords(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 BENCHMARK(BM_ReadPointRecords);
+
+// As the run reads them: every record that lies whole in the block a batch
+// at a time, the rest one by one.
+void BM_ReadBufferedPointRecords(benchmark::State& state) {
+  std::array<PointRecord, 64> batch;
+  for (auto _ : state) {
+    MemorySource source(dataFile());
+    DataFileReader reader(source);
+    reader.readReferenceImpedance();
+    for (std::int16_t entry = 1; entry <= 8; ++entry) reader.readLegendEntry(entry);
+    for (;;) {
+      if (reader.readBufferedPointRecords(batch) > 0) continue;
+      if (reader.readPointRecord().kind != PointReadOutcome::Kind::Point) break;
+    }
+    benchmark::DoNotOptimize(batch);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(dataFile().size()));
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_ReadBufferedPointRecords);
 
 void BM_MapPoint(benchmark::State& state) {
   std::vector<PointRecord> points;
