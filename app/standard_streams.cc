@@ -1,11 +1,23 @@
 #include "app/standard_streams.h"
 
+#ifndef _WIN32
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace zchart {
+
+#ifdef _WIN32
+
+// Nothing to prepare: Windows has no SIGPIPE or SIGXFSZ (a pipe whose reader
+// has gone fails the write), and the C runtime keeps descriptors 0, 1 and 2
+// reserved even when the process starts without standard handles, so no
+// file opened later can take their place.
+void prepareStandardStreams() {}
+
+#else
 
 void prepareStandardStreams() {
   std::signal(SIGPIPE, SIG_IGN);
@@ -20,5 +32,7 @@ void prepareStandardStreams() {
     }
   }
 }
+
+#endif
 
 }  // namespace zchart

@@ -8,7 +8,8 @@ namespace zchart {
 // Run before anything else. A reader that goes away or a file size limit
 // become write failures instead of killing the process, and any of
 // descriptors 0, 1 and 2 that is closed is opened on /dev/null, so that no
-// data or plot file can take the place of a standard stream.
+// data or plot file can take the place of a standard stream. Windows needs
+// neither.
 void prepareStandardStreams();
 
 struct StandardStreams {

@@ -4,13 +4,90 @@
 #include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <io.h>
+#include <windows.h>
+
+#include <climits>
+#else
 #include <unistd.h>
+#endif
 
 namespace zchart {
 
 namespace {
 
-int openRetrying(const char* path, int flags) {
+#ifdef _WIN32
+
+constexpr int kStandardOutput = 1;
+constexpr int kStandardError = 2;
+
+// Binary, so that the plot keeps its CR LF and the reader sees every byte,
+// CR and Ctrl-Z included.
+int openFile(const char* path, int flags) {
+  return ::_open(path, flags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+HANDLE handleOf(int descriptor) {
+  return descriptor < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor));
+}
+
+// A disk file is known by its volume and file index (the C runtime's st_ino
+// is always 0). Pipes and devices have no such index: each is known by its
+// handle, so that no two of them are ever taken for the same file.
+std::optional<FileIdentity> identityOf(int descriptor) {
+  const HANDLE handle = handleOf(descriptor);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  const auto handleNumber = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle));
+  switch (::GetFileType(handle)) {
+    case FILE_TYPE_DISK: {
+      BY_HANDLE_FILE_INFORMATION information;
+      if (!::GetFileInformationByHandle(handle, &information)) return std::nullopt;
+      return FileIdentity{information.dwVolumeSerialNumber,
+                          (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow,
+                          FileIdentity::Kind::RegularFile};
+    }
+    case FILE_TYPE_PIPE:
+      return FileIdentity{0, handleNumber, FileIdentity::Kind::Pipe};
+    default:
+      return FileIdentity{0, handleNumber, FileIdentity::Kind::Other};
+  }
+}
+
+bool isRegularFile(int descriptor) {
+  const HANDLE handle = handleOf(descriptor);
+  return handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) == FILE_TYPE_DISK;
+}
+
+bool truncateTo(int descriptor, std::uint64_t size) {
+  return ::_chsize_s(descriptor, static_cast<__int64>(size)) == 0;
+}
+
+// The C runtime counts in unsigned int; a larger request is served in parts.
+unsigned int transferCount(std::size_t size) {
+  return static_cast<unsigned int>(size < INT_MAX ? size : INT_MAX);
+}
+
+int readBytes(int descriptor, char* bytes, std::size_t size) {
+  return ::_read(descriptor, bytes, transferCount(size));
+}
+
+int writeBytes(int descriptor, const char* bytes, std::size_t size) {
+  return ::_write(descriptor, bytes, transferCount(size));
+}
+
+int closeDescriptor(int descriptor) { return ::_close(descriptor); }
+
+bool isTerminalDescriptor(int descriptor) { return ::_isatty(descriptor) != 0; }
+
+#else
+
+constexpr int kStandardOutput = STDOUT_FILENO;
+constexpr int kStandardError = STDERR_FILENO;
+
+int openFile(const char* path, int flags) {
   int descriptor;
   do {
     descriptor = ::open(path, flags | O_CLOEXEC, 0666);
@@ -33,14 +110,30 @@ bool isRegularFile(int descriptor) {
   return identity && identity->kind == FileIdentity::Kind::RegularFile;
 }
 
+bool truncateTo(int descriptor, std::uint64_t size) {
+  return ::ftruncate(descriptor, static_cast<off_t>(size)) == 0;
+}
+
+ssize_t readBytes(int descriptor, char* bytes, std::size_t size) { return ::read(descriptor, bytes, size); }
+
+ssize_t writeBytes(int descriptor, const char* bytes, std::size_t size) {
+  return ::write(descriptor, bytes, size);
+}
+
+int closeDescriptor(int descriptor) { return ::close(descriptor); }
+
+bool isTerminalDescriptor(int descriptor) { return ::isatty(descriptor) == 1; }
+
+#endif
+
 }  // namespace
 
 std::optional<FileSource> FileSource::open(const std::string& path) {
-  const int descriptor = openRetrying(path.c_str(), O_RDONLY);
+  const int descriptor = openFile(path.c_str(), O_RDONLY);
   if (descriptor < 0) return std::nullopt;
   struct stat status;
   if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
-    ::close(descriptor);
+    closeDescriptor(descriptor);
     return std::nullopt;
   }
   return FileSource(descriptor);
@@ -56,27 +149,27 @@ FileSource::~FileSource() { close(); }
 std::optional<std::size_t> FileSource::readSome(std::span<char> buffer) {
   if (descriptor_ < 0) return std::nullopt;
   for (;;) {
-    const ssize_t count = ::read(descriptor_, buffer.data(), buffer.size());
+    const auto count = readBytes(descriptor_, buffer.data(), buffer.size());
     if (count >= 0) return static_cast<std::size_t>(count);
     if (errno != EINTR) return std::nullopt;
   }
 }
 
 void FileSource::close() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+  if (descriptor_ >= 0) closeDescriptor(descriptor_);
   descriptor_ = -1;
 }
 
 std::optional<FileIdentity> FileSource::identity() const { return identityOf(descriptor_); }
 
 std::optional<FileSink> FileSink::openForWriting(const std::string& path) {
-  const int descriptor = openRetrying(path.c_str(), O_WRONLY | O_CREAT);
+  const int descriptor = openFile(path.c_str(), O_WRONLY | O_CREAT);
   if (descriptor < 0) return std::nullopt;
   return FileSink(descriptor, true);
 }
 
-FileSink FileSink::standardOutput() { return FileSink(STDOUT_FILENO, false); }
-FileSink FileSink::standardError() { return FileSink(STDERR_FILENO, false); }
+FileSink FileSink::standardOutput() { return FileSink(kStandardOutput, false); }
+FileSink FileSink::standardError() { return FileSink(kStandardError, false); }
 
 FileSink::FileSink(FileSink&& other) noexcept
     : descriptor_(other.descriptor_),
@@ -91,13 +184,13 @@ FileSink::~FileSink() { close(); }
 
 bool FileSink::discardContents() {
   if (!isRegularFile(descriptor_)) return true;
-  return ::ftruncate(descriptor_, 0) == 0;
+  return truncateTo(descriptor_, 0);
 }
 
 bool FileSink::writeAll(std::span<const char> bytes) {
   if (descriptor_ < 0) return false;
   while (!bytes.empty()) {
-    const ssize_t count = ::write(descriptor_, bytes.data(), bytes.size());
+    const auto count = writeBytes(descriptor_, bytes.data(), bytes.size());
     if (count < 0) {
       if (errno == EINTR) continue;
       if (keepWholeLines_) cutToLastLineEnd();
@@ -117,18 +210,18 @@ void FileSink::cutToLastLineEnd() {
   // so the count of bytes written is the offset of the line end.
   // Nothing more can be done for the file if this fails too.
   if (!isRegularFile(descriptor_)) return;
-  [[maybe_unused]] const int result = ::ftruncate(descriptor_, static_cast<off_t>(lastLineEnd_));
+  [[maybe_unused]] const bool cut = truncateTo(descriptor_, lastLineEnd_);
 }
 
 bool FileSink::close() {
   if (descriptor_ < 0) return false;
   // A failed close may still have released the descriptor: never retry it.
-  const bool closed = !owned_ || ::close(descriptor_) == 0;
+  const bool closed = !owned_ || closeDescriptor(descriptor_) == 0;
   descriptor_ = -1;
   return closed;
 }
 
-bool FileSink::isTerminal() const { return descriptor_ >= 0 && ::isatty(descriptor_) == 1; }
+bool FileSink::isTerminal() const { return descriptor_ >= 0 && isTerminalDescriptor(descriptor_); }
 
 std::optional<FileIdentity> FileSink::identity() const { return identityOf(descriptor_); }
 

@@ -9,7 +9,10 @@
 
 namespace zchart {
 
-// Which file an open descriptor reaches, however it was named.
+// Which file an open descriptor reaches, however it was named. On Windows a
+// disk file is its volume serial number and file index; a pipe or device
+// there has no such name and is known by its handle, so it equals only
+// itself.
 struct FileIdentity {
   enum class Kind { RegularFile, Pipe, Other };
   std::uint64_t device;

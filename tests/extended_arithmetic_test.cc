@@ -36,7 +36,7 @@ using Soft = SoftwareExtended;
 std::uint32_t bitsOf(float value) { return std::bit_cast<std::uint32_t>(value); }
 
 // Singles compare bit for bit, every NaN alike.
-bool sameSingle(float a, float b) {
+[[maybe_unused]] bool sameSingle(float a, float b) {
   return (std::isnan(a) && std::isnan(b)) || bitsOf(a) == bitsOf(b);
 }
 

@@ -31,6 +31,9 @@ TEST(HostileInput, TwoHundredMegabytesOfOneValueInConstantMemory) {
 #ifdef ZCHART_SANITIZED
   GTEST_SKIP() << "sanitizer shadow memory makes peak memory meaningless";
 #endif
+#ifdef ZCHART_EMULATOR
+  GTEST_SKIP() << "the peak is the emulator's, whose own memory and code cache make it meaningless";
+#endif
   const HostileCase rows[] = {
       {"one word", "50\n1 ", 'w', "Errore nel file d'ingresso\n", 1},
       {"one run of digits", kHeader, '7', "ZCHART \nErrore lettura file dati\n", 1},

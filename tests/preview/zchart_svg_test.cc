@@ -330,6 +330,9 @@ TEST_F(ZchartSvg, HugePlotThroughPipesInConstantMemory) {
 #ifdef ZCHART_SANITIZED
   GTEST_SKIP() << "sanitizer shadow memory makes peak memory meaningless";
 #endif
+#ifdef ZCHART_EMULATOR
+  GTEST_SKIP() << "the peak is the emulator's, whose own memory and code cache make it meaningless";
+#endif
   // 64 MiB of marks, circles and one endless label, from a pipe to a pipe
   // (nested) and to a file (patched); only the output's length is kept.
   std::string block = "IN;SP1;PU0,0;CI100,1;";

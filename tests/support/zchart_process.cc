@@ -98,7 +98,12 @@ ProcessResult runZchart(const std::filesystem::path& folder, const std::vector<s
   const std::string workingFolder = folder.string();
   posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
 
+  // A cross build's binary runs under its emulator, found on PATH.
+#ifdef ZCHART_EMULATOR
+  std::vector<std::string> words{ZCHART_EMULATOR, ZCHART_BINARY};
+#else
   std::vector<std::string> words{ZCHART_BINARY};
+#endif
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
@@ -113,7 +118,7 @@ ProcessResult runZchart(const std::filesystem::path& folder, const std::vector<s
     setrlimit(RLIMIT_FSIZE, &limited);
   }
   pid_t child = -1;
-  const int spawned = posix_spawn(&child, ZCHART_BINARY, &actions, &attributes, argv.data(), environ);
+  const int spawned = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
   if (options.fileSizeLimit) setrlimit(RLIMIT_FSIZE, &fileSize);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);

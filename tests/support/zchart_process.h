@@ -33,7 +33,9 @@ struct ProcessResult {
 };
 
 // Runs the built zchart in `folder`, with every signal at its default
-// disposition, as a shell would start it.
+// disposition, as a shell would start it; in a cross build, under the
+// emulator that ZCHART_EMULATOR names (its words as string literals,
+// separated by commas).
 ProcessResult runZchart(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                         const ProcessOptions& options = {});
 
