@@ -4,9 +4,16 @@
 #include <span>
 
 #include "app/console.h"
-#include "app/standard_streams.h"
+#include "io/file_streams.h"
 
 namespace zchart {
+
+// Where the console may go: standard output, or standard error when the
+// plot file is standard output.
+struct StandardStreams {
+  FileSink& output;
+  FileSink& error;
+};
 
 // The whole program for the arguments after its own name:
 // <datafile> <hpglfile> [resolution]. Returns the exit status.

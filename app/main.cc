@@ -2,8 +2,8 @@
 
 #include "app/command_line.h"
 #include "app/console.h"
-#include "app/standard_streams.h"
 #include "io/file_streams.h"
+#include "io/standard_streams.h"
 
 #ifdef _WIN32
 // The C runtime of some MinGW builds expands wildcards in the arguments,

@@ -1,14 +1,11 @@
 // zchart-svg PLOTFILE SVGFILE: draws an HP-GL plot (zchart's, or any other
 // in plot units) as an SVG picture. Messages go to standard error, so that
 // SVGFILE may be /dev/stdout.
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
+#include "io/standard_streams.h"
 #include "preview/svg_conversion.h"
 
 namespace {
@@ -22,22 +19,6 @@ constexpr std::string_view kUsage =
     "usage: zchart-svg PLOTFILE SVGFILE\n"
     "Draws the HP-GL plot PLOTFILE (such as zchart writes) as the SVG picture SVGFILE.\n"
     "Either may be a pipe, such as /dev/stdin or /dev/stdout.\n";
-
-// As zchart does (app/standard_streams.cc): a reader that goes away or a
-// file size limit become write failures, and a closed standard descriptor
-// is opened on /dev/null so that neither file can take its place.
-void prepareStandardStreams() {
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-  for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
-    if (::fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
-    const int placeholder = ::open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    if (placeholder >= 0 && placeholder != descriptor) {
-      ::dup2(placeholder, descriptor);
-      ::close(placeholder);
-    }
-  }
-}
 
 void say(const std::string& text) {
   std::fputs(("zchart-svg: " + text + "\n").c_str(), stderr);
@@ -53,7 +34,7 @@ void sayWhere(const std::string& plotPath, const zchart::preview::SyntaxError& e
 }  // namespace
 
 int main(int argc, char** argv) {
-  prepareStandardStreams();
+  zchart::prepareStandardStreams();
   if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
     std::fputs(kUsage.data(), stdout);
     return kExitSuccess;

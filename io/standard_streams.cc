@@ -1,4 +1,4 @@
-#include "app/standard_streams.h"
+#include "io/standard_streams.h"
 
 #ifndef _WIN32
 #include <cerrno>

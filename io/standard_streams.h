@@ -1,21 +1,14 @@
-#ifndef ZCHART_APP_STANDARD_STREAMS_H
-#define ZCHART_APP_STANDARD_STREAMS_H
-
-#include "io/file_streams.h"
+#ifndef ZCHART_IO_STANDARD_STREAMS_H
+#define ZCHART_IO_STANDARD_STREAMS_H
 
 namespace zchart {
 
 // Run before anything else. A reader that goes away or a file size limit
 // become write failures instead of killing the process, and any of
 // descriptors 0, 1 and 2 that is closed is opened on /dev/null, so that no
-// data or plot file can take the place of a standard stream. Windows needs
+// file opened later can take the place of a standard stream. Windows needs
 // neither.
 void prepareStandardStreams();
-
-struct StandardStreams {
-  FileSink& output;
-  FileSink& error;
-};
 
 }  // namespace zchart
 
