@@ -13,8 +13,8 @@ struct SvgProcessOptions {
   // whose reader has already gone.
   enum class Output { File, Pipe, ReaderGone };
   Output output = Output::File;
-  // Standard input is a pipe fed by this (on a thread of its own, so that
-  // input and output pipes cannot block each other); otherwise /dev/null.
+  // Standard input is a pipe fed by this, which the caller closes after it;
+  // otherwise it is inherited.
   std::function<void(int)> feedInput;
 };
 

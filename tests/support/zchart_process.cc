@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 extern char** environ;
 
@@ -38,8 +39,8 @@ std::string readAll(int descriptor) {
 
 }  // namespace
 
-ProcessResult runZchart(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
-                        const ProcessOptions& options) {
+ProcessResult runProgram(const std::string& binary, const std::filesystem::path& folder,
+                         const std::vector<std::string>& arguments, const ProcessOptions& options) {
   using Output = ProcessOptions::Output;
   // This process must survive a child that stops reading; the child gets
   // the default dispositions back.
@@ -100,9 +101,9 @@ ProcessResult runZchart(const std::filesystem::path& folder, const std::vector<s
 
   // A cross build's binary runs under its emulator, found on PATH.
 #ifdef ZCHART_EMULATOR
-  std::vector<std::string> words{ZCHART_EMULATOR, ZCHART_BINARY};
+  std::vector<std::string> words{ZCHART_EMULATOR, binary};
 #else
-  std::vector<std::string> words{ZCHART_BINARY};
+  std::vector<std::string> words{binary};
 #endif
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -126,12 +127,16 @@ ProcessResult runZchart(const std::filesystem::path& folder, const std::vector<s
   output[1].reset();
   if (spawned != 0) return {-1, {}, {}, 0};
 
+  // The input is fed on a thread of its own, so that a full input pipe and
+  // a full output pipe cannot wait for each other.
+  std::thread feeder;
   if (options.feedInput) {
-    options.feedInput(input[1].value);
+    feeder = std::thread([&options, pipe = input[1].value] { options.feedInput(pipe); });
     input[1].value = -1;
   }
   std::string piped;
   if (options.output == Output::CapturedPipe) piped = readAll(output[0].value);
+  if (feeder.joinable()) feeder.join();
 
   int waitStatus = 0;
   struct rusage usage {};
@@ -142,6 +147,11 @@ ProcessResult runZchart(const std::filesystem::path& folder, const std::vector<s
   std::filesystem::remove(consolePath);
   std::filesystem::remove(errorsPath);
   return result;
+}
+
+ProcessResult runZchart(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                        const ProcessOptions& options) {
+  return runProgram(ZCHART_BINARY, folder, arguments, options);
 }
 
 bool writeAllTo(int descriptor, std::string_view bytes) {

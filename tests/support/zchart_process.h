@@ -32,10 +32,13 @@ struct ProcessResult {
   long peakResidentKilobytes;
 };
 
-// Runs the built zchart in `folder`, with every signal at its default
-// disposition, as a shell would start it; in a cross build, under the
-// emulator that ZCHART_EMULATOR names (its words as string literals,
-// separated by commas).
+// Runs `binary` in `folder`, with every signal at its default disposition,
+// as a shell would start it; in a cross build, under the emulator that
+// ZCHART_EMULATOR names (its words as string literals, separated by commas).
+ProcessResult runProgram(const std::string& binary, const std::filesystem::path& folder,
+                         const std::vector<std::string>& arguments, const ProcessOptions& options = {});
+
+// runProgram for the built zchart.
 ProcessResult runZchart(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                         const ProcessOptions& options = {});
 
