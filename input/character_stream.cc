@@ -26,9 +26,11 @@ int CharacterStream::refill() {
       limit_ = static_cast<std::size_t>(static_cast<const char*>(stop) - block_.get());
       exhausted_ = true;
     }
+    block_[limit_] = '\0';
     if (limit_ > 0) return static_cast<unsigned char>(block_[0]);
   }
   position_ = limit_ = 0;
+  block_[0] = '\0';
   endReached_ = true;
   return kEnd;
 }

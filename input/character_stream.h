@@ -18,7 +18,7 @@ class CharacterStream {
   static constexpr std::size_t kBlockSize = 512 * 1024;
 
   explicit CharacterStream(ByteSource& source)
-      : source_(source), block_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
+      : source_(source), block_(std::make_unique_for_overwrite<char[]>(kBlockSize + 1)) {}
   CharacterStream(const CharacterStream&) = delete;
   CharacterStream& operator=(const CharacterStream&) = delete;
 
@@ -46,7 +46,8 @@ class CharacterStream {
 
   // The characters already read in, from the next one on: a caller may
   // scan them in place and then take() as many as it used. Empty only at
-  // the end of the input.
+  // the end of the input. A NUL byte always follows them, so that a scan
+  // for digits or white space stops at the end without counting.
   std::string_view buffered() {
     if (position_ == limit_) refill();
     return std::string_view(block_.get() + position_, limit_ - position_);

@@ -45,11 +45,11 @@ std::size_t DataFileReader::readBufferedPointRecords(std::span<PointRecord> reco
   const char* taken = text.data();
   std::size_t count = 0;
   while (count < records.size()) {
-    const auto realPart = scanShortReal(skipShortWhiteSpace(taken, last), last);
+    const auto realPart = scanShortReal(skipShortWhiteSpace(taken), last);
     if (!realPart.end) break;
-    const auto imaginaryPart = scanShortReal(skipShortWhiteSpace(realPart.end, last), last);
+    const auto imaginaryPart = scanShortReal(skipShortWhiteSpace(realPart.end), last);
     if (!imaginaryPart.end) break;
-    const auto penNumber = scanShortInteger(skipShortWhiteSpace(imaginaryPart.end, last), last);
+    const auto penNumber = scanShortInteger(skipShortWhiteSpace(imaginaryPart.end), last);
     if (!penNumber.end) break;
     records[count++] = {realPart.value, imaginaryPart.value, penNumber.value};
     taken = penNumber.end;

@@ -7,10 +7,11 @@ namespace zchart {
 
 // The fast readings of values that lie whole in the text already read in:
 // scanned in place with a pointer, the mantissa built as an integer as it
-// goes. Each takes the text [first, last) and gives where the value ends
-// and the value the full reading would give, or a null end when the full
-// reading must decide: the value runs to `last`, is no value, or is too
-// long to convert here.
+// goes. Each takes the text [first, last), which must be followed by a NUL
+// byte (the character stream keeps one there), and gives where the value
+// ends and the value the full reading would give, or a null end when the
+// full reading must decide: the value runs to `last`, is no value, or is
+// too long to convert here.
 template <typename Value>
 struct ShortValue {
   const char* end;
@@ -32,14 +33,13 @@ constexpr std::int64_t kLargestPlainExponent = 4932;
 constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Takes the digits from `first` on into `mantissa`, which wraps on a long
-// run; returns where they end.
-inline const char* takeDigits(const char* first, const char* last, std::uint64_t& mantissa) {
-  for (; first != last; ++first) {
+// run; returns where they end, at the NUL after the text at the latest.
+inline const char* takeDigits(const char* first, std::uint64_t& mantissa) {
+  for (;; ++first) {
     const unsigned digit = static_cast<unsigned char>(*first) - unsigned{'0'};
-    if (digit > 9) break;
+    if (digit > 9) return first;
     mantissa = mantissa * 10 + digit;
   }
-  return first;
 }
 
 }  // namespace detail
@@ -52,23 +52,24 @@ inline ShortValue<float> scanShortReal(const char* first, const char* last) {
   constexpr ShortValue<float> kUndecided{nullptr, 0.0f};
   const char* p = first;
   bool negative = false;
-  if (p != last && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
   // "INF" and "NAN" are the full reading's.
   if (p == last || *p == 'I' || *p == 'N') return kUndecided;
 
   // The integer may wrap on a long text, which is then refused by its count.
   std::uint64_t mantissa = 0;
   const char* const integerStart = p;
-  p = takeDigits(p, last, mantissa);
+  p = takeDigits(p, mantissa);
   const std::int64_t integerDigits = p - integerStart;
   std::int64_t fractionDigits = 0;
-  if (p != last && *p == '.') {
+  if (*p == '.') {
     const char* const fractionStart = ++p;
-    p = takeDigits(p, last, mantissa);
+    p = takeDigits(p, mantissa);
     fractionDigits = p - fractionStart;
   }
   const std::int64_t digits = integerDigits + fractionDigits;
-  if (p == last || digits == 0 || digits > kMostDigits) return kUndecided;
+  // One to kMostDigits digits, in one unsigned comparison.
+  if (p == last || static_cast<std::uint64_t>(digits - 1) >= std::uint64_t{kMostDigits}) return kUndecided;
   std::int64_t power = -fractionDigits;
 
   if (*p == 'e' || *p == 'E') {
@@ -78,7 +79,7 @@ inline ShortValue<float> scanShortReal(const char* first, const char* last) {
       if (++p == last) return kUndecided;
     }
     std::int64_t exponent = 0;
-    for (; p != last && isDigit(*p); ++p) {
+    for (; isDigit(*p); ++p) {
       exponent = exponent * 10 + (*p - '0');
       if (exponent > kLargestPlainExponent) return kUndecided;
     }
@@ -87,7 +88,8 @@ inline ShortValue<float> scanShortReal(const char* first, const char* last) {
   }
 
   if (mantissa == 0) return {p, negative ? -0.0f : 0.0f};
-  if (mantissa > kLargestExactInteger || power < -kLargestExactPower || power > kLargestExactPower) {
+  if (mantissa > kLargestExactInteger ||
+      static_cast<std::uint64_t>(power + kLargestExactPower) > std::uint64_t{2 * kLargestExactPower}) {
     return kUndecided;
   }
   const float integer = static_cast<float>(mantissa);
@@ -100,25 +102,25 @@ inline ShortValue<std::int16_t> scanShortInteger(const char* first, const char* 
   using namespace detail;
   constexpr ShortValue<std::int16_t> kUndecided{nullptr, 0};
   const char* p = first;
-  const bool negative = p != last && *p == '-';
-  if (p != last && (*p == '+' || *p == '-')) ++p;
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
   if (p == last || !isDigit(*p)) return kUndecided;
   // Wrapping modulo 2^64 keeps the value modulo 2^16.
   std::uint64_t digits = 0;
-  p = takeDigits(p, last, digits);
+  p = takeDigits(p, digits);
   if (p == last) return kUndecided;
   auto value = static_cast<std::uint16_t>(digits);
   if (negative) value = static_cast<std::uint16_t>(0u - value);
   return {p, static_cast<std::int16_t>(value)};
 }
 
-// The first character of [first, last) that is not white space.
-inline const char* skipShortWhiteSpace(const char* first, const char* last) {
-  for (; first != last; ++first) {
+// The first character from `first` on that is not white space: `last` at
+// the latest, as the NUL after the text is none.
+inline const char* skipShortWhiteSpace(const char* first) {
+  for (;; ++first) {
     const auto c = static_cast<unsigned char>(*first);
-    if (c != ' ' && c - 0x09u > 0x0Du - 0x09u) break;
+    if (c != ' ' && c - 0x09u > 0x0Du - 0x09u) return first;
   }
-  return first;
 }
 
 }  // namespace zchart

@@ -25,7 +25,7 @@ bool ValueScanner::skipWhiteSpace() {
 std::optional<std::int16_t> ValueScanner::readInteger() {
   const std::string_view text = characters_.buffered();
   const char* const last = text.data() + text.size();
-  if (const auto integer = scanShortInteger(skipShortWhiteSpace(text.data(), last), last); integer.end) {
+  if (const auto integer = scanShortInteger(skipShortWhiteSpace(text.data()), last); integer.end) {
     characters_.take(static_cast<std::size_t>(integer.end - text.data()));
     return integer.value;
   }
@@ -50,7 +50,7 @@ std::optional<std::int16_t> ValueScanner::readInteger() {
 std::optional<float> ValueScanner::readReal() {
   const std::string_view text = characters_.buffered();
   const char* const last = text.data() + text.size();
-  if (const auto real = scanShortReal(skipShortWhiteSpace(text.data(), last), last); real.end) {
+  if (const auto real = scanShortReal(skipShortWhiteSpace(text.data()), last); real.end) {
     characters_.take(static_cast<std::size_t>(real.end - text.data()));
     return real.value;
   }
