@@ -22,13 +22,6 @@ constexpr std::string_view kSmallestDenormalDigits =
     "140129846432481707092372958328991613128026194187651577175706828388979108"
     "268586060148663818836212158203125";
 
-// Exact in single precision: 5^10 < 2^24.
-constexpr float kExactPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                       1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-constexpr std::int64_t kLargestExactPower = 10;
-constexpr int kFastPathDigits = 8;
-constexpr std::uint32_t kLargestExactInteger = 1u << 24;
-
 float withSign(const DecimalNumber& number, float magnitude) {
   return number.negative ? -magnitude : magnitude;
 }
@@ -77,18 +70,6 @@ float roundToSingle(const DecimalNumber& number) {
   if (number.writtenExponent < -kLargestWrittenExponent) return withSign(number, 0.0f);
 
   const std::int64_t lastDigitPower = number.scale + number.writtenExponent;
-  // Short numbers such as 13.2: digits and power of ten are both exact, so
-  // one correctly rounded operation gives the correctly rounded value.
-  if (number.digitCount <= kFastPathDigits && !number.droppedNonzero &&
-      lastDigitPower >= -kLargestExactPower && lastDigitPower <= kLargestExactPower) {
-    std::uint32_t digits = 0;
-    for (int i = 0; i < number.digitCount; ++i) digits = digits * 10 + unsigned(number.digits[i] - '0');
-    if (digits <= kLargestExactInteger) {
-      const float integer = static_cast<float>(digits);
-      return withSign(number, lastDigitPower < 0 ? integer / kExactPowersOfTen[-lastDigitPower]
-                                                 : integer * kExactPowersOfTen[lastDigitPower]);
-    }
-  }
   const std::int64_t leadingPower = lastDigitPower + number.digitCount - 1;
   if (leadingPower > kLeadingPowerOfTopBinade) return withSign(number, kInfinity);
   if (leadingPower < kLeadingPowerOfSmallestDenormal) return withSign(number, 0.0f);

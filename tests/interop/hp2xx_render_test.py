@@ -9,11 +9,12 @@ Exits 77 (skipped) when hp2xx is not installed.
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from png_rows import read_png  # noqa: E402
 
 SKIPPED = 77
 # The fixed plot-unit range of the bitmap: the chart, its labels and the legend.
@@ -31,45 +32,6 @@ MARK_REACH_PX = 12
 # Plot units; the legend lies below, its labels reaching up to about -90 at
 # the character size hp2xx gives them.
 LEGEND_TOP = -88
-
-
-def read_png(path):
-    """Width, height and rows of palette indices of an 8-bit palette PNG."""
-    data = open(path, "rb").read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG file"
-    pos, idat = 8, b""
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b"IHDR":
-            width, height, depth, colour_type, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            assert (depth, colour_type, interlace) == (8, 3, 0), "expected 8-bit palette PNG"
-        elif kind == b"IDAT":
-            idat += body
-    raw = zlib.decompress(idat)
-    rows, previous, pos = [], bytearray(width), 0
-    for _ in range(height):
-        kind, line = raw[pos], bytearray(raw[pos + 1:pos + 1 + width])
-        pos += 1 + width
-        for x in range(width) if kind else ():
-            a = line[x - 1] if x else 0
-            b = previous[x]
-            c = previous[x - 1] if x else 0
-            if kind == 1:
-                predictor = a
-            elif kind == 2:
-                predictor = b
-            elif kind == 3:
-                predictor = (a + b) // 2
-            else:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                predictor = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-            line[x] = (line[x] + predictor) & 0xFF
-        rows.append(line)
-        previous = line
-    return width, height, rows
 
 
 def to_pixel(x, y, width, height):
@@ -99,7 +61,7 @@ def check_example(zchart, data_file, folder):
                     "-w", str(PICTURE_MM), "-h", str(PICTURE_MM),
                     "-x", str(X_MIN), "-X", str(X_MAX), "-y", str(Y_MIN), "-Y", str(Y_MAX),
                     "-f", png, plot], check=True)
-    width, height, rows = read_png(png)
+    width, height, _, rows = read_png(png)
     marks = marks_of(open(plot, "rb").read())
     if not marks:
         return [f"{data_file}: no marks"]

@@ -12,12 +12,13 @@ import math
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from png_rows import read_png  # noqa: E402
 
 SKIPPED = 77
 # zchart-svg's pen colours (pens 1 to 8) and its paper.
@@ -54,15 +55,9 @@ def is_ink(pixel, colour):
     return share >= 1 / 3 and distance(pixel, closest) <= COLOUR_TOLERANCE / 2
 
 
-def paeth(a, b, c):
-    p = a + b - c
-    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-    return a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-
-
-def read_png(path):
+def read_rgb(path):
     """Width, height and a function (x, y) -> (r, g, b) of an 8-bit RGB or
-    RGBA PNG; PIL when it is there, zlib by hand otherwise."""
+    RGBA PNG; PIL when it is there (faster), zlib by hand otherwise."""
     try:
         from PIL import Image  # Debian's python3-pil
         image = Image.open(path).convert("RGB")
@@ -70,33 +65,8 @@ def read_png(path):
         return image.width, image.height, lambda x, y: pixels[x, y]
     except ImportError:
         pass
-    data = open(path, "rb").read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG file"
-    pos, idat = 8, b""
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b"IHDR":
-            width, height, depth, colour_type, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            assert depth == 8 and colour_type in (2, 6) and interlace == 0, "expected 8-bit RGB(A)"
-            channels = 3 if colour_type == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, previous, pos = [], bytearray(stride), 0
-    for _ in range(height):
-        kind, line = raw[pos], bytearray(raw[pos + 1:pos + 1 + stride])
-        pos += 1 + stride
-        for i in range(stride) if kind else ():
-            a = line[i - channels] if i >= channels else 0
-            b = previous[i]
-            c = previous[i - channels] if i >= channels else 0
-            predictor = (a, b, (a + b) // 2, paeth(a, b, c))[kind - 1]
-            line[i] = (line[i] + predictor) & 0xFF
-        rows.append(line)
-        previous = line
+    width, height, channels, rows = read_png(path)
+    assert channels in (3, 4), "expected an RGB(A) PNG"
     return width, height, lambda x, y: tuple(rows[y][x * channels:x * channels + 3])
 
 
@@ -120,7 +90,7 @@ def screenshot(chromium, svg_path, png_path, width, height, folder):
     command.append("file://" + os.path.abspath(svg_path))
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                    timeout=CHROMIUM_TIMEOUT_S)
-    return read_png(png_path)
+    return read_rgb(png_path)
 
 
 def records_of(plot_bytes):
