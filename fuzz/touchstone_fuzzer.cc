@@ -1,0 +1,72 @@
+// zchart-touchstone on arbitrary Touchstone files: it must never crash, read
+// the same whatever the input's blocks, and whenever it converts, write a
+// data file that zchart reads to its end (a point zchart cannot compute is
+// the one fault allowed, never a faulty header or record).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/console.h"
+#include "app/run_sequence.h"
+#include "support/memory_streams.h"
+#include "touchstone/conversion.h"
+
+namespace {
+
+using zchart::touchstone::ConversionReport;
+using zchart::touchstone::ConversionSettings;
+
+struct Conversion {
+  ConversionReport report;
+  std::string dataFile;
+};
+
+Conversion convert(std::string_view touchstone, const ConversionSettings& settings, std::size_t blockSize) {
+  Conversion conversion;
+  zchart::MemorySink sink(conversion.dataFile);
+  conversion.report = zchart::touchstone::convertTouchstone(
+      [&] { return std::make_unique<zchart::MemorySource>(touchstone, blockSize); }, [&] { return &sink; },
+      settings);
+  return conversion;
+}
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "touchstone property broken: %s\n", what);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  if (size == 0) return 0;
+  // The first byte picks the settings: port, ports from the file's name, and
+  // whether the bands come from the sweep (two readings) or a threshold.
+  ConversionSettings settings;
+  settings.port = 1 + bytes[0] % 4;
+  settings.portCountFromName = 1 + (bytes[0] >> 2) % 4;
+  if (bytes[0] & 0x10) settings.matchThresholdDb = 10.0;
+  const std::string_view touchstone(reinterpret_cast<const char*>(bytes + 1), size - 1);
+
+  const Conversion whole = convert(touchstone, settings, 64 * 1024);
+  const Conversion pieces = convert(touchstone, settings, 3);
+  if (whole.report.outcome != pieces.report.outcome || whole.dataFile != pieces.dataFile) {
+    fail("the result depends on how the input is split into blocks");
+  }
+  if (whole.report.outcome != ConversionReport::Outcome::Converted) return 0;
+
+  zchart::MemorySource data(whole.dataFile);
+  std::string plot;
+  std::string console;
+  zchart::MemorySink plotSink(plot);
+  zchart::MemorySink consoleSink(console);
+  zchart::Console zchartConsole(consoleSink, zchart::Console::Display::Buffered);
+  const int status = zchart::runSequence(data, plotSink, "fuzz.plt", 1, zchartConsole);
+  zchartConsole.finish();
+  const std::string expected = "ZCHART " + std::string(whole.report.pointsWritten, '.') + " Fine\n";
+  if (status == 0 && console == expected) return 0;
+  if (status == 1 && console.find("Errore di calcolo nel punto ") != std::string::npos) return 0;
+  fail("zchart refuses the data file that was written");
+}
