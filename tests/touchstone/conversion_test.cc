@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "memory_source.h"
+#include "support/memory_streams.h"
 #include "touchstone/command_line.h"
 #include "touchstone/data_file_writer.h"
 
@@ -51,11 +51,11 @@ struct ConversionRun {
 ConversionRun convert(const std::string& text, ConversionSettings settings,
             const std::string& secondReading = "") {
   ConversionRun run;
-  MemorySink sink;
+  zchart::MemorySink sink(run.output);
   int readings = 0;
   const SourceOpener openSource = [&]() -> std::unique_ptr<ByteSource> {
     ++readings;
-    return std::make_unique<MemorySource>(readings > 1 && !secondReading.empty() ? secondReading : text);
+    return std::make_unique<zchart::MemorySource>(readings > 1 && !secondReading.empty() ? secondReading : text);
   };
   const SinkOpener openSink = [&]() -> ByteSink* {
     run.sinkOpened = true;
@@ -63,7 +63,6 @@ ConversionRun convert(const std::string& text, ConversionSettings settings,
   };
   if (settings.portCountFromName == 0) settings.portCountFromName = 1;
   run.report = convertTouchstone(openSource, openSink, settings);
-  run.output = sink.text;
   return run;
 }
 
@@ -152,11 +151,12 @@ TEST(Conversion, WritesThePortImpedanceAgainstTheChosenZ0) {
 TEST(DataFileWriter, NumbersReadBackExactlyInPlainDecimal) {
   const std::vector<double> values{0.1 + 0.2, -0.0, 1e-300, 4.9406564584124654e-324, 123456789.123456789,
                                    -6282.556988647112, 3.4e38, 1.7976931348623157e308};
-  MemorySink sink;
+  std::string written;
+  zchart::MemorySink sink(written);
   DataFileWriter writer(sink);
   for (const double value : values) writer.writePoint({value, -value}, 1);
   ASSERT_TRUE(writer.close());
-  std::istringstream lines(sink.text);
+  std::istringstream lines(written);
   for (const double value : values) {
     std::string real, imaginary;
     int pen = 0;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "memory_source.h"
+#include "support/memory_streams.h"
 
 namespace zchart::touchstone {
 namespace {
@@ -24,7 +24,7 @@ struct ReadResult {
 };
 
 ReadResult readAll(const std::string& text, int portCountFromName, std::size_t pieceSize) {
-  MemorySource source(text, pieceSize);
+  zchart::MemorySource source(text, pieceSize);
   TouchstoneReader reader(source, portCountFromName);
   ReadResult result;
   const auto describe = [](const InputProblem& problem) {
