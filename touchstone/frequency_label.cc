@@ -14,8 +14,14 @@ namespace {
 constexpr int kMaxDecimals = 6;
 
 std::string fixed(double value, int decimals) {
-  char text[64];
+  char text[400];
   std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::string scientific(double value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*e", decimals, value);
   return text;
 }
 
@@ -58,10 +64,23 @@ EdgeLabels labelEdges(const std::vector<double>& edgesHz, bool exact) {
     }
     return true;
   };
-  const auto wordFits = [&](int decimals) {
-    const std::size_t widest = fixed(largest / hertzPerUnit, decimals).size();
+  const auto widthFits = [&](std::size_t widest) {
     return 2 * widest + 1 + labels.unit.size() <= kMaxLegendWordBytes;
   };
+  const auto wordFits = [&](int decimals) { return widthFits(fixed(largest / hertzPerUnit, decimals).size()); };
+  if (!wordFits(0)) {
+    // Beyond a thousand GHz (never a real sweep) the edges are written with
+    // an exponent, as many digits as the word holds.
+    const auto widest = [&](int decimals) {
+      std::size_t width = 0;
+      for (const double edge : edgesHz) width = std::max(width, scientific(edge / hertzPerUnit, decimals).size());
+      return width;
+    };
+    int decimals = kMaxDecimals;
+    while (decimals > 0 && !widthFits(widest(decimals))) --decimals;
+    for (const double edge : edgesHz) labels.numbers.push_back(scientific(edge / hertzPerUnit, decimals));
+    return labels;
+  }
   int decimals = 0;
   while (decimals < kMaxDecimals && !fits(decimals) && wordFits(decimals + 1)) ++decimals;
   for (const double edge : edgesHz) labels.numbers.push_back(fixed(edge / hertzPerUnit, decimals));

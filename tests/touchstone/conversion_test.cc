@@ -98,7 +98,9 @@ TEST(Conversion, FewFrequenciesUseFewBandsAndOneFrequencyOne) {
 TEST(Conversion, LegendWordsStayShortForAwkwardSweeps) {
   for (const std::string& sweep : {std::string("# Hz RI\n1 0 0\n999999999999 0 0\n"),
                                    std::string("# GHz RI\n2.400001 0 0\n2.400002 0 0\n"),
-                                   std::string("# Hz RI\n0 0 0\n1 0 0\n")}) {
+                                   std::string("# Hz RI\n0 0 0\n1 0 0\n"),
+                                   std::string("# GHz RI\n1 0 0\n6.6e45 0 0\n"),
+                                   std::string("# Hz RI\n0 0 0\n1e300 0 0\n")}) {
     const DataFile file = parseDataFile(convert(sweep, {}).output);
     for (const auto& word : file.words) {
       EXPECT_LE(word.size(), 24u) << word;
