@@ -157,6 +157,8 @@ std::optional<InputProblem> TouchstoneReader::readHeaderKeyword(const Token& key
                                                                 bool& networkDataFollows) {
   const std::string name = normalisedWord(keyword.text);
   if (name == "number of ports") {
+    // A second count would leave the references already read for the first.
+    if (portCountSeen_) return expected(keyword, "expected one [Number of Ports]");
     long long ports = 0;
     if (auto problem = readCount("[Number of Ports]", ports)) return problem;
     if (ports < 1 || ports > kMaxPorts) {

@@ -204,6 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "3:1: expected [Number of Frequencies] first"},
         RefusedCase{1, kVersion2Head + "[Reference] 50\n",
                     "2:1: expected [Number of Ports] before [Reference], found [Reference]"},
+        RefusedCase{1, kVersion2Head + "[Number of Ports] 1\n[Reference] 50\n[Number of Ports] 2\n",
+                    "4:1: expected one [Number of Ports], found [Number of Ports]"},
         RefusedCase{1, kVersion2Head + "[Number of Ports] 1\n[Reference] 0\n",
                     "3:13: expected 1 positive reference impedances after [Reference], found \"0\""},
         RefusedCase{1, kVersion2Head + "[Number of Ports] 1\n[Matrix Format] Diagonal\n",
