@@ -13,6 +13,13 @@ namespace {
 
 constexpr std::size_t kShownTokenBytes = 40;
 
+std::string_view unitName(double hertzPerUnit) {
+  if (hertzPerUnit == 1e9) return "GHz";
+  if (hertzPerUnit == 1e6) return "MHz";
+  if (hertzPerUnit == 1e3) return "kHz";
+  return "Hz";
+}
+
 std::string describe(const Token& token) {
   switch (token.kind) {
     case Token::Kind::Word: return quotedToken(token.text, token.length);
@@ -394,6 +401,11 @@ RecordOutcome TouchstoneReader::readRecord() {
   if (frequency.value < 0.0) {
     return failure(InputProblem{frequency.position, "expected a frequency not below 0, found " +
                                                         formatNumber(frequency.value)});
+  }
+  if (!std::isfinite(frequency.value * description_.options.hertzPerUnit)) {
+    return failure(InputProblem{frequency.position, "expected a frequency below 1.8e308 Hz, found " +
+                                                        formatNumber(frequency.value) + " " +
+                                                        std::string(unitName(description_.options.hertzPerUnit))});
   }
 
   const auto ports = static_cast<std::size_t>(description_.portCount);

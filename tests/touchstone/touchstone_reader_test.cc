@@ -177,6 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{1, "# RI\n2 0 0\n1 0 0\n",
                     "3:1: expected a frequency above the previous one, 2, found 1"},
         RefusedCase{1, "# RI\n-1 0 0\n", "2:1: expected a frequency not below 0, found -1"},
+        RefusedCase{1, "# GHz RI\n1e300 0 0\n", "2:1: expected a frequency below 1.8e308 Hz, found 1e+300 GHz"},
         RefusedCase{1, "# RI\n1 0 0 junk\n", "2:7: expected a frequency, found \"junk\""},
         RefusedCase{1, "# GHz S XX\n", "1:9: expected an option: Hz, kHz, MHz, GHz, S, Y, Z, DB, MA, RI or R, "
                                        "found \"XX\""},
