@@ -78,6 +78,24 @@ int writeBytes(int descriptor, const char* bytes, std::size_t size) {
   return ::_write(descriptor, bytes, transferCount(size));
 }
 
+// The C runtime has no positional write: the write pointer is moved there
+// and back.
+bool writeBytesAt(int descriptor, const char* bytes, std::size_t size, std::uint64_t offset) {
+  const __int64 resume = ::_lseeki64(descriptor, 0, SEEK_CUR);
+  if (resume < 0 || ::_lseeki64(descriptor, static_cast<__int64>(offset), SEEK_SET) < 0) return false;
+  bool written = true;
+  while (size > 0) {
+    const int count = writeBytes(descriptor, bytes, size);
+    if (count <= 0) {
+      written = false;
+      break;
+    }
+    bytes += count;
+    size -= static_cast<std::size_t>(count);
+  }
+  return ::_lseeki64(descriptor, resume, SEEK_SET) == resume && written;
+}
+
 int closeDescriptor(int descriptor) { return ::_close(descriptor); }
 
 bool isTerminalDescriptor(int descriptor) { return ::_isatty(descriptor) != 0; }
@@ -118,6 +136,18 @@ ssize_t readBytes(int descriptor, char* bytes, std::size_t size) { return ::read
 
 ssize_t writeBytes(int descriptor, const char* bytes, std::size_t size) {
   return ::write(descriptor, bytes, size);
+}
+
+bool writeBytesAt(int descriptor, const char* bytes, std::size_t size, std::uint64_t offset) {
+  while (size > 0) {
+    const ssize_t count = ::pwrite(descriptor, bytes, size, static_cast<off_t>(offset));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    bytes += count;
+    size -= static_cast<std::size_t>(count);
+    offset += static_cast<std::uint64_t>(count);
+  }
+  return true;
 }
 
 int closeDescriptor(int descriptor) { return ::close(descriptor); }
@@ -203,6 +233,11 @@ bool FileSink::writeAll(std::span<const char> bytes) {
     bytes = bytes.subspan(written);
   }
   return true;
+}
+
+bool FileSink::writeAt(std::uint64_t offset, std::span<const char> bytes) {
+  if (!isRegularFile(descriptor_)) return false;
+  return writeBytesAt(descriptor_, bytes.data(), bytes.size(), offset);
 }
 
 void FileSink::cutToLastLineEnd() {

@@ -62,6 +62,9 @@ class FileSink final : public ByteSink {
   void keepWholeLinesOnFailure() { keepWholeLines_ = true; }
 
   bool writeAll(std::span<const char> bytes) override;
+  // Writes over a regular file from `offset` on; writeAll goes on where it
+  // was. False for pipes and devices, which have no offsets.
+  bool writeAt(std::uint64_t offset, std::span<const char> bytes);
   bool close() override;
   bool isTerminal() const;
   std::optional<FileIdentity> identity() const;

@@ -1,7 +1,6 @@
 #include "preview/svg_conversion.h"
 
 #include "io/file_streams.h"
-#include "preview/file_patcher.h"
 #include "preview/svg_writer.h"
 
 namespace zchart::preview {
@@ -19,6 +18,16 @@ void noteWhereItStops(const ReadReport& report, SvgWriter& writer) {
                        .append(" on"));
   }
 }
+
+// Writes the header over the regular SVG file once the body is out.
+class SinkHeaderPatcher final : public HeaderPatcher {
+ public:
+  explicit SinkHeaderPatcher(FileSink& sink) : sink_(sink) {}
+  bool writeAt(std::uint64_t offset, std::string_view bytes) override { return sink_.writeAt(offset, bytes); }
+
+ private:
+  FileSink& sink_;
+};
 
 ConversionOutcome convertWith(ByteSource& plot, SvgWriter& writer) {
   ConversionOutcome outcome;
@@ -87,10 +96,10 @@ FileConversion convertFile(const std::string& plotPath, const std::string& svgPa
   const bool plotIsRegular = plotIdentity && plotIdentity->kind == FileIdentity::Kind::RegularFile;
 
   ConversionOutcome outcome;
-  if (auto patcher = FilePatcher::open(svgPath, *svg)) {
+  if (svgIdentity && svgIdentity->kind == FileIdentity::Kind::RegularFile) {
     result.strategy = Strategy::PatchedHeader;
-    outcome = convertPatching(*plot, *svg, *patcher);
-    if (!patcher->close()) outcome.writeFailed = true;
+    SinkHeaderPatcher patcher(*svg);
+    outcome = convertPatching(*plot, *svg, patcher);
   } else if (plotIsRegular) {
     result.strategy = Strategy::TwoPasses;
     ReadReport firstPass;

@@ -51,6 +51,26 @@ TEST(FileStreams, WriteAndReadEveryByteUnchanged) {
   EXPECT_EQ(readToEnd(*source), bytes);
 }
 
+TEST(FileStreams, WriteOverAFileWhileTheWritingGoesOnAtItsEnd) {
+  const TemporaryFolder folder;
+  const auto path = folder / "patched.svg";
+  auto sink = FileSink::openForWriting(path.string());
+  ASSERT_TRUE(sink);
+  ASSERT_TRUE(sink->writeAll(std::string_view("head ????? body\n")));
+  ASSERT_TRUE(sink->writeAt(5, std::string_view("12345")));
+  ASSERT_TRUE(sink->writeAll(std::string_view("tail\n")));
+  ASSERT_TRUE(sink->close());
+  EXPECT_EQ(contentsOf(path), "head 12345 body\ntail\n");
+
+#ifdef _WIN32
+  auto device = FileSink::openForWriting("NUL");
+#else
+  auto device = FileSink::openForWriting("/dev/null");
+#endif
+  ASSERT_TRUE(device);
+  EXPECT_FALSE(device->writeAt(0, std::string_view("x")));
+}
+
 TEST(FileStreams, KnowAFileUnderEveryNameAndNoOtherFile) {
   const TemporaryFolder folder;
   create(folder / "data.dat", "50\n");
