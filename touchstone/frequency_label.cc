@@ -69,8 +69,9 @@ EdgeLabels labelEdges(const std::vector<double>& edgesHz, bool exact) {
   };
   const auto wordFits = [&](int decimals) { return widthFits(fixed(largest / hertzPerUnit, decimals).size()); };
   if (!wordFits(0)) {
-    // Beyond a thousand GHz (never a real sweep) the edges are written with
-    // an exponent, as many digits as the word holds.
+    // Edges too long for the word in plain digits (from ten billion GHz on,
+    // never a real sweep) are written with an exponent, with as many digits
+    // as the word holds.
     const auto widest = [&](int decimals) {
       std::size_t width = 0;
       for (const double edge : edgesHz) width = std::max(width, scientific(edge / hertzPerUnit, decimals).size());
