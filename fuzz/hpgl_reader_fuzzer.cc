@@ -13,23 +13,11 @@
 #include "preview/svg_writer.h"
 #include "support/memory_streams.h"
 #include "svg_check.h"
+#include "string_patcher.h"
 
 namespace {
 
 using namespace zchart::preview;
-
-class StringPatcher final : public HeaderPatcher {
- public:
-  explicit StringPatcher(std::string& bytes) : bytes_(bytes) {}
-  bool writeAt(std::uint64_t offset, std::string_view bytes) override {
-    if (offset + bytes.size() > bytes_.size()) return false;
-    bytes_.replace(static_cast<std::size_t>(offset), bytes.size(), bytes);
-    return true;
-  }
-
- private:
-  std::string& bytes_;
-};
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "zchart-svg invariant broken: %s\n", what.c_str());

@@ -14,6 +14,7 @@
 #include "preview/svg_conversion.h"
 #include "support/memory_streams.h"
 #include "svg_check.h"
+#include "string_patcher.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ using zchart::preview::formatNumber;
 using zchart::preview::LabelRun;
 using zchart::preview::Layout;
 using zchart::preview::Point;
+using zchart::preview::StringPatcher;
 using zchart::preview::SvgWriter;
 using zchart::preview::ViewGeometry;
 
@@ -32,19 +34,6 @@ std::string bodyOf(const std::string& svg) {
   const std::size_t start = svg.find(">\n", svg.find("<g ")) + 2;
   return svg.substr(start, svg.rfind("</g>") - start);
 }
-
-class StringPatcher final : public zchart::preview::HeaderPatcher {
- public:
-  explicit StringPatcher(std::string& bytes) : bytes_(bytes) {}
-  bool writeAt(std::uint64_t offset, std::string_view bytes) override {
-    if (offset + bytes.size() > bytes_.size()) return false;
-    bytes_.replace(static_cast<std::size_t>(offset), bytes.size(), bytes);
-    return true;
-  }
-
- private:
-  std::string& bytes_;
-};
 
 TEST(SvgWriter, RunsOfOnePenFormOnePath) {
   std::string svg;
