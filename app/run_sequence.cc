@@ -1,7 +1,7 @@
 #include "app/run_sequence.h"
 
 #include <array>
-#include <optional>
+#include <span>
 
 #include "app/messages.h"
 #include "input/data_file_reader.h"
@@ -68,7 +68,9 @@ int Run::execute(std::string_view plotFileName, std::int16_t resolution) {
   // mappings of independent points overlap; the console and the plot get
   // exactly what one point at a time would give them.
   std::array<PointRecord, kBatchSize> points;
-  std::array<std::optional<MarkCorner>, kBatchSize> corners;
+  std::array<float, kBatchSize> realParts;
+  std::array<float, kBatchSize> imaginaryParts;
+  std::array<MarkCorner, kBatchSize> corners;
   for (std::uint64_t plotted = 0;;) {
     std::size_t count = reader_.readBufferedPointRecords(points);
     if (count == 0) {
@@ -79,17 +81,20 @@ int Run::execute(std::string_view plotFileName, std::int16_t resolution) {
       count = 1;
     }
     for (std::size_t i = 0; i < count; ++i) {
-      corners[i] = mapPoint(referenceImpedance.value, points[i].realPart, points[i].imaginaryPart);
+      realParts[i] = points[i].realPart;
+      imaginaryParts[i] = points[i].imaginaryPart;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-      ++plotted;
-      if (!corners[i]) {
-        console_.print(messages::kCannotCompute);
-        console_.printInteger(static_cast<std::int64_t>(plotted));
-        return endAfterFailure();
-      }
+    const std::size_t mapped = mapPoints(referenceImpedance.value, std::span(realParts.data(), count),
+                                         std::span(imaginaryParts.data(), count), corners);
+    for (std::size_t i = 0; i < mapped; ++i) {
       console_.printProgressDot();
-      writeMarkRecord(plot_, points[i].penNumber, *corners[i]);
+      writeMarkRecord(plot_, points[i].penNumber, corners[i]);
+    }
+    plotted += mapped;
+    if (mapped < count) {
+      console_.print(messages::kCannotCompute);
+      console_.printInteger(static_cast<std::int64_t>(plotted + 1));
+      return endAfterFailure();
     }
   }
   console_.print(messages::kProgressEnd);

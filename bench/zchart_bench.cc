@@ -95,6 +95,28 @@ void BM_MapPoint(benchmark::State& state) {
 }
 BENCHMARK(BM_MapPoint);
 
+// As the run maps them: a batch of 64 at a time.
+void BM_MapPoints(benchmark::State& state) {
+  std::mt19937 random(2);
+  std::uniform_real_distribution<float> part(-200.0f, 200.0f);
+  std::vector<float> realParts;
+  std::vector<float> imaginaryParts;
+  for (int i = 0; i < 1024; ++i) {
+    realParts.push_back(part(random) + 200.0f);
+    imaginaryParts.push_back(part(random));
+  }
+  std::array<MarkCorner, 64> corners;
+  for (auto _ : state) {
+    for (std::size_t first = 0; first < realParts.size(); first += corners.size()) {
+      benchmark::DoNotOptimize(mapPoints(50.0f, std::span(realParts).subspan(first, corners.size()),
+                                         std::span(imaginaryParts).subspan(first, corners.size()), corners));
+      benchmark::DoNotOptimize(corners);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(realParts.size()));
+}
+BENCHMARK(BM_MapPoints);
+
 // The mapping in each extended arithmetic the platform has, on the same points.
 template <class Extended>
 void BM_MapPointIn(benchmark::State& state) {

@@ -5,8 +5,36 @@
 
 namespace zchart {
 
+namespace {
+
+// Double arithmetic decides nearly every corner; the rest take `Extended`.
+bool mapOnePoint(float referenceImpedance, float realPart, float imaginaryPart, MarkCorner& corner) {
+  if constexpr (detail::kDoubleRoundsEachOperation) {
+    // A zero reference impedance makes r or x infinite or NaN, which the
+    // screen leaves to the full computation.
+    if (detail::screenedMarkCorner(realPart / referenceImpedance, imaginaryPart / referenceImpedance, corner)) {
+      return true;
+    }
+  }
+  const auto exact = detail::mapPointIn<Extended>(referenceImpedance, realPart, imaginaryPart);
+  if (exact) corner = *exact;
+  return exact.has_value();
+}
+
+}  // namespace
+
 std::optional<MarkCorner> mapPoint(float referenceImpedance, float realPart, float imaginaryPart) {
-  return detail::mapPointIn<Extended>(referenceImpedance, realPart, imaginaryPart);
+  MarkCorner corner;
+  if (!mapOnePoint(referenceImpedance, realPart, imaginaryPart, corner)) return std::nullopt;
+  return corner;
+}
+
+std::size_t mapPoints(float referenceImpedance, std::span<const float> realParts,
+                      std::span<const float> imaginaryParts, std::span<MarkCorner> corners) {
+  for (std::size_t i = 0; i < realParts.size(); ++i) {
+    if (!mapOnePoint(referenceImpedance, realParts[i], imaginaryParts[i], corners[i])) return i;
+  }
+  return realParts.size();
 }
 
 }  // namespace zchart

@@ -1,8 +1,10 @@
 #ifndef ZCHART_PLOT_POINT_MAPPING_H
 #define ZCHART_PLOT_POINT_MAPPING_H
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace zchart {
 
@@ -19,6 +21,13 @@ struct MarkCorner {
 // arithmetic cannot complete (a zero reference impedance, a non-finite
 // normalised value or coefficient, or a coordinate beyond 64 bits).
 std::optional<MarkCorner> mapPoint(float referenceImpedance, float realPart, float imaginaryPart);
+
+// Maps point i, realParts[i] + j·imaginaryParts[i], into corners[i] as
+// mapPoint does, in order, until one cannot be mapped; returns how many
+// were (all of them when none fails). The spans have one size. Points are
+// independent, so their arithmetic overlaps.
+std::size_t mapPoints(float referenceImpedance, std::span<const float> realParts,
+                      std::span<const float> imaginaryParts, std::span<MarkCorner> corners);
 
 }  // namespace zchart
 

@@ -126,6 +126,44 @@ inline std::optional<std::int64_t> cornerCoordinate(float coefficient) {
   return static_cast<std::int64_t>(plotUnits) - 1;
 }
 
+// Whether every number within `errorBound` of a coefficient part's value
+// in double, and whatever that can round to in single, gives one corner
+// coordinate; if so, `coordinate` is set to it. Rounding to single moves the
+// part by at most 2^-24 of it (2^-150 when subnormal) and forming 100 ·
+// value in double by 2^-53 of that, so the margin holds both with room for
+// its own roundings: when no integer, zero included, lies within it,
+// truncation gives one answer for all of them.
+inline bool screenedCornerCoordinate(double value, double errorBound, std::int64_t& coordinate) {
+  if (!(std::fabs(value) <= 2.0)) return false;
+  const double plotUnits = 100.0 * value;
+  const double margin = 100.0 * (0x1p-23 * std::fabs(value) + 2.0 * errorBound) + 0x1p-40;
+  const double low = plotUnits - margin;
+  const double high = plotUnits + margin;
+  const auto truncated = static_cast<std::int64_t>(low);
+  coordinate = truncated - 1;
+  // Bitwise, not short-circuit: the sign of a part is a coin toss, and a
+  // branch on it would be mispredicted half the time.
+  return ((low > 0.0) | (high < 0.0)) & (truncated == static_cast<std::int64_t>(high));
+}
+
+// Whether double arithmetic provably gives the corner of the normalised
+// impedance r + jx that an arithmetic with a 64-bit significand gives; if
+// so, `corner` is set to it. Otherwise the point is left to that arithmetic.
+// (Plain results rather than optionals keep the loop over a batch free of
+// round trips through memory.)
+inline bool screenedMarkCorner(float r, float x, MarkCorner& corner) {
+  if (!std::isfinite(r) || !std::isfinite(x)) return false;
+  const auto inDouble = doubleCoefficient(r, x);
+  if (!inDouble) return false;
+  if (!screenedCornerCoordinate(inDouble->u, inDouble->uErrorBound, corner.x)) return false;
+  // v is zero only when x is, and then zero in both arithmetics.
+  if (x == 0.0f) {
+    corner.y = -1;
+    return true;
+  }
+  return screenedCornerCoordinate(inDouble->v, inDouble->vErrorBound, corner.y);
+}
+
 // mapPoint in `Extended`.
 template <class Extended>
 std::optional<MarkCorner> mapPointIn(float referenceImpedance, float realPart, float imaginaryPart) {

@@ -1,0 +1,178 @@
+// The double-arithmetic screen that decides most corners: where it takes a
+// point it must give the corner of the full computation with a 64-bit
+// significand, and it must leave every point whose 100 · u or 100 · v lies
+// too near an integer to that computation.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "plot/point_mapping.h"
+#include "plot/point_mapping_arithmetic.h"
+#include "plot/software_extended.h"
+#if LDBL_MANT_DIG == 64
+#include "plot/native_extended.h"
+#endif
+
+namespace zchart {
+namespace {
+
+std::string where(float r, float x) {
+  std::ostringstream text;
+  text << std::hexfloat << "r " << r << ", x " << x;
+  return text.str();
+}
+
+std::optional<std::int64_t> screenedCoordinate(double value, double errorBound) {
+  std::int64_t coordinate = 0;
+  if (!detail::screenedCornerCoordinate(value, errorBound, coordinate)) return std::nullopt;
+  return coordinate;
+}
+
+TEST(CornerScreen, TakesACoordinateOnlyWhenNoIntegerIsNear) {
+  const struct {
+    double value;
+    double errorBound;
+    std::optional<std::int64_t> expected;
+  } rows[] = {
+      {0.123, 0x1p-50, 11},
+      {-0.123, 0x1p-50, -13},      // truncated toward zero: -12, less one
+      {0.00999, 0x1p-50, -1},
+      {-0.00999, 0x1p-50, -1},
+      {0.5, 0.0, std::nullopt},    // 100 u is an integer
+      {0.0, 0.0, std::nullopt},    // and so is zero
+      {0.5 + 0x1p-40, 0.0, std::nullopt},  // nearer than single's rounding
+      {0.5 + 0x1p-20, 0.0, 49},
+      {0.5 + 0x1p-20, 0x1p-20, std::nullopt},  // the bound reaches 0.5
+      {-0.5 - 0x1p-20, 0.0, -51},
+      {1.999, 0x1p-50, 198},
+      {2.5, 0.0, std::nullopt},    // beyond what the screen takes
+      {-3.0e10, 0.0, std::nullopt},
+      {INFINITY, 0.0, std::nullopt},
+      {NAN, 0.0, std::nullopt},
+  };
+  for (const auto& row : rows) {
+    std::ostringstream text;
+    text << std::hexfloat << row.value << " within " << row.errorBound;
+    EXPECT_EQ(screenedCoordinate(row.value, row.errorBound), row.expected) << text.str();
+  }
+}
+
+struct Point {
+  float r;
+  float x;
+};
+
+// Normalised impedances whose u lies a few singles from k/100: on the real
+// axis u = 1 − 2/(r + 1), so r = 2/(1 − u) − 1, and each r's neighbours step
+// u across the boundary; x a hair off the axis moves v close to zero as well.
+std::vector<Point> pointsNearBoundaries() {
+  std::vector<Point> points;
+  for (int k = -99; k <= 99; ++k) {
+    const double u = k / 100.0;
+    const float r = static_cast<float>(2.0 / (1.0 - u) - 1.0);
+    for (int step = -40; step <= 40; ++step) {
+      const float nearby = std::bit_cast<float>(std::bit_cast<std::uint32_t>(r) + static_cast<std::uint32_t>(step));
+      for (const float x : {0.0f, -0.0f, 0x1p-30f, -0x1p-12f, 0.37f}) points.push_back({nearby, x});
+    }
+  }
+  return points;
+}
+
+std::vector<Point> measuredPoints() {
+  std::vector<Point> points;
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> resistance(0.0f, 500.0f);
+  std::uniform_real_distribution<float> reactance(-500.0f, 500.0f);
+  std::uniform_real_distribution<float> anywhere(-1e4f, 1e4f);
+  for (int i = 0; i < 100000; ++i) points.push_back({resistance(random) / 50.0f, reactance(random) / 50.0f});
+  for (int i = 0; i < 100000; ++i) points.push_back({anywhere(random) / 50.0f, anywhere(random) / 50.0f});
+  for (const float r : {0.0f, -0.0f, 1.0f, -1.0f, FLT_MAX, -FLT_MAX, 0x1p-149f, INFINITY, NAN}) {
+    for (const float x : {0.0f, -0.0f, 1.0f, -1.0f, FLT_MAX, 0x1p-149f, -INFINITY, NAN}) points.push_back({r, x});
+  }
+  return points;
+}
+
+// Checks each point the screen takes against `full`; returns how many it took.
+template <class FullMapping>
+int checkAgainst(const std::vector<Point>& points, FullMapping full) {
+  int taken = 0;
+  for (const Point& point : points) {
+    MarkCorner corner{};
+    if (!detail::screenedMarkCorner(point.r, point.x, corner)) continue;
+    ++taken;
+    const std::optional<MarkCorner> expected = full(point.r, point.x);
+    EXPECT_TRUE(expected && *expected == corner)
+        << where(point.r, point.x) << ": screened " << corner.x << "," << corner.y;
+    if (testing::Test::HasFailure()) break;
+  }
+  return taken;
+}
+
+TEST(CornerScreen, TakesNearlyEveryMeasuredPointWithTheFullComputationsCorner) {
+  const std::vector<Point> points = measuredPoints();
+  const int taken = checkAgainst(points, [](float r, float x) {
+    return detail::mapPointIn<SoftwareExtended>(1.0f, r, x);
+  });
+  EXPECT_GT(taken, static_cast<int>(points.size() * 99 / 100));
+}
+
+TEST(CornerScreen, LeavesPointsNearAnIntegerToTheFullComputation) {
+  const std::vector<Point> points = pointsNearBoundaries();
+  const int taken = checkAgainst(points, [](float r, float x) {
+    return detail::mapPointIn<SoftwareExtended>(1.0f, r, x);
+  });
+  // Both kinds occur, so the boundary itself was tried.
+  EXPECT_GT(taken, 0);
+  EXPECT_LT(taken, static_cast<int>(points.size()));
+}
+
+#if LDBL_MANT_DIG == 64
+TEST(CornerScreen, AgreesWithTheX87) {
+  std::vector<Point> points = pointsNearBoundaries();
+  const std::vector<Point> measured = measuredPoints();
+  points.insert(points.end(), measured.begin(), measured.end());
+  checkAgainst(points, [](float r, float x) { return detail::mapPointIn<NativeExtended>(1.0f, r, x); });
+}
+#endif
+
+// A batch stops at the first point that cannot be mapped, with every point
+// before it mapped as one at a time; points the screen leaves (a matched
+// load, a zero reference impedance) are still mapped.
+TEST(MapPoints, MapsABatchAsOnePointAtATimeUpToTheFirstFailure) {
+  const struct {
+    float referenceImpedance;
+    std::vector<float> realParts;
+    std::vector<float> imaginaryParts;
+    std::size_t mapped;
+  } rows[] = {
+      {50.0f, {50.0f, 0.0f, 25.0f, 1e9f, 75.0f}, {0.0f, 0.0f, -25.0f, 3.0f, 10.0f}, 5},
+      {50.0f, {10.0f, 20.0f, -50.0f, 40.0f}, {1.0f, 2.0f, 0.0f, 4.0f}, 2},  // m = 0 at the third
+      {50.0f, {10.0f, -50.0f, 30.0f}, {1.0f, 5e-19f, 3.0f}, 1},  // v = 2 · 10^20
+      {0.0f, {10.0f, 20.0f}, {1.0f, 2.0f}, 0},
+  };
+  for (const auto& row : rows) {
+    std::vector<MarkCorner> corners(row.realParts.size());
+    const std::size_t mapped = mapPoints(row.referenceImpedance, row.realParts, row.imaginaryParts, corners);
+    EXPECT_EQ(mapped, row.mapped);
+    for (std::size_t i = 0; i < row.realParts.size(); ++i) {
+      const auto single = mapPoint(row.referenceImpedance, row.realParts[i], row.imaginaryParts[i]);
+      if (i < mapped) {
+        ASSERT_TRUE(single) << i;
+        EXPECT_EQ(corners[i], *single) << i;
+      } else if (i == mapped) {
+        EXPECT_FALSE(single) << i;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zchart
