@@ -15,10 +15,15 @@ namespace zchart {
 class CharacterStream {
  public:
   static constexpr int kEnd = -1;
-  static constexpr std::size_t kBlockSize = 512 * 1024;
+  static constexpr std::size_t kBlockSize = 1024 * 1024;
+  // Readable bytes after the NUL that ends buffered(), for scans that load
+  // several bytes at once.
+  static constexpr std::size_t kReadAhead = 32;
 
+  // The block is zeroed once, so that what a scan loads past the NUL is
+  // always initialised.
   explicit CharacterStream(ByteSource& source)
-      : source_(source), block_(std::make_unique_for_overwrite<char[]>(kBlockSize + 1)) {}
+      : source_(source), block_(std::make_unique<char[]>(kBlockSize + 1 + kReadAhead)) {}
   CharacterStream(const CharacterStream&) = delete;
   CharacterStream& operator=(const CharacterStream&) = delete;
 
@@ -47,7 +52,8 @@ class CharacterStream {
   // The characters already read in, from the next one on: a caller may
   // scan them in place and then take() as many as it used. Empty only at
   // the end of the input. A NUL byte always follows them, so that a scan
-  // for digits or white space stops at the end without counting.
+  // for digits or white space stops at the end without counting, and then
+  // kReadAhead more bytes that may be loaded but mean nothing.
   std::string_view buffered() {
     if (position_ == limit_) refill();
     return std::string_view(block_.get() + position_, limit_ - position_);

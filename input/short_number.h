@@ -1,17 +1,19 @@
 #ifndef ZCHART_INPUT_SHORT_NUMBER_H
 #define ZCHART_INPUT_SHORT_NUMBER_H
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace zchart {
 
 // The fast readings of values that lie whole in the text already read in:
 // scanned in place with a pointer, the mantissa built as an integer as it
 // goes. Each takes the text [first, last), which must be followed by a NUL
-// byte (the character stream keeps one there), and gives where the value
-// ends and the value the full reading would give, or a null end when the
-// full reading must decide: the value runs to `last`, is no value, or is
-// too long to convert here.
+// byte and 32 more readable bytes (the character stream keeps them there),
+// and gives where the value ends and the value the full reading would give,
+// or a null end when the full reading must decide: the value runs to
+// `last`, is no value, or is too long to convert here.
 template <typename Value>
 struct ShortValue {
   const char* end;
@@ -42,13 +44,8 @@ inline const char* takeDigits(const char* first, std::uint64_t& mantissa) {
   }
 }
 
-}  // namespace detail
-
-// A real number of at most eight significant digits whose decimal point and
-// exponent put it within 10^±10 of an integer of at most 2^24: both are
-// exact in single precision, so one operation rounds correctly.
-inline ShortValue<float> scanShortReal(const char* first, const char* last) {
-  using namespace detail;
+// scanShortReal a character at a time, for any length and an exponent.
+inline ShortValue<float> scanShortRealByCharacters(const char* first, const char* last) {
   constexpr ShortValue<float> kUndecided{nullptr, 0.0f};
   const char* p = first;
   bool negative = false;
@@ -97,6 +94,80 @@ inline ShortValue<float> scanShortReal(const char* first, const char* last) {
   return {p, negative ? -magnitude : magnitude};
 }
 
+// Eight bytes from `p` as one integer with the first in its lowest byte.
+inline std::uint64_t loadEightBytes(const char* p) {
+  std::uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, p, sizeof word);
+  } else {
+    for (int i = 0; i < 8; ++i) word |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  }
+  return word;
+}
+
+// The number that eight digit values written as bytes give, the first in
+// the lowest byte and the most significant: neighbours are joined into
+// two-digit values, those into four-digit ones, those into the whole, each
+// step one multiplication that no lane overflows.
+inline std::uint64_t eightDigitsValue(std::uint64_t digits) {
+  digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFu;
+  digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFu;
+  return (digits * 10000 + (digits >> 32)) & 0xFFFFFFFFu;
+}
+
+// A byte's top bit is set here when it is below '0' (the subtraction wraps)
+// or above '9' (the addition reaches 0x80, or the subtraction does for
+// bytes from 0xB0). Carries and borrows run only upward, so the flags are
+// exact up to the first byte that is no digit, and that one's is set.
+inline std::uint64_t noDigitFlags(std::uint64_t word) {
+  return ((word + 0x4646464646464646u) | (word - 0x3030303030303030u)) & 0x8080808080808080u;
+}
+
+}  // namespace detail
+
+// A real number of at most eight significant digits whose decimal point and
+// exponent put it within 10^±10 of an integer of at most 2^24: both are
+// exact in single precision, so one operation rounds correctly. The usual
+// plain decimal, at most seven bytes after the sign with no exponent, is
+// taken from one eight-byte word without a branch on its shape; the rest
+// go a character at a time.
+inline ShortValue<float> scanShortReal(const char* first, const char* last) {
+  using namespace detail;
+  constexpr ShortValue<float> kUndecided{nullptr, 0.0f};
+  const char* p = first;
+  const bool negative = *p == '-';
+  p += (*p == '-') | (*p == '+');
+  const std::uint64_t word = loadEightBytes(p);
+  // 8 when the word holds digits only.
+  const auto integerEnd = static_cast<unsigned>(std::countr_zero(noDigitFlags(word))) / 8;
+  const bool point = p[integerEnd] == '.';
+  // With the point read as a '0', the digits after it continue the run.
+  const std::uint64_t pointAsZero = word + (std::uint64_t{point} << ((8 * integerEnd + 1) & 63));
+  const auto fractionEnd = static_cast<unsigned>(std::countr_zero(noDigitFlags(pointAsZero))) / 8;
+  const unsigned end = point ? fractionEnd : integerEnd;
+  if (integerEnd >= 8 || end >= 8) return scanShortRealByCharacters(first, last);
+  p += end;
+  // 'E' | 0x20 is 'e', and no other byte gives it.
+  if ((*p | 0x20) == 'e') return scanShortRealByCharacters(first, last);
+  const unsigned digits = end - unsigned{point};
+  if (p == last || digits == 0) return kUndecided;
+
+  // The digit values with the point taken out: what lies above it moves
+  // down a byte. Then the digits go to the top, zeros beneath them.
+  const std::uint64_t digitValues = pointAsZero & 0x0F0F0F0F0F0F0F0Fu;
+  const std::uint64_t belowPoint = (std::uint64_t{1} << (8 * integerEnd)) - 1;
+  const std::uint64_t joined =
+      point ? (digitValues & belowPoint) | ((digitValues >> 8) & ~belowPoint) : digitValues;
+  const std::uint64_t mantissa = eightDigitsValue(joined << (64 - 8 * digits));
+  if (mantissa > kLargestExactInteger) return kUndecided;
+  const unsigned fractionDigits = point ? end - integerEnd - 1 : 0;
+  const float magnitude = static_cast<float>(mantissa) / kExactPowersOfTen[fractionDigits];
+  // The sign as a bit, not a branch: signs of measured reactances are a coin
+  // toss to a branch predictor.
+  const std::uint32_t sign = std::uint32_t{negative} << 31;
+  return {p, std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) ^ sign)};
+}
+
 // Decimal digits after an optional sign, taken modulo 65536.
 inline ShortValue<std::int16_t> scanShortInteger(const char* first, const char* last) {
   using namespace detail;
@@ -117,10 +188,13 @@ inline ShortValue<std::int16_t> scanShortInteger(const char* first, const char* 
 // The first character from `first` on that is not white space: `last` at
 // the latest, as the NUL after the text is none.
 inline const char* skipShortWhiteSpace(const char* first) {
-  for (;; ++first) {
+  // Every byte above the blank is no white space: one test for the usual case.
+  while (static_cast<unsigned char>(*first) <= ' ') {
     const auto c = static_cast<unsigned char>(*first);
     if (c != ' ' && c - 0x09u > 0x0Du - 0x09u) return first;
+    ++first;
   }
+  return first;
 }
 
 }  // namespace zchart
