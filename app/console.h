@@ -21,11 +21,11 @@ class Console {
 
   void print(std::string_view text);
   void printInteger(std::int64_t value);
-  void printProgressDot() {
+  void printProgressDots(std::size_t count) {
     if (display_ == Display::AtOnce) {
-      printDotAtOnce();
+      for (std::size_t i = 0; i < count; ++i) printDotAtOnce();
     } else {
-      ++pendingDots_;
+      pendingDots_ += count;
     }
   }
   // Sends everything printed from now on to `sink`; what was printed so far

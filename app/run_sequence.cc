@@ -70,6 +70,7 @@ int Run::execute(std::string_view plotFileName, std::int16_t resolution) {
   std::array<PointRecord, kBatchSize> points;
   std::array<float, kBatchSize> realParts;
   std::array<float, kBatchSize> imaginaryParts;
+  std::array<std::int16_t, kBatchSize> penNumbers;
   std::array<MarkCorner, kBatchSize> corners;
   for (std::uint64_t plotted = 0;;) {
     std::size_t count = reader_.readBufferedPointRecords(points);
@@ -83,13 +84,12 @@ int Run::execute(std::string_view plotFileName, std::int16_t resolution) {
     for (std::size_t i = 0; i < count; ++i) {
       realParts[i] = points[i].realPart;
       imaginaryParts[i] = points[i].imaginaryPart;
+      penNumbers[i] = points[i].penNumber;
     }
     const std::size_t mapped = mapPoints(referenceImpedance.value, std::span(realParts.data(), count),
                                          std::span(imaginaryParts.data(), count), corners);
-    for (std::size_t i = 0; i < mapped; ++i) {
-      console_.printProgressDot();
-      writeMarkRecord(plot_, points[i].penNumber, corners[i]);
-    }
+    writeMarkRecords(plot_, std::span(penNumbers.data(), mapped), std::span(corners.data(), mapped));
+    console_.printProgressDots(mapped);
     plotted += mapped;
     if (mapped < count) {
       console_.print(messages::kCannotCompute);

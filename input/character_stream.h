@@ -15,7 +15,10 @@ namespace zchart {
 class CharacterStream {
  public:
   static constexpr int kEnd = -1;
-  static constexpr std::size_t kBlockSize = 1024 * 1024;
+  // Small enough to stay in the processor's cache from one read to the
+  // next, so that the kernel's copy into it is cheap: with 1 MiB blocks a
+  // whole run took a seventh longer.
+  static constexpr std::size_t kBlockSize = 64 * 1024;
   // Readable bytes after the NUL that ends buffered(), for scans that load
   // several bytes at once.
   static constexpr std::size_t kReadAhead = 32;

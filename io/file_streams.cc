@@ -65,6 +65,12 @@ bool truncateTo(int descriptor, std::uint64_t size) {
   return ::_chsize_s(descriptor, static_cast<__int64>(size)) == 0;
 }
 
+std::optional<std::uint64_t> sizeOf(int descriptor) {
+  const __int64 size = ::_filelengthi64(descriptor);
+  if (size < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(size);
+}
+
 // The C runtime counts in unsigned int; a larger request is served in parts.
 unsigned int transferCount(std::size_t size) {
   return static_cast<unsigned int>(size < INT_MAX ? size : INT_MAX);
@@ -130,6 +136,12 @@ bool isRegularFile(int descriptor) {
 
 bool truncateTo(int descriptor, std::uint64_t size) {
   return ::ftruncate(descriptor, static_cast<off_t>(size)) == 0;
+}
+
+std::optional<std::uint64_t> sizeOf(int descriptor) {
+  struct stat status;
+  if (::fstat(descriptor, &status) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(status.st_size);
 }
 
 ssize_t readBytes(int descriptor, char* bytes, std::size_t size) { return ::read(descriptor, bytes, size); }
@@ -214,6 +226,10 @@ FileSink::~FileSink() { close(); }
 
 bool FileSink::discardContents() {
   if (!isRegularFile(descriptor_)) return true;
+  // An empty file is left alone: truncating it would gain nothing, and on
+  // some file systems (ext4) a truncated file is flushed to disk when it is
+  // closed, tens of milliseconds for a large plot.
+  if (sizeOf(descriptor_) == std::uint64_t{0}) return true;
   return truncateTo(descriptor_, 0);
 }
 

@@ -1,5 +1,6 @@
 #include "plot/mark_record.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -57,18 +58,34 @@ char* appendText(char* out, std::string_view text) {
 // the padding of one table copy.
 constexpr std::size_t kLongestRecord = 2 + 6 + 3 + 20 + 1 + 20 + 8 + 8;
 
-}  // namespace
-
-void writeMarkRecord(BufferedOutput& plotFile, std::int16_t penNumber, MarkCorner corner) {
-  char* out = plotFile.reserve(kLongestRecord);
+char* appendMarkRecord(char* out, std::int16_t penNumber, MarkCorner corner) {
   out = appendText(out, "SP");
   out = appendInteger(out, penNumber);
   out = appendText(out, ";PU");
   out = appendInteger(out, corner.x);
   *out++ = ',';
   out = appendInteger(out, corner.y);
-  out = appendText(out, ";ER2,2\r\n");
-  plotFile.commit(out);
+  return appendText(out, ";ER2,2\r\n");
+}
+
+}  // namespace
+
+void writeMarkRecord(BufferedOutput& plotFile, std::int16_t penNumber, MarkCorner corner) {
+  writeMarkRecords(plotFile, std::span(&penNumber, 1), std::span(&corner, 1));
+}
+
+void writeMarkRecords(BufferedOutput& plotFile, std::span<const std::int16_t> penNumbers,
+                      std::span<const MarkCorner> corners) {
+  // Room for as many records at once as the buffer holds, so that each
+  // record is plain copies.
+  const std::size_t recordsAtOnce = plotFile.capacity() / kLongestRecord;
+  for (std::size_t first = 0; first < corners.size();) {
+    const std::size_t last = std::min(corners.size(), first + recordsAtOnce);
+    char* out = plotFile.reserve(kLongestRecord * (last - first));
+    for (std::size_t i = first; i < last; ++i) out = appendMarkRecord(out, penNumbers[i], corners[i]);
+    plotFile.commit(out);
+    first = last;
+  }
 }
 
 }  // namespace zchart

@@ -126,19 +126,25 @@ inline std::optional<std::int64_t> cornerCoordinate(float coefficient) {
   return static_cast<std::int64_t>(plotUnits) - 1;
 }
 
-// Whether every number within `errorBound` of a coefficient part's value
-// in double, and whatever that can round to in single, gives one corner
-// coordinate; if so, `coordinate` is set to it. Rounding to single moves the
-// part by at most 2^-24 of it (2^-150 when subnormal) and forming 100 ·
-// value in double by 2^-53 of that, so the margin holds both with room for
-// its own roundings: when no integer, zero included, lies within it,
-// truncation gives one answer for all of them.
-inline bool screenedCornerCoordinate(double value, double errorBound, std::int64_t& coordinate) {
-  if (!(std::fabs(value) <= 2.0)) return false;
-  const double plotUnits = 100.0 * value;
-  const double margin = 100.0 * (0x1p-23 * std::fabs(value) + 2.0 * errorBound) + 0x1p-40;
-  const double low = plotUnits - margin;
-  const double high = plotUnits + margin;
+// How far 100 · u (or v) computed in double may lie from 100 times the
+// part computed with a 64-bit significand and then rounded to single, for
+// parts within ±2: rounding to single moves a part by 2^-24 of it (2^-150
+// when subnormal), the double part lies within 2^-50 (|q| + |u|) ≤ 5 · 2^-50
+// of the extended one (see doubleCoefficient; |q| ≤ 1 + |u|), and forming
+// 100 · u in double adds 2^-53 of it. That is below 100 · 2^-23 + 2^-39; the
+// margin doubles the first term, which covers the rest and the margin's
+// own use.
+inline constexpr double kCornerMargin = 100.0 * 0x1p-22;
+inline constexpr double kLargestScreenedPart = 2.0;
+
+// Whether every number within kCornerMargin of 100 · part truncates alike,
+// which holds when no integer, zero included, lies within it; if so,
+// `coordinate` is set to that truncation less one. `part` must lie within
+// ±kLargestScreenedPart.
+inline bool screenedCornerCoordinate(double part, std::int64_t& coordinate) {
+  const double plotUnits = 100.0 * part;
+  const double low = plotUnits - kCornerMargin;
+  const double high = plotUnits + kCornerMargin;
   const auto truncated = static_cast<std::int64_t>(low);
   coordinate = truncated - 1;
   // Bitwise, not short-circuit: the sign of a part is a coin toss, and a
@@ -149,19 +155,25 @@ inline bool screenedCornerCoordinate(double value, double errorBound, std::int64
 // Whether double arithmetic provably gives the corner of the normalised
 // impedance r + jx that an arithmetic with a 64-bit significand gives; if
 // so, `corner` is set to it. Otherwise the point is left to that arithmetic.
-// (Plain results rather than optionals keep the loop over a batch free of
-// round trips through memory.)
+// The steps are doubleCoefficient's, so its error bounds hold. (Plain
+// results rather than optionals keep the loop over a batch free of round
+// trips through memory.)
 inline bool screenedMarkCorner(float r, float x, MarkCorner& corner) {
   if (!std::isfinite(r) || !std::isfinite(x)) return false;
-  const auto inDouble = doubleCoefficient(r, x);
-  if (!inDouble) return false;
-  if (!screenedCornerCoordinate(inDouble->u, inDouble->uErrorBound, corner.x)) return false;
+  const double rPlusOne = static_cast<double>(r) + 1.0;
+  const double xDouble = x;
+  // m = 0 makes u NaN, which is refused below.
+  const double m = rPlusOne * rPlusOne + xDouble * xDouble;
+  const double u = 1.0 - (rPlusOne * 2.0) / m;
+  const double v = (xDouble * 2.0) / m;
+  if (!(std::fabs(u) <= kLargestScreenedPart && std::fabs(v) <= kLargestScreenedPart)) return false;
+  const bool xScreened = screenedCornerCoordinate(u, corner.x);
+  std::int64_t cornerY = 0;
+  const bool yScreened = screenedCornerCoordinate(v, cornerY);
   // v is zero only when x is, and then zero in both arithmetics.
-  if (x == 0.0f) {
-    corner.y = -1;
-    return true;
-  }
-  return screenedCornerCoordinate(inDouble->v, inDouble->vErrorBound, corner.y);
+  const bool onRealAxis = x == 0.0f;
+  corner.y = onRealAxis ? -1 : cornerY;
+  return xScreened & (onRealAxis | yScreened);
 }
 
 // mapPoint in `Extended`.

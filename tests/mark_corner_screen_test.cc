@@ -30,38 +30,39 @@ std::string where(float r, float x) {
   return text.str();
 }
 
-std::optional<std::int64_t> screenedCoordinate(double value, double errorBound) {
+std::optional<std::int64_t> screenedCoordinate(double part) {
   std::int64_t coordinate = 0;
-  if (!detail::screenedCornerCoordinate(value, errorBound, coordinate)) return std::nullopt;
+  if (!detail::screenedCornerCoordinate(part, coordinate)) return std::nullopt;
   return coordinate;
 }
 
+// The margin is 100 · 2^-22, about 2.4e-5 plot units.
 TEST(CornerScreen, TakesACoordinateOnlyWhenNoIntegerIsNear) {
   const struct {
-    double value;
-    double errorBound;
+    double part;
     std::optional<std::int64_t> expected;
   } rows[] = {
-      {0.123, 0x1p-50, 11},
-      {-0.123, 0x1p-50, -13},      // truncated toward zero: -12, less one
-      {0.00999, 0x1p-50, -1},
-      {-0.00999, 0x1p-50, -1},
-      {0.5, 0.0, std::nullopt},    // 100 u is an integer
-      {0.0, 0.0, std::nullopt},    // and so is zero
-      {0.5 + 0x1p-40, 0.0, std::nullopt},  // nearer than single's rounding
-      {0.5 + 0x1p-20, 0.0, 49},
-      {0.5 + 0x1p-20, 0x1p-20, std::nullopt},  // the bound reaches 0.5
-      {-0.5 - 0x1p-20, 0.0, -51},
-      {1.999, 0x1p-50, 198},
-      {2.5, 0.0, std::nullopt},    // beyond what the screen takes
-      {-3.0e10, 0.0, std::nullopt},
-      {INFINITY, 0.0, std::nullopt},
-      {NAN, 0.0, std::nullopt},
+      {0.123, 11},
+      {-0.123, -13},               // truncated toward zero: -12, less one
+      {0.00999, -1},
+      {-0.00999, -1},
+      {0.5, std::nullopt},         // 100 u is an integer
+      {0.0, std::nullopt},         // and so is zero
+      {-0.0, std::nullopt},
+      {0.5 + 0x1p-40, std::nullopt},
+      {0.5 + 0x1p-24, std::nullopt},  // 6e-6 from 50: within the margin
+      {0.5 - 0x1p-24, std::nullopt},
+      {0.5 + 0x1p-20, 49},         // 9.5e-5 from it: beyond
+      {0.5 - 0x1p-20, 48},
+      {-0.5 - 0x1p-20, -51},
+      {-0.5 + 0x1p-20, -50},
+      {1.999, 198},
+      {-2.0, std::nullopt},
   };
   for (const auto& row : rows) {
     std::ostringstream text;
-    text << std::hexfloat << row.value << " within " << row.errorBound;
-    EXPECT_EQ(screenedCoordinate(row.value, row.errorBound), row.expected) << text.str();
+    text << std::hexfloat << row.part;
+    EXPECT_EQ(screenedCoordinate(row.part), row.expected) << text.str();
   }
 }
 
