@@ -153,14 +153,14 @@ inline ShortValue<float> scanShortReal(const char* first, const char* last) {
   if (p == last || digits == 0) return kUndecided;
 
   // The digit values with the point taken out: what lies above it moves
-  // down a byte. Then the digits go to the top, zeros beneath them.
+  // down a byte. Then the digits go to the top, zeros beneath them. Masks
+  // rather than branches, as whether a value has decimals varies.
   const std::uint64_t digitValues = pointAsZero & 0x0F0F0F0F0F0F0F0Fu;
-  const std::uint64_t belowPoint = (std::uint64_t{1} << (8 * integerEnd)) - 1;
-  const std::uint64_t joined =
-      point ? (digitValues & belowPoint) | ((digitValues >> 8) & ~belowPoint) : digitValues;
+  const std::uint64_t kept = ((std::uint64_t{1} << (8 * integerEnd)) - 1) | (std::uint64_t{point} - 1);
+  const std::uint64_t joined = (digitValues & kept) | ((digitValues >> 8) & ~kept);
   const std::uint64_t mantissa = eightDigitsValue(joined << (64 - 8 * digits));
   if (mantissa > kLargestExactInteger) return kUndecided;
-  const unsigned fractionDigits = point ? end - integerEnd - 1 : 0;
+  const unsigned fractionDigits = end - integerEnd - unsigned{point};
   const float magnitude = static_cast<float>(mantissa) / kExactPowersOfTen[fractionDigits];
   // The sign as a bit, not a branch: signs of measured reactances are a coin
   // toss to a branch predictor.
@@ -172,6 +172,12 @@ inline ShortValue<float> scanShortReal(const char* first, const char* last) {
 inline ShortValue<std::int16_t> scanShortInteger(const char* first, const char* last) {
   using namespace detail;
   constexpr ShortValue<std::int16_t> kUndecided{nullptr, 0};
+  // A single digit, as pen numbers are, without the loop.
+  const unsigned firstDigit = static_cast<unsigned char>(first[0]) - unsigned{'0'};
+  const unsigned secondDigit = static_cast<unsigned char>(first[1]) - unsigned{'0'};
+  if (firstDigit <= 9 && secondDigit > 9 && first + 1 != last) {
+    return {first + 1, static_cast<std::int16_t>(firstDigit)};
+  }
   const char* p = first;
   const bool negative = *p == '-';
   if (*p == '+' || *p == '-') ++p;
