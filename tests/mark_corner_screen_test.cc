@@ -4,12 +4,14 @@
 // too near an integer to that computation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -143,6 +145,42 @@ TEST(CornerScreen, AgreesWithTheX87) {
   checkAgainst(points, [](float r, float x) { return detail::mapPointIn<NativeExtended>(1.0f, r, x); });
 }
 #endif
+
+// Batches, taken two points at a time where the processor allows, give
+// each point the corner that mapping it alone gives, and stop where that
+// fails.
+TEST(MapPoints, MapEveryKindOfPointAsOneAtATime) {
+  std::vector<Point> points = pointsNearBoundaries();
+  const std::vector<Point> measured = measuredPoints();
+  points.insert(points.end(), measured.begin(), measured.end());
+  for (const float referenceImpedance : {1.0f, 50.0f, 0.0f}) {
+    std::vector<float> realParts;
+    std::vector<float> imaginaryParts;
+    for (const Point& point : points) {
+      realParts.push_back(point.r * referenceImpedance);
+      imaginaryParts.push_back(point.x * referenceImpedance);
+    }
+    std::vector<MarkCorner> corners(points.size());
+    for (std::size_t first = 0; first < points.size();) {
+      const std::size_t size = std::min<std::size_t>(64, points.size() - first);
+      const std::size_t mapped =
+          mapPoints(referenceImpedance, std::span(realParts).subspan(first, size),
+                    std::span(imaginaryParts).subspan(first, size), std::span(corners).subspan(first, size));
+      ASSERT_LE(mapped, size);
+      for (std::size_t i = first; i < first + mapped; ++i) {
+        const auto single = mapPoint(referenceImpedance, realParts[i], imaginaryParts[i]);
+        ASSERT_TRUE(single && *single == corners[i])
+            << where(realParts[i], imaginaryParts[i]) << " against " << referenceImpedance;
+      }
+      if (mapped < size) {
+        const std::size_t failed = first + mapped;
+        ASSERT_FALSE(mapPoint(referenceImpedance, realParts[failed], imaginaryParts[failed]))
+            << where(realParts[failed], imaginaryParts[failed]) << " against " << referenceImpedance;
+      }
+      first += mapped < size ? mapped + 1 : mapped;  // past the point that failed
+    }
+  }
+}
 
 // A batch stops at the first point that cannot be mapped, with every point
 // before it mapped as one at a time; points the screen leaves (a matched
