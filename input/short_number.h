@@ -194,7 +194,10 @@ inline ShortValue<std::int16_t> scanShortInteger(const char* first, const char* 
 // The first character from `first` on that is not white space: `last` at
 // the latest, as the NUL after the text is none.
 inline const char* skipShortWhiteSpace(const char* first) {
-  // Every byte above the blank is no white space: one test for the usual case.
+  // The usual cases first: one blank or LF before a value, or none. Every
+  // byte above the blank is no white space.
+  const auto next = static_cast<unsigned char>(first[1]);
+  if (next > ' ' && (*first == ' ' || *first == '\n')) return first + 1;
   while (static_cast<unsigned char>(*first) <= ' ') {
     const auto c = static_cast<unsigned char>(*first);
     if (c != ' ' && c - 0x09u > 0x0Du - 0x09u) return first;
