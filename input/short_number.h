@@ -128,7 +128,7 @@ inline std::uint64_t noDigitFlags(std::uint64_t word) {
 // A real number of at most eight significant digits whose decimal point and
 // exponent put it within 10^±10 of an integer of at most 2^24: both are
 // exact in single precision, so one operation rounds correctly. The usual
-// plain decimal, at most seven bytes after the sign with no exponent, is
+// plain decimal, at most eight bytes after the sign with no exponent, is
 // taken from one eight-byte word without a branch on its shape; the rest
 // go a character at a time.
 inline ShortValue<float> scanShortReal(const char* first, const char* last) {
@@ -140,12 +140,13 @@ inline ShortValue<float> scanShortReal(const char* first, const char* last) {
   const std::uint64_t word = loadEightBytes(p);
   // 8 when the word holds digits only.
   const auto integerEnd = static_cast<unsigned>(std::countr_zero(noDigitFlags(word))) / 8;
-  const bool point = p[integerEnd] == '.';
+  const bool point = (integerEnd < 8) & (p[integerEnd] == '.');
   // With the point read as a '0', the digits after it continue the run.
   const std::uint64_t pointAsZero = word + (std::uint64_t{point} << ((8 * integerEnd + 1) & 63));
   const auto fractionEnd = static_cast<unsigned>(std::countr_zero(noDigitFlags(pointAsZero))) / 8;
   const unsigned end = point ? fractionEnd : integerEnd;
-  if (integerEnd >= 8 || end >= 8) return scanShortRealByCharacters(first, last);
+  // A value that fills the word must end right after it.
+  if (end == 8 && (isDigit(p[8]) || p[8] == '.')) return scanShortRealByCharacters(first, last);
   p += end;
   // 'E' | 0x20 is 'e', and no other byte gives it.
   if ((*p | 0x20) == 'e') return scanShortRealByCharacters(first, last);
@@ -156,7 +157,7 @@ inline ShortValue<float> scanShortReal(const char* first, const char* last) {
   // down a byte. Then the digits go to the top, zeros beneath them. Masks
   // rather than branches, as whether a value has decimals varies.
   const std::uint64_t digitValues = pointAsZero & 0x0F0F0F0F0F0F0F0Fu;
-  const std::uint64_t kept = ((std::uint64_t{1} << (8 * integerEnd)) - 1) | (std::uint64_t{point} - 1);
+  const std::uint64_t kept = ((std::uint64_t{1} << ((8 * integerEnd) & 63)) - 1) | (std::uint64_t{point} - 1);
   const std::uint64_t joined = (digitValues & kept) | ((digitValues >> 8) & ~kept);
   const std::uint64_t mantissa = eightDigitsValue(joined << (64 - 8 * digits));
   if (mantissa > kLargestExactInteger) return kUndecided;
