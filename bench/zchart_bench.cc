@@ -136,16 +136,22 @@ BENCHMARK_TEMPLATE(BM_MapPointIn, NativeExtended);
 #endif
 BENCHMARK_TEMPLATE(BM_MapPointIn, SoftwareExtended);
 
+// As the run writes them: a batch of 64 at a time.
 void BM_WriteMarkRecords(benchmark::State& state) {
   DiscardingSink sink;
   BufferedOutput output(sink);
-  std::int64_t i = 0;
+  std::array<std::int16_t, 64> pens;
+  std::array<MarkCorner, 64> corners;
+  for (std::int64_t i = 0; i < 64; ++i) {
+    pens[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i % 8);
+    corners[static_cast<std::size_t>(i)] = MarkCorner{i * 3 % 201 - 100, -(i * 7 % 199) + 99};
+  }
   for (auto _ : state) {
-    writeMarkRecord(output, static_cast<std::int16_t>(i % 8), MarkCorner{i % 201 - 100, -(i % 199) + 99});
-    ++i;
+    writeMarkRecords(output, pens, corners);
+    benchmark::ClobberMemory();
   }
   output.flush();
-  state.SetItemsProcessed(state.iterations());
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(corners.size()));
 }
 BENCHMARK(BM_WriteMarkRecords);
 

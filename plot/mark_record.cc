@@ -56,7 +56,7 @@ char* appendText(char* out, std::string_view text) {
 
 // "SP", a pen, ";PU", two 64-bit coordinates, ",", ";ER2,2", CR LF, and
 // the padding of one table copy.
-constexpr std::size_t kLongestRecord = 2 + 6 + 3 + 20 + 1 + 20 + 8 + 8;
+static_assert(kLongestMarkRecord == 2 + 6 + 3 + 20 + 1 + 20 + 8 + 8);
 
 char* appendMarkRecord(char* out, std::int16_t penNumber, MarkCorner corner) {
   out = appendText(out, "SP");
@@ -70,18 +70,14 @@ char* appendMarkRecord(char* out, std::int16_t penNumber, MarkCorner corner) {
 
 }  // namespace
 
-void writeMarkRecord(BufferedOutput& plotFile, std::int16_t penNumber, MarkCorner corner) {
-  writeMarkRecords(plotFile, std::span(&penNumber, 1), std::span(&corner, 1));
-}
-
 void writeMarkRecords(BufferedOutput& plotFile, std::span<const std::int16_t> penNumbers,
                       std::span<const MarkCorner> corners) {
   // Room for as many records at once as the buffer holds, so that each
   // record is plain copies.
-  const std::size_t recordsAtOnce = plotFile.capacity() / kLongestRecord;
+  const std::size_t recordsAtOnce = std::max<std::size_t>(1, plotFile.capacity() / kLongestMarkRecord);
   for (std::size_t first = 0; first < corners.size();) {
     const std::size_t last = std::min(corners.size(), first + recordsAtOnce);
-    char* out = plotFile.reserve(kLongestRecord * (last - first));
+    char* out = plotFile.reserve(kLongestMarkRecord * (last - first));
     for (std::size_t i = first; i < last; ++i) out = appendMarkRecord(out, penNumbers[i], corners[i]);
     plotFile.commit(out);
     first = last;

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "input/point_record.h"
+#include "support/memory_streams.h"
 #include "support/plot_bytes.h"
 
 namespace zchart {
@@ -20,7 +23,9 @@ std::optional<MarkCorner> mapRecord(float referenceImpedance, PointRecord point)
 std::string markFor(float referenceImpedance, PointRecord point) {
   const auto corner = mapRecord(referenceImpedance, point);
   if (!corner) return "no mark";
-  return plotBytes([&](BufferedOutput& out) { writeMarkRecord(out, point.penNumber, *corner); });
+  return plotBytes([&](BufferedOutput& out) {
+    writeMarkRecords(out, std::span(&point.penNumber, 1), std::span(&*corner, 1));
+  });
 }
 
 struct MappingCase {
@@ -77,9 +82,29 @@ TEST(MarkRecords, WriteEveryNumberInPlainDecimal) {
     const auto pen = static_cast<std::int16_t>(value);
     const std::string expected = "SP" + std::to_string(pen) + ";PU" + std::to_string(value) + "," +
                                  std::to_string(value / -3) + ";ER2,2\r\n";
-    EXPECT_EQ(plotBytes([&](BufferedOutput& out) { writeMarkRecord(out, pen, {value, value / -3}); }),
+    const MarkCorner corner{value, value / -3};
+    EXPECT_EQ(plotBytes([&](BufferedOutput& out) { writeMarkRecords(out, std::span(&pen, 1), std::span(&corner, 1)); }),
               expected);
   }
+}
+
+// A batch larger than the buffer goes out in parts, every record whole.
+TEST(MarkRecords, ABatchLargerThanTheBufferComesOutWhole) {
+  std::vector<std::int16_t> pens;
+  std::vector<MarkCorner> corners;
+  std::string expected;
+  for (std::int64_t i = 0; i < 50; ++i) {
+    pens.push_back(static_cast<std::int16_t>(i % 9));
+    corners.push_back({i * 37 - 900, (i % 2 == 0 ? 1 : -1) * INT64_C(123456789012) * i});
+    expected += "SP" + std::to_string(i % 9) + ";PU" + std::to_string(corners.back().x) + "," +
+                std::to_string(corners.back().y) + ";ER2,2\r\n";
+  }
+  std::string written;
+  MemorySink sink(written);
+  BufferedOutput output(sink, 3 * kLongestMarkRecord);
+  writeMarkRecords(output, pens, corners);
+  ASSERT_TRUE(output.close());
+  EXPECT_EQ(written, expected);
 }
 
 TEST(Mapping, ConjugatesAreMirroredAboutTheRealAxis) {
