@@ -144,7 +144,10 @@ inline ShortValue<float> scanShortReal(const char* first, const char* last) {
   // With the point read as a '0', the digits after it continue the run.
   const std::uint64_t pointAsZero = word + (std::uint64_t{point} << ((8 * integerEnd + 1) & 63));
   const auto fractionEnd = static_cast<unsigned>(std::countr_zero(noDigitFlags(pointAsZero))) / 8;
-  const unsigned end = point ? fractionEnd : integerEnd;
+  // Chosen by a mask: a branch on whether there is a point would be
+  // mispredicted whenever files mix values with and without decimals.
+  const unsigned pointMask = 0u - unsigned{point};
+  const unsigned end = (fractionEnd & pointMask) | (integerEnd & ~pointMask);
   // A value that fills the word must end right after it.
   if (end == 8 && (isDigit(p[8]) || p[8] == '.')) return scanShortRealByCharacters(first, last);
   p += end;
