@@ -15,7 +15,7 @@ namespace zchart {
 // destination holds an unbroken prefix of what was meant for it.
 class BufferedOutput {
  public:
-  static constexpr std::size_t kDefaultCapacity = 1024 * 1024;
+  static constexpr std::size_t kDefaultCapacity = 512 * 1024;
 
   explicit BufferedOutput(ByteSink& sink, std::size_t capacity = kDefaultCapacity)
       : sink_(sink), capacity_(capacity), buffer_(std::make_unique_for_overwrite<char[]>(capacity)) {}
