@@ -54,10 +54,6 @@ char* appendText(char* out, std::string_view text) {
   return out + text.size();
 }
 
-// "SP", a pen, ";PU", two 64-bit coordinates, ",", ";ER2,2", CR LF, and
-// the padding of one table copy.
-static_assert(kLongestMarkRecord == 2 + 6 + 3 + 20 + 1 + 20 + 8 + 8);
-
 char* appendMarkRecord(char* out, std::int16_t penNumber, MarkCorner corner) {
   out = appendText(out, "SP");
   out = appendInteger(out, penNumber);

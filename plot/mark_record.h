@@ -13,7 +13,8 @@ namespace zchart {
 // The records of marks 0 to corners.size() - 1 in turn, mark i in pen
 // penNumbers[i] at corners[i], each one line: select the pen, move to the
 // corner, outline the square. The spans have one size, and the plot file's
-// buffer holds at least one record (kLongestMarkRecord bytes).
+// buffer holds at least one record: "SP", a pen, ";PU", two 64-bit
+// coordinates, ",", ";ER2,2", CR LF, and the padding of one table copy.
 inline constexpr std::size_t kLongestMarkRecord = 2 + 6 + 3 + 20 + 1 + 20 + 8 + 8;
 void writeMarkRecords(BufferedOutput& plotFile, std::span<const std::int16_t> penNumbers,
                       std::span<const MarkCorner> corners);
