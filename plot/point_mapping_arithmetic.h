@@ -4,16 +4,13 @@
 // The steps of mapPoint in any extended type (see extended_arithmetic.h),
 // so that tests can hold one arithmetic against another.
 
-#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <type_traits>
 
 #include "plot/point_mapping.h"
-#include "plot/software_extended.h"
 
 namespace zchart::detail {
 
@@ -26,7 +23,7 @@ struct SingleCoefficient {
 // G = (z − 1)/(z + 1) = 1 − 2(r + 1)/m + j·2x/m with m = (r + 1)² + x², for
 // finite r and x, every step rounded in `Extended`; nullopt when m is zero.
 template <class Extended>
-std::optional<SingleCoefficient> unscreenedReflectionCoefficient(float r, float x) {
+std::optional<SingleCoefficient> reflectionCoefficient(float r, float x) {
   const Extended one(1.0f);
   const Extended two(2.0f);
   const Extended rPlusOne = Extended(r) + one;
@@ -34,23 +31,6 @@ std::optional<SingleCoefficient> unscreenedReflectionCoefficient(float r, float 
   const Extended m = rPlusOne * rPlusOne + xExtended * xExtended;
   if (m == Extended(0.0f)) return std::nullopt;
   return SingleCoefficient{toSingle(one - (rPlusOne * two) / m), toSingle((xExtended * two) / m)};
-}
-
-// The nearest single to `value` when every number within `errorBound` of it
-// rounds to that same single, a normal one whose upper neighbour is finite
-// (which keeps zero, with its sign, and overflow out); nullopt otherwise.
-inline std::optional<float> singleWithin(double value, double errorBound) {
-  const float single = static_cast<float>(value);
-  const std::uint32_t magnitudeBits = std::bit_cast<std::uint32_t>(single) & 0x7fffffffu;
-  if (magnitudeBits < 0x00800000u || magnitudeBits >= 0x7f7fffffu) return std::nullopt;
-  // The points halfway to the neighbouring singles are exact in double, and
-  // so are the distances to them: all lie within a factor of 2 (Sterbenz).
-  const double nearest = std::bit_cast<float>(magnitudeBits);
-  const double halfwayBelow = (nearest + static_cast<double>(std::bit_cast<float>(magnitudeBits - 1))) * 0.5;
-  const double halfwayAbove = (nearest + static_cast<double>(std::bit_cast<float>(magnitudeBits + 1))) * 0.5;
-  const double magnitude = std::fabs(value);
-  if (magnitude - halfwayBelow > errorBound && halfwayAbove - magnitude > errorBound) return single;
-  return std::nullopt;
 }
 
 // The bounds below hold for binary64 rounded once at each operation.
@@ -92,31 +72,6 @@ inline std::optional<DoubleCoefficient> doubleCoefficient(float r, float x) {
   return DoubleCoefficient{u, (std::fabs(q) + std::fabs(u)) * 0x1p-50, v, std::fabs(v) * 0x1p-50};
 }
 
-// The coefficient from double, returned only when it provably rounds to the
-// same singles as in an arithmetic with a 64-bit significand.
-inline std::optional<SingleCoefficient> screenedReflectionCoefficient(float r, float x) {
-  const auto inDouble = doubleCoefficient(r, x);
-  if (!inDouble) return std::nullopt;
-  const auto u = singleWithin(inDouble->u, inDouble->uErrorBound);
-  if (!u) return std::nullopt;
-  // v is zero only when x is, and then both arithmetics give x's zero.
-  if (inDouble->v == 0.0) return SingleCoefficient{*u, static_cast<float>(inDouble->v)};
-  const auto v = singleWithin(inDouble->v, inDouble->vErrorBound);
-  if (!v) return std::nullopt;
-  return SingleCoefficient{*u, *v};
-}
-
-// G for finite r and x in `Extended`; nullopt when m is zero. The software
-// type takes the screened double computation where it is safe, the same
-// bits at a fraction of the cost.
-template <class Extended>
-std::optional<SingleCoefficient> reflectionCoefficient(float r, float x) {
-  if constexpr (std::is_same_v<Extended, SoftwareExtended> && kDoubleRoundsEachOperation) {
-    if (const auto screened = screenedReflectionCoefficient(r, x)) return screened;
-  }
-  return unscreenedReflectionCoefficient<Extended>(r, x);
-}
-
 // trunc(100 · coefficient) − 1 for a finite coefficient, when the product
 // lies within ±2^63. A 24-bit significand times a 7-bit one is exact in
 // double, as in any extended arithmetic, so double decides alike.
@@ -155,17 +110,14 @@ inline bool screenedCornerCoordinate(double part, std::int64_t& coordinate) {
 // Whether double arithmetic provably gives the corner of the normalised
 // impedance r + jx that an arithmetic with a 64-bit significand gives; if
 // so, `corner` is set to it. Otherwise the point is left to that arithmetic.
-// The steps are doubleCoefficient's, so its error bounds hold. (Plain
-// results rather than optionals keep the loop over a batch free of round
-// trips through memory.)
+// (Plain results rather than optionals keep the loop over a batch free of
+// round trips through memory.)
 inline bool screenedMarkCorner(float r, float x, MarkCorner& corner) {
   if (!std::isfinite(r) || !std::isfinite(x)) return false;
-  const double rPlusOne = static_cast<double>(r) + 1.0;
-  const double xDouble = x;
-  // m = 0 makes u NaN, which is refused below.
-  const double m = rPlusOne * rPlusOne + xDouble * xDouble;
-  const double u = 1.0 - (rPlusOne * 2.0) / m;
-  const double v = (xDouble * 2.0) / m;
+  const auto inDouble = doubleCoefficient(r, x);
+  if (!inDouble) return false;
+  const double u = inDouble->u;
+  const double v = inDouble->v;
   if (!(std::fabs(u) <= kLargestScreenedPart && std::fabs(v) <= kLargestScreenedPart)) return false;
   const bool xScreened = screenedCornerCoordinate(u, corner.x);
   std::int64_t cornerY = 0;

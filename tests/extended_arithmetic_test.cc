@@ -1,9 +1,8 @@
 // The arithmetic that places marks: the software extended type at rounding
 // boundaries, the mapping's coefficients at the singles where a narrower
-// arithmetic rounds them differently, the screened double computation that
-// the software type tries first, the corner's product, and, where the
-// compiler has the x87 long double, the software type and the screen's error
-// bounds against the hardware (ZCHART_EXTENDED_CASES sets how many cases;
+// arithmetic rounds them differently, the corner's product, and, where the
+// compiler has the x87 long double, the software type and the double
+// computation's error bounds against the hardware (ZCHART_EXTENDED_CASES sets how many cases;
 // one million unless told).
 #include "plot/software_extended.h"
 
@@ -100,11 +99,13 @@ TEST_P(HardCases, DoubleArithmeticRoundsTheOtherWay) {
   EXPECT_EQ(hexSingle(inDouble->v), hexSingle(row.vDouble));
 }
 
-// The screened double computation must leave every one of them to the full
-// software computation.
-TEST_P(HardCases, TheScreenRefusesThem) {
+// Double arithmetic rounds their parts wrongly, so where the corner screen
+// takes one of them it must still give the extended arithmetic's corner.
+TEST_P(HardCases, TheCornerScreenGivesTheExtendedCorner) {
   const HardCase& row = GetParam();
-  EXPECT_FALSE(detail::screenedReflectionCoefficient(row.r, row.x));
+  MarkCorner corner{};
+  if (!detail::screenedMarkCorner(row.r, row.x, corner)) return;
+  EXPECT_EQ(detail::mapPointIn<Soft>(1.0f, row.r, row.x), corner);
 }
 
 // With x = 0 these six r are all there are: every finite single tried, and
@@ -164,93 +165,6 @@ TEST(CornerCoordinate, TruncatesTheExactProductWithinTwoToTheSixtyThree) {
   };
   for (const auto& row : rows) {
     EXPECT_EQ(detail::cornerCoordinate(row.coefficient), row.expected) << hexSingle(row.coefficient);
-  }
-}
-
-// Values a hair from the points halfway between singles. Above 1 the
-// singles are 2^-23 apart; below it 2^-24, so the halfway point under 1 is
-// only 2^-25 away.
-TEST(ReflectionCoefficientScreen, RoundsToSingleOnlyWhenTheWholeIntervalDoes) {
-  const struct {
-    double value;
-    double errorBound;
-    std::optional<float> expected;
-  } rows[] = {
-      {0x1.0000010001p0, 0x1p-41, 0x1.000002p0f},   // 2^-40 above the halfway point
-      {0x1.0000010001p0, 0x1p-40, std::nullopt},    // the interval reaches it
-      {-0x1.0000010001p0, 0x1p-41, -0x1.000002p0f},
-      {0x1.000000ffffp0, 0x1p-41, 1.0f},            // 2^-40 below it
-      {0x1.000000ffffp0, 0x1p-39, std::nullopt},
-      {0x1.000001p0, 0.0, std::nullopt},            // a tie
-      {0x1.ffffff0001p-1, 0x1p-42, 1.0f},           // 2^-41 above the halfway point under 1
-      {0x1.ffffff0001p-1, 0x1p-40, std::nullopt},
-      {0x1.fffffeffffp-1, 0x1p-42, 0x1.fffffep-1f}, // 2^-41 below it
-      {0x1p-126, 0.0, 0x1p-126f},                   // the smallest normal single
-      {0x1.fffffcp-127, 0.0, std::nullopt},         // the largest subnormal
-      {0.0, 0.0, std::nullopt},
-      {-0.0, 0.0, std::nullopt},
-      {0x1.fffffcp127, 0.0, 0x1.fffffcp127f},
-      {0x1.fffffep127, 0.0, std::nullopt},          // its upper neighbour is infinite
-      {0x1p200, 0.0, std::nullopt},
-  };
-  const auto describeSingle = [](std::optional<float> single) {
-    return single ? hexSingle(*single) : std::string("refused");
-  };
-  for (const auto& row : rows) {
-    std::ostringstream where;
-    where << std::hexfloat << row.value << " within " << row.errorBound;
-    EXPECT_EQ(describeSingle(detail::singleWithin(row.value, row.errorBound)), describeSingle(row.expected))
-        << where.str();
-  }
-}
-
-// Points where the screen's answer is known: exact results, a zero
-// denominator, a zero u, zeros of either sign in v, and a v below or above
-// the normal singles.
-TEST(ReflectionCoefficientScreen, DecidesTheEdgesAsTheFullComputationDoes) {
-  const struct {
-    float r;
-    float x;
-    bool accepted;
-  } rows[] = {
-      {0.0f, 0.0f, true},                 // G = -1
-      {-1.0f, 1.0f, true},                // a = 0: G = 1 + 2j
-      {0.5f, -0.0f, true},                // v = -0
-      {0.5f, 0.0f, true},
-      {-1.0f, 0.0f, false},               // m = 0
-      {1.0f, 0.0f, false},                // u = 0
-      {0.0f, -1.0f, false},               // u = 0
-      {0.0f, 0x1p-140f, false},           // v subnormal
-      {-1.0f, 0x1p-140f, false},          // v = 2^141, u = 1
-      {0x1.fffffep127f, 0x1.fffffep127f, false},  // v = 2^-128
-  };
-  for (const auto& row : rows) {
-    const auto screened = detail::screenedReflectionCoefficient(row.r, row.x);
-    const auto full = detail::unscreenedReflectionCoefficient<Soft>(row.r, row.x);
-    const std::string where = "r " + hexSingle(row.r) + ", x " + hexSingle(row.x);
-    ASSERT_EQ(screened.has_value(), row.accepted) << where;
-    if (!screened) continue;
-    ASSERT_TRUE(full) << where;
-    EXPECT_EQ(bitsOf(screened->u), bitsOf(full->u)) << "u at " << where;
-    EXPECT_EQ(bitsOf(screened->v), bitsOf(full->v)) << "v at " << where;
-  }
-}
-
-// Impedances as measurements give them: the screen takes them all, with the
-// full software computation's bits.
-TEST(ReflectionCoefficientScreen, AcceptsOrdinaryPointsWithTheFullComputationsBits) {
-  std::mt19937 random(5);
-  std::uniform_real_distribution<float> resistance(0.0f, 400.0f);
-  std::uniform_real_distribution<float> reactance(-400.0f, 400.0f);
-  for (int i = 0; i < 100000; ++i) {
-    const float r = resistance(random) / 50.0f;
-    const float x = reactance(random) / 50.0f;
-    const auto screened = detail::screenedReflectionCoefficient(r, x);
-    const auto full = detail::unscreenedReflectionCoefficient<Soft>(r, x);
-    const std::string where = "r " + hexSingle(r) + ", x " + hexSingle(x);
-    ASSERT_TRUE(screened && full) << where;
-    ASSERT_EQ(bitsOf(screened->u), bitsOf(full->u)) << "u at " << where;
-    ASSERT_EQ(bitsOf(screened->v), bitsOf(full->v)) << "v at " << where;
   }
 }
 
@@ -659,23 +573,16 @@ TEST(ExtendedArithmeticDifferential, TheMappingsCoefficientsAndCornersMatchTheX8
     if (!std::isfinite(r) || !std::isfinite(x)) continue;
     const auto native = detail::reflectionCoefficient<NativeExtended>(r, x);
     const auto where = [&] { return "r " + hexSingle(r) + ", x " + hexSingle(x); };
-    // The software type as the mapping uses it, screen first, and on its own.
-    const std::pair<const char*, std::optional<detail::SingleCoefficient>> softwareResults[] = {
-        {"with the screen", detail::reflectionCoefficient<Soft>(r, x)},
-        {"without it", detail::unscreenedReflectionCoefficient<Soft>(r, x)},
-    };
-    for (const auto& result : softwareResults) {
-      const char* path = result.first;
-      const std::optional<detail::SingleCoefficient>& software = result.second;
-      mismatches.check(native.has_value() == software.has_value(),
-                       [&] { return std::string(path).append(": m = 0 at ").append(where()); });
-      if (!native || !software) continue;
+    const auto software = detail::reflectionCoefficient<Soft>(r, x);
+    mismatches.check(native.has_value() == software.has_value(),
+                     [&] { return std::string("m = 0 at ").append(where()); });
+    if (native && software) {
       mismatches.check(sameSingle(native->u, software->u), [&] {
-        return std::string(path).append(": u at ").append(where()).append(": x87 ").append(hexSingle(native->u))
+        return std::string("u at ").append(where()).append(": x87 ").append(hexSingle(native->u))
             .append(", software ").append(hexSingle(software->u));
       });
       mismatches.check(sameSingle(native->v, software->v), [&] {
-        return std::string(path).append(": v at ").append(where()).append(": x87 ").append(hexSingle(native->v))
+        return std::string("v at ").append(where()).append(": x87 ").append(hexSingle(native->v))
             .append(", software ").append(hexSingle(software->v));
       });
     }
