@@ -4,49 +4,62 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 
 namespace zchart {
 
 namespace {
 
-// Integers in this range, which holds every pen and nearly every corner,
-// are copied from a table; the rest are converted.
-constexpr std::int64_t kSmallestTabled = -1024;
-constexpr std::int64_t kLargestTabled = 1023;
+// A record is three pieces: "SP", the pen and ";PU"; the corner's x and
+// ","; its y, ";ER2,2" and CR LF. For the pens and coordinates that nearly
+// every record has, each piece is copied whole from a table, a fixed number
+// of bytes whatever its length; the rest are converted.
+constexpr std::int64_t kTabledPens = 10;
+constexpr std::int64_t kSmallestTabledCoordinate = -128;
+constexpr std::int64_t kTabledCoordinates = 256;
 
-// Eight bytes are copied whatever the length, so each entry is padded.
-struct IntegerText {
-  char digits[8];
+constexpr std::string_view kPenStart = "SP";
+constexpr std::string_view kPenEnd = ";PU";
+constexpr std::string_view kXEnd = ",";
+constexpr std::string_view kRecordEnd = ";ER2,2\r\n";
+
+// The text and its length share one block, copied together; the length
+// byte then lies past the piece, where the next piece overwrites it.
+template <std::size_t Size>
+struct Piece {
+  char text[Size - 1];
   std::uint8_t length;
 };
 
-constexpr IntegerText textOf(std::int64_t value) {
-  IntegerText text{};
-  std::uint64_t magnitude = value < 0 ? static_cast<std::uint64_t>(-value) : static_cast<std::uint64_t>(value);
-  char reversed[8]{};
-  int count = 0;
-  do {
-    reversed[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) text.digits[text.length++] = '-';
-  while (count > 0) text.digits[text.length++] = reversed[--count];
-  return text;
+template <std::size_t Size>
+constexpr Piece<Size> pieceOf(std::int64_t value, std::string_view before, std::string_view after) {
+  Piece<Size> piece{};
+  const auto append = [&piece](char c) { piece.text[piece.length++] = c; };
+  for (const char c : before) append(c);
+  if (value < 0) append('-');
+  const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  std::uint64_t scale = 1;
+  while (magnitude / scale >= 10) scale *= 10;
+  for (; scale != 0; scale /= 10) append(static_cast<char>('0' + magnitude / scale % 10));
+  for (const char c : after) append(c);
+  return piece;
 }
 
-constexpr auto kIntegerTexts = [] {
-  std::array<IntegerText, kLargestTabled - kSmallestTabled + 1> table{};
-  for (std::int64_t value = kSmallestTabled; value <= kLargestTabled; ++value) {
-    table[static_cast<std::size_t>(value - kSmallestTabled)] = textOf(value);
-  }
+template <std::size_t Size, std::size_t Count>
+constexpr auto pieceTable(std::int64_t first, std::string_view before, std::string_view after) {
+  std::array<Piece<Size>, Count> table{};
+  for (std::size_t i = 0; i < Count; ++i) table[i] = pieceOf<Size>(first + static_cast<std::int64_t>(i), before, after);
   return table;
-}();
+}
 
-char* appendInteger(char* out, std::int64_t value) {
-  if (value < kSmallestTabled || value > kLargestTabled) return std::to_chars(out, out + 20, value).ptr;
-  const IntegerText& text = kIntegerTexts[static_cast<std::size_t>(value - kSmallestTabled)];
-  std::memcpy(out, text.digits, sizeof text.digits);
-  return out + text.length;
+constexpr auto kPenPieces = pieceTable<8, kTabledPens>(0, kPenStart, kPenEnd);
+constexpr auto kXPieces = pieceTable<8, kTabledCoordinates>(kSmallestTabledCoordinate, "", kXEnd);
+constexpr auto kYPieces = pieceTable<16, kTabledCoordinates>(kSmallestTabledCoordinate, "", kRecordEnd);
+
+template <std::size_t Size>
+char* appendPiece(char* out, const Piece<Size>& piece) {
+  std::memcpy(out, &piece, Size);
+  return out + piece.length;
 }
 
 char* appendText(char* out, std::string_view text) {
@@ -54,18 +67,29 @@ char* appendText(char* out, std::string_view text) {
   return out + text.size();
 }
 
+char* appendInteger(char* out, std::int64_t value) { return std::to_chars(out, out + 20, value).ptr; }
+
 char* appendMarkRecord(char* out, std::int16_t penNumber, MarkCorner corner) {
-  out = appendText(out, "SP");
+  const auto pen = static_cast<std::uint64_t>(penNumber);
+  // Unsigned, so that coordinates far outside the table wrap instead of
+  // overflowing.
+  const auto x = static_cast<std::uint64_t>(corner.x) - static_cast<std::uint64_t>(kSmallestTabledCoordinate);
+  const auto y = static_cast<std::uint64_t>(corner.y) - static_cast<std::uint64_t>(kSmallestTabledCoordinate);
+  if (pen < kTabledPens && x < kTabledCoordinates && y < kTabledCoordinates) {
+    out = appendPiece(out, kPenPieces[pen]);
+    out = appendPiece(out, kXPieces[x]);
+    return appendPiece(out, kYPieces[y]);
+  }
+  out = appendText(out, kPenStart);
   out = appendInteger(out, penNumber);
-  out = appendText(out, ";PU");
+  out = appendText(out, kPenEnd);
   out = appendInteger(out, corner.x);
-  *out++ = ',';
+  out = appendText(out, kXEnd);
   out = appendInteger(out, corner.y);
-  return appendText(out, ";ER2,2\r\n");
+  return appendText(out, kRecordEnd);
 }
 
 }  // namespace
-
 void writeMarkRecords(BufferedOutput& plotFile, std::span<const std::int16_t> penNumbers,
                       std::span<const MarkCorner> corners) {
   // Room for as many records at once as the buffer holds, so that each

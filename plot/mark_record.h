@@ -14,8 +14,9 @@ namespace zchart {
 // penNumbers[i] at corners[i], each one line: select the pen, move to the
 // corner, outline the square. The spans have one size, and the plot file's
 // buffer holds at least one record: "SP", a pen, ";PU", two 64-bit
-// coordinates, ",", ";ER2,2", CR LF, and the padding of one table copy.
-inline constexpr std::size_t kLongestMarkRecord = 2 + 6 + 3 + 20 + 1 + 20 + 8 + 8;
+// coordinates, ",", ";ER2,2" and CR LF. (A record built from table pieces
+// is short, padding included.)
+inline constexpr std::size_t kLongestMarkRecord = 2 + 6 + 3 + 20 + 1 + 20 + 8;
 void writeMarkRecords(BufferedOutput& plotFile, std::span<const std::int16_t> penNumbers,
                       std::span<const MarkCorner> corners);
 
