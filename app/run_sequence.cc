@@ -67,24 +67,20 @@ int Run::execute(std::string_view plotFileName, std::int16_t resolution) {
   // Points are read, mapped and written a batch at a time, so that the
   // mappings of independent points overlap; the console and the plot get
   // exactly what one point at a time would give them.
-  std::array<PointRecord, kBatchSize> points;
   std::array<float, kBatchSize> realParts;
   std::array<float, kBatchSize> imaginaryParts;
   std::array<std::int16_t, kBatchSize> penNumbers;
   std::array<MarkCorner, kBatchSize> corners;
   for (std::uint64_t plotted = 0;;) {
-    std::size_t count = reader_.readBufferedPointRecords(points);
+    std::size_t count = reader_.readBufferedPointRecords({realParts, imaginaryParts, penNumbers});
     if (count == 0) {
       const auto outcome = reader_.readPointRecord();
       if (outcome.kind == PointReadOutcome::Kind::EndOfData) break;
       if (outcome.kind == PointReadOutcome::Kind::ReadError) return fail(messages::kReadFailure);
-      points[0] = outcome.record;
+      realParts[0] = outcome.record.realPart;
+      imaginaryParts[0] = outcome.record.imaginaryPart;
+      penNumbers[0] = outcome.record.penNumber;
       count = 1;
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-      realParts[i] = points[i].realPart;
-      imaginaryParts[i] = points[i].imaginaryPart;
-      penNumbers[i] = points[i].penNumber;
     }
     const std::size_t mapped = mapPoints(referenceImpedance.value, std::span(realParts.data(), count),
                                          std::span(imaginaryParts.data(), count), corners);

@@ -66,17 +66,21 @@ BENCHMARK(BM_ReadPointRecords);
 // As the run reads them: every record that lies whole in the block a batch
 // at a time, the rest one by one.
 void BM_ReadBufferedPointRecords(benchmark::State& state) {
-  std::array<PointRecord, 64> batch;
+  std::array<float, 64> realParts;
+  std::array<float, 64> imaginaryParts;
+  std::array<std::int16_t, 64> penNumbers;
   for (auto _ : state) {
     MemorySource source(dataFile());
     DataFileReader reader(source);
     reader.readReferenceImpedance();
     for (std::int16_t entry = 1; entry <= 8; ++entry) reader.readLegendEntry(entry);
     for (;;) {
-      if (reader.readBufferedPointRecords(batch) > 0) continue;
+      if (reader.readBufferedPointRecords({realParts, imaginaryParts, penNumbers}) > 0) continue;
       if (reader.readPointRecord().kind != PointReadOutcome::Kind::Point) break;
     }
-    benchmark::DoNotOptimize(batch);
+    benchmark::DoNotOptimize(realParts);
+    benchmark::DoNotOptimize(imaginaryParts);
+    benchmark::DoNotOptimize(penNumbers);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(dataFile().size()));
   state.SetItemsProcessed(state.iterations() * kPoints);

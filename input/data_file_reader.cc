@@ -1,8 +1,33 @@
 #include "input/data_file_reader.h"
 
-#include "input/short_number.h"
+#include "input/short_record.h"
+#include "input/usual_record_lines.h"
 
 namespace zchart {
+
+namespace {
+
+std::size_t readShortRecordsByValues(const char*& taken, const char* last, PointColumns columns) {
+  std::size_t count = 0;
+  for (; count < columns.realParts.size(); ++count) {
+    const ShortRecord record = scanShortRecordByValues(taken, last);
+    if (!record.end) break;
+    columns.realParts[count] = record.realPart;
+    columns.imaginaryParts[count] = record.imaginaryPart;
+    columns.penNumbers[count] = record.penNumber;
+    taken = record.end;
+  }
+  return count;
+}
+
+std::size_t readShortRecords(const char*& taken, const char* last, PointColumns columns) {
+#if ZCHART_READS_USUAL_LINES
+  if (readsUsualLinesWhole()) return readUsualRecordLines(taken, last, columns);
+#endif
+  return readShortRecordsByValues(taken, last, columns);
+}
+
+}  // namespace
 
 ReferenceImpedanceOutcome DataFileReader::readReferenceImpedance() {
   using Kind = ReferenceImpedanceOutcome::Kind;
@@ -39,21 +64,10 @@ PointReadOutcome DataFileReader::readPointRecord() {
   return {Kind::Point, record};
 }
 
-std::size_t DataFileReader::readBufferedPointRecords(std::span<PointRecord> records) {
+std::size_t DataFileReader::readBufferedPointRecords(PointColumns columns) {
   const std::string_view text = scanner_.buffered();
-  const char* const last = text.data() + text.size();
   const char* taken = text.data();
-  std::size_t count = 0;
-  while (count < records.size()) {
-    const auto realPart = scanShortReal(skipShortWhiteSpace(taken), last);
-    if (!realPart.end) break;
-    const auto imaginaryPart = scanShortReal(skipShortWhiteSpace(realPart.end), last);
-    if (!imaginaryPart.end) break;
-    const auto penNumber = scanShortInteger(skipShortWhiteSpace(imaginaryPart.end), last);
-    if (!penNumber.end) break;
-    records[count++] = {realPart.value, imaginaryPart.value, penNumber.value};
-    taken = penNumber.end;
-  }
+  const std::size_t count = readShortRecords(taken, text.data() + text.size(), columns);
   scanner_.take(static_cast<std::size_t>(taken - text.data()));
   return count;
 }

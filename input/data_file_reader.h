@@ -50,11 +50,11 @@ class DataFileReader {
   // A point needs all three of its values; only white space may stand
   // between the last point and the end of the input.
   PointReadOutcome readPointRecord();
-  // Reads as many point records as fit in `records` while each lies whole
+  // Reads as many point records as fit in the columns while each lies whole
   // in the text already read in and is short enough for the fast reading;
   // returns how many. Each is the record readPointRecord() would give; the
   // first that is not stays for it.
-  std::size_t readBufferedPointRecords(std::span<PointRecord> records);
+  std::size_t readBufferedPointRecords(PointColumns columns);
 
  private:
   ValueScanner scanner_;

@@ -2,6 +2,7 @@
 #define ZCHART_INPUT_POINT_RECORD_H
 
 #include <cstdint>
+#include <span>
 
 namespace zchart {
 
@@ -11,6 +12,13 @@ struct PointRecord {
   float imaginaryPart;
   std::int16_t penNumber;
   friend bool operator==(const PointRecord&, const PointRecord&) = default;
+};
+
+// Point records a column for each value, the columns of one size.
+struct PointColumns {
+  std::span<float> realParts;
+  std::span<float> imaginaryParts;
+  std::span<std::int16_t> penNumbers;
 };
 
 }  // namespace zchart

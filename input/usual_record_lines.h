@@ -1,0 +1,45 @@
+#ifndef ZCHART_INPUT_USUAL_RECORD_LINES_H
+#define ZCHART_INPUT_USUAL_RECORD_LINES_H
+
+#include <cstddef>
+
+#include "input/point_record.h"
+#include "input/short_record.h"
+
+// x86-64 with the GNU builtins; ZCHART_PLAIN_READING leaves it out, so that
+// a build can test the reading a value at a time on such a machine.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(ZCHART_PLAIN_READING)
+#define ZCHART_READS_USUAL_LINES 1
+#else
+#define ZCHART_READS_USUAL_LINES 0
+#endif
+
+namespace zchart {
+
+#if ZCHART_READS_USUAL_LINES
+
+// The usual record line is two plain decimals of at most eight bytes after
+// an optional minus, a blank after each, a pen of one digit and a line end
+// ("\n", "\r\n" or a lone "\r"). On processors with AVX2 such a line is read
+// whole from its 32 bytes, both reals at once.
+
+// Whether this processor reads usual lines whole.
+bool readsUsualLinesWhole();
+
+// The usual line at `first`, under the terms of the short values; a null
+// end for any other text. The values are those scanShortRecordByValues
+// gives; the end lies past the pen and past a "\n" or "\r\n" after it.
+// Only where readsUsualLinesWhole().
+ShortRecord scanUsualRecordLine(const char* first);
+
+// Fills the columns as DataFileReader::readBufferedPointRecords does, from
+// `taken` on, usual lines whole and the rest a value at a time; moves
+// `taken` past what it read and returns how many records. Only where
+// readsUsualLinesWhole().
+std::size_t readUsualRecordLines(const char*& taken, const char* last, PointColumns columns);
+
+#endif
+
+}  // namespace zchart
+
+#endif
