@@ -5,7 +5,6 @@
 #include <immintrin.h>
 
 #include <array>
-#include <bit>
 #include <cstdint>
 
 // Only the functions that carry this attribute use the instructions it
@@ -20,23 +19,25 @@ namespace {
 // eight bytes loaded from there, by the place of its point (8 for none):
 // which byte goes to each place of a word that holds the digits at its top,
 // the most significant first, zeros before them (a byte with its top bit
-// set gives a zero).
-struct DigitLayout {
+// set gives a zero). Sixteen bytes each, so that an entry's place is a shift.
+struct alignas(16) DigitLayout {
   std::array<std::uint8_t, 8> shuffle;
   std::uint8_t fractionDigits;
-  // A lone point has no digit.
-  bool hasDigits;
+  // One to seven digits: a lone point has none, and eight may exceed 2^24,
+  // which the value at a time reading decides.
+  bool usable;
 };
 
 constexpr std::uint8_t kZeroByte = 0x80;
+constexpr unsigned kPlacesOfPoint = 16;
 
 constexpr auto kDigitLayouts = [] {
-  std::array<std::array<DigitLayout, 9>, 9> layouts{};
+  std::array<DigitLayout, 9 * kPlacesOfPoint> layouts{};
   for (unsigned length = 1; length <= 8; ++length) {
     for (unsigned point = 0; point <= 8; ++point) {
       const bool hasPoint = point < length;
       const unsigned digits = length - unsigned{hasPoint};
-      DigitLayout& layout = layouts[length][point];
+      DigitLayout& layout = layouts[length * kPlacesOfPoint + point];
       for (unsigned place = 0; place < 8; ++place) {
         if (place < 8 - digits) {
           layout.shuffle[place] = kZeroByte;
@@ -46,10 +47,22 @@ constexpr auto kDigitLayouts = [] {
         }
       }
       layout.fractionDigits = static_cast<std::uint8_t>(hasPoint ? length - 1 - point : 0);
-      layout.hasDigits = digits > 0;
+      layout.usable = digits >= 1 && digits <= 7;
     }
   }
   return layouts;
+}();
+
+// Powers of ten up to 10^7, then their negatives: dividing by -10^k gives
+// exactly the negated quotient, so the sign costs no operation of its own.
+constexpr unsigned kNegativePowers = 8;
+constexpr auto kSignedPowersOfTen = [] {
+  std::array<float, 2 * kNegativePowers> powers{};
+  for (unsigned k = 0; k < kNegativePowers; ++k) {
+    powers[k] = detail::kExactPowersOfTen[k];
+    powers[kNegativePowers + k] = -detail::kExactPowersOfTen[k];
+  }
+  return powers;
 }();
 
 ZCHART_AVX2 inline std::uint32_t byteMask(__m256i test) {
@@ -60,14 +73,12 @@ ZCHART_AVX2 inline std::uint32_t byteMask(__m256i test) {
 // of `points` below the length; null for more than one point.
 ZCHART_AVX2 inline const DigitLayout* layoutOf(unsigned length, std::uint32_t points) {
   const std::uint32_t inReal = _bzhi_u32(points, length);
-  if ((inReal & (inReal - 1)) != 0) return nullptr;
+  if (_blsr_u32(inReal) != 0) return nullptr;
   // A bit past the length marks no point.
-  return &kDigitLayouts[length][std::countr_zero(inReal | 0x100u)];
+  return &kDigitLayouts[length * kPlacesOfPoint + _tzcnt_u32(inReal | 0x100u)];
 }
 
-ZCHART_AVX2 inline __m128i loadEight(const char* p) {
-  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-}
+ZCHART_AVX2 inline __m128i loadEight(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
 
 }  // namespace
 
@@ -92,8 +103,9 @@ ZCHART_AVX2 __attribute__((always_inline)) inline ShortRecord scanLine(const cha
   const std::uint32_t points = byteMask(pointBytes);
   const std::uint32_t plain = byteMask(_mm256_or_si256(digits, _mm256_or_si256(blankBytes, pointBytes)));
 
-  const auto realEnd = static_cast<unsigned>(std::countr_zero(blanks));
-  const auto imaginaryEnd = static_cast<unsigned>(std::countr_zero(blanks & (blanks - 1)));
+  // tzcnt gives 32 for no bit.
+  const unsigned realEnd = _tzcnt_u32(blanks);
+  const unsigned imaginaryEnd = _tzcnt_u32(_blsr_u32(blanks));
   // The pen and the line end after it lie within the 32 bytes.
   if (imaginaryEnd > 29) return kDeclined;
   const bool realNegative = first[0] == '-';
@@ -102,10 +114,12 @@ ZCHART_AVX2 __attribute__((always_inline)) inline ShortRecord scanLine(const cha
   // The NUL after the text is not plain either, so the values end before it.
   const std::uint32_t signs = std::uint32_t{realNegative} | (std::uint32_t{imaginaryNegative} << (realEnd + 1));
   if (_andn_u32(plain, _bzhi_u32(~0u, imaginaryEnd)) != signs) return kDeclined;
-  // Neither the line end nor the NUL is a digit, so the pen ends before it.
+  // Neither the line end nor the NUL is a digit, so the pen and its line end
+  // lie before the NUL.
   const unsigned penNumber = static_cast<unsigned char>(first[imaginaryEnd + 1]) - unsigned{'0'};
-  const char* end = first + imaginaryEnd + 2;
-  if (penNumber > 9 || (*end != '\n' && *end != '\r')) return kDeclined;
+  const char* const penEnd = first + imaginaryEnd + 2;
+  const bool carriageReturn = *penEnd == '\r';
+  if (penNumber > 9 || penEnd[carriageReturn] != '\n') return kDeclined;
 
   const unsigned realStart = unsigned{realNegative};
   const unsigned realLength = realEnd - realStart;
@@ -115,36 +129,31 @@ ZCHART_AVX2 __attribute__((always_inline)) inline ShortRecord scanLine(const cha
   if (realLength - 1 > 7 || imaginaryLength - 1 > 7) return kDeclined;
   const DigitLayout* const real = layoutOf(realLength, points >> realStart);
   const DigitLayout* const imaginary = layoutOf(imaginaryLength, points >> imaginaryStart);
-  if (!real || !imaginary || !real->hasDigits || !imaginary->hasDigits) return kDeclined;
+  if (!real || !imaginary || !(real->usable & imaginary->usable)) return kDeclined;
 
   // Both mantissas at once: the real's digits in the low eight bytes, the
   // imaginary part's in the high ones, each at the top of its half.
   const __m128i digitBytes = _mm_and_si128(
       _mm_unpacklo_epi64(loadEight(first + realStart), loadEight(first + imaginaryStart)), _mm_set1_epi8(0x0F));
   const __m128i shuffle =
-      _mm_add_epi8(_mm_unpacklo_epi64(loadEight(reinterpret_cast<const char*>(real->shuffle.data())),
-                                      loadEight(reinterpret_cast<const char*>(imaginary->shuffle.data()))),
+      _mm_add_epi8(_mm_unpacklo_epi64(loadEight(real->shuffle.data()), loadEight(imaginary->shuffle.data())),
                    _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8));
   const __m128i placed = _mm_shuffle_epi8(digitBytes, shuffle);
-  // Pairs of digits, then fours, then eights.
+  // Pairs of digits, then fours, then eights; at most seven digits, so the
+  // mantissas are exact in single precision.
   const __m128i pairs = _mm_maddubs_epi16(placed, _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
   const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
   const __m128i mantissas =
       _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
-  const __m128i tooLarge = _mm_cmpgt_epi32(mantissas, _mm_set1_epi32(static_cast<int>(detail::kLargestExactInteger)));
-  if ((_mm_movemask_ps(_mm_castsi128_ps(tooLarge)) & 0x3) != 0) return kDeclined;
   // Exact integers and powers of ten, so one division rounds correctly; the
   // unused lanes divide by one.
-  const __m128 powers = _mm_setr_ps(detail::kExactPowersOfTen[real->fractionDigits],
-                                    detail::kExactPowersOfTen[imaginary->fractionDigits], 1.0f, 1.0f);
-  const __m128 magnitudes = _mm_div_ps(_mm_cvtepi32_ps(mantissas), powers);
-  // The signs as bits: signs of measured reactances are a coin toss to a
-  // branch predictor.
-  const __m128i signBits = _mm_setr_epi32(static_cast<int>(std::uint32_t{realNegative} << 31),
-                                          static_cast<int>(std::uint32_t{imaginaryNegative} << 31), 0, 0);
-  const __m128 values = _mm_xor_ps(magnitudes, _mm_castsi128_ps(signBits));
-
-  return {skipLineEnd(end), _mm_cvtss_f32(values), _mm_cvtss_f32(_mm_movehdup_ps(values)), static_cast<std::int16_t>(penNumber)};
+  const __m128 powers =
+      _mm_setr_ps(kSignedPowersOfTen[real->fractionDigits + kNegativePowers * unsigned{realNegative}],
+                  kSignedPowersOfTen[imaginary->fractionDigits + kNegativePowers * unsigned{imaginaryNegative}],
+                  1.0f, 1.0f);
+  const __m128 values = _mm_div_ps(_mm_cvtepi32_ps(mantissas), powers);
+  return {penEnd + carriageReturn + 1, _mm_cvtss_f32(values), _mm_cvtss_f32(_mm_movehdup_ps(values)),
+          static_cast<std::int16_t>(penNumber)};
 }
 
 }  // namespace

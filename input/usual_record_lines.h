@@ -20,15 +20,15 @@ namespace zchart {
 
 // The usual record line is two plain decimals of at most eight bytes after
 // an optional minus, a blank after each, a pen of one digit and a line end
-// ("\n", "\r\n" or a lone "\r"). On processors with AVX2 such a line is read
-// whole from its 32 bytes, both reals at once.
+// ("\n" or "\r\n"). On processors with AVX2 such a line is read whole from
+// its 32 bytes, both reals at once.
 
 // Whether this processor reads usual lines whole.
 bool readsUsualLinesWhole();
 
 // The usual line at `first`, under the terms of the short values; a null
 // end for any other text. The values are those scanShortRecordByValues
-// gives; the end lies past the pen and past a "\n" or "\r\n" after it.
+// gives; the end lies past the line end.
 // Only where readsUsualLinesWhole().
 ShortRecord scanUsualRecordLine(const char* first);
 

@@ -81,7 +81,7 @@ class UsualRecordLines : public testing::Test {
 TEST_F(UsualRecordLines, AreReadWholeAsValuesReadThem) {
   const char* const usual[] = {
       "272.2 -181.04 2\n", "147 242.5 7\n1 2 3\n", "0 0 0\r\n", "-0 -0.000 1\n", "-499.999 -0.001 8\n",
-      "12345678 -1.234567 9\r", "16777216 .0000001 1\n", ".5 5. 3\n", "-.5 -5. 4\n", "00000001 -1234567. 5\r\n",
+      "1234567 -1.234567 9\r\n", "1677721 .0000001 1\n", ".5 5. 3\n", "-.5 -5. 4\n", "0000001 -123456. 5\r\n",
       "3.25 16777.21 2\n",
   };
   for (const char* text : usual) {
@@ -97,7 +97,8 @@ TEST_F(UsualRecordLines, DeclineWhatIsNotAUsualLine) {
       "1 2 3 \n",           "1 2 3",              "1 2 3x\n",          "1 2 -3\n",          "1..5 2 3\n",
       "1.2.3 4 5\n",        ". 1 2\n",            "1 -. 2\n",          "--1 2 3\n",         "1-2 3 4\n",
       "1 2\n3\n",           "\n1 2 3\n",          "1 2 3\x1a",         "99999999 1 1\n",    "INF 1 2\n",
-      "1234567890.123456 1234567890.123456 1\n",
+      "1234567890.123456 1234567890.123456 1\n", "12345678 1 1\n", "1 2 3\r",
+      "1 2 3\r\r\n",
   };
   for (const char* text : unusual) {
     EXPECT_EQ(compare(text).outcome, Outcome::Declined) << text;
