@@ -6,9 +6,9 @@
 #include "input/point_record.h"
 #include "input/short_record.h"
 
-// x86-64 with the GNU builtins; ZCHART_PLAIN_READING leaves it out, so that
-// a build can test the reading a value at a time on such a machine.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(ZCHART_PLAIN_READING)
+// x86-64 with the GNU builtins; a build that keeps to the baseline
+// instructions leaves it out, and so tests the reading a value at a time.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(ZCHART_BASELINE_INSTRUCTIONS)
 #define ZCHART_READS_USUAL_LINES 1
 #else
 #define ZCHART_READS_USUAL_LINES 0

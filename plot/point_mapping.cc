@@ -1,9 +1,20 @@
 #include "plot/point_mapping.h"
 
+// Four points at once where the processor has AVX: x86-64 with the GNU
+// builtins, unless the build keeps to the baseline instructions.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(ZCHART_BASELINE_INSTRUCTIONS)
+#define ZCHART_MAPS_FOUR_AT_ONCE 1
+#else
+#define ZCHART_MAPS_FOUR_AT_ONCE 0
+#endif
+
 #include "plot/extended_arithmetic.h"
 #include "plot/point_mapping_arithmetic.h"
 #if defined(__SSE2__)
 #include "plot/screened_corner_pair.h"
+#endif
+#if ZCHART_MAPS_FOUR_AT_ONCE
+#include "plot/screened_corner_quad.h"
 #endif
 
 namespace zchart {
@@ -24,6 +35,29 @@ bool mapOnePoint(float referenceImpedance, float realPart, float imaginaryPart, 
   return exact.has_value();
 }
 
+#if ZCHART_MAPS_FOUR_AT_ONCE
+bool mapsFourAtOnce() {
+  static const bool supported = __builtin_cpu_supports("avx");
+  return supported;
+}
+
+// Maps points from `first` on four at a time while four remain; returns
+// where it stopped: the end of the last four, or the first point that
+// cannot be mapped.
+ZCHART_AVX std::size_t mapPointsFourAtOnce(float referenceImpedance, std::span<const float> realParts,
+                                           std::span<const float> imaginaryParts, std::span<MarkCorner> corners) {
+  std::size_t i = 0;
+  for (; i + 4 <= realParts.size(); i += 4) {
+    if (detail::screenedMarkCornerQuad(referenceImpedance, &realParts[i], &imaginaryParts[i], &corners[i])) continue;
+    // At least one of the four is left to the full computation.
+    for (std::size_t k = i; k < i + 4; ++k) {
+      if (!mapOnePoint(referenceImpedance, realParts[k], imaginaryParts[k], corners[k])) return k;
+    }
+  }
+  return i;
+}
+#endif
+
 }  // namespace
 
 std::optional<MarkCorner> mapPoint(float referenceImpedance, float realPart, float imaginaryPart) {
@@ -35,6 +69,12 @@ std::optional<MarkCorner> mapPoint(float referenceImpedance, float realPart, flo
 std::size_t mapPoints(float referenceImpedance, std::span<const float> realParts,
                       std::span<const float> imaginaryParts, std::span<MarkCorner> corners) {
   std::size_t i = 0;
+#if ZCHART_MAPS_FOUR_AT_ONCE
+  if (detail::kDoubleRoundsEachOperation && mapsFourAtOnce()) {
+    i = mapPointsFourAtOnce(referenceImpedance, realParts, imaginaryParts, corners);
+    if (i < realParts.size() - realParts.size() % 4) return i;
+  }
+#endif
 #if defined(__SSE2__)
   if constexpr (detail::kDoubleRoundsEachOperation) {
     for (; i + 2 <= realParts.size(); i += 2) {

@@ -97,6 +97,11 @@ std::vector<Point> measuredPoints() {
   std::uniform_real_distribution<float> anywhere(-1e4f, 1e4f);
   for (int i = 0; i < 100000; ++i) points.push_back({resistance(random) / 50.0f, reactance(random) / 50.0f});
   for (int i = 0; i < 100000; ++i) points.push_back({anywhere(random) / 50.0f, anywhere(random) / 50.0f});
+  // Pure resistances among reactive loads, every third point, so that a
+  // batch holds points on and off the real axis in every place.
+  for (int i = 0; i < 3000; ++i) {
+    points.push_back({resistance(random) / 50.0f, i % 3 == 0 ? 0.0f : reactance(random) / 50.0f});
+  }
   for (const float r : {0.0f, -0.0f, 1.0f, -1.0f, FLT_MAX, -FLT_MAX, 0x1p-149f, INFINITY, NAN}) {
     for (const float x : {0.0f, -0.0f, 1.0f, -1.0f, FLT_MAX, 0x1p-149f, -INFINITY, NAN}) points.push_back({r, x});
   }
