@@ -160,22 +160,41 @@ ZCHART_AVX2 __attribute__((always_inline)) inline ShortRecord scanLine(const cha
 
 ZCHART_AVX2 ShortRecord scanUsualRecordLine(const char* first) { return scanLine(first); }
 
-ZCHART_AVX2 std::size_t readUsualRecordLines(const char*& taken, const char* last, PointColumns columns) {
-  std::size_t count = 0;
+namespace {
+
+// Usual lines from `taken` on into the columns from `count` on, until the
+// columns are full or a line is not usual; returns the new count. No call
+// in the loop, so that its constants stay in registers.
+ZCHART_AVX2 std::size_t readWholeLines(const char*& taken, PointColumns columns, std::size_t count) {
+  const char* p = taken;
   for (; count < columns.realParts.size(); ++count) {
-    ShortRecord record = scanLine(taken);
-    if (!record.end) {
-      // The next line then starts right after this record.
-      record = scanShortRecordByValues(taken, last);
-      if (!record.end) break;
-      record.end = skipLineEnd(record.end);
-    }
+    const ShortRecord record = scanLine(p);
+    if (!record.end) break;
     columns.realParts[count] = record.realPart;
     columns.imaginaryParts[count] = record.imaginaryPart;
     columns.penNumbers[count] = record.penNumber;
-    taken = record.end;
+    p = record.end;
   }
+  taken = p;
   return count;
+}
+
+}  // namespace
+
+ZCHART_AVX2 std::size_t readUsualRecordLines(const char*& taken, const char* last, PointColumns columns) {
+  std::size_t count = 0;
+  for (;;) {
+    count = readWholeLines(taken, columns, count);
+    if (count == columns.realParts.size()) return count;
+    const ShortRecord record = scanShortRecordByValues(taken, last);
+    if (!record.end) return count;
+    columns.realParts[count] = record.realPart;
+    columns.imaginaryParts[count] = record.imaginaryPart;
+    columns.penNumbers[count] = record.penNumber;
+    ++count;
+    // The next line then starts right after this record.
+    taken = skipLineEnd(record.end);
+  }
 }
 
 }  // namespace zchart
