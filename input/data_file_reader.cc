@@ -20,14 +20,13 @@ std::size_t readShortRecordsByValues(const char*& taken, const char* last, Point
   return count;
 }
 
-std::size_t readShortRecords(const char*& taken, const char* last, PointColumns columns) {
-#if ZCHART_READS_USUAL_LINES
-  if (readsUsualLinesWhole()) return readUsualRecordLines(taken, last, columns);
-#endif
-  return readShortRecordsByValues(taken, last, columns);
-}
-
 }  // namespace
+
+DataFileReader::DataFileReader(ByteSource& source) : scanner_(source) {
+#if ZCHART_READS_USUAL_LINES
+  if (readsUsualLinesWhole()) lineShapes_ = std::make_unique<LineShapes>();
+#endif
+}
 
 ReferenceImpedanceOutcome DataFileReader::readReferenceImpedance() {
   using Kind = ReferenceImpedanceOutcome::Kind;
@@ -67,7 +66,13 @@ PointReadOutcome DataFileReader::readPointRecord() {
 std::size_t DataFileReader::readBufferedPointRecords(PointColumns columns) {
   const std::string_view text = scanner_.buffered();
   const char* taken = text.data();
-  const std::size_t count = readShortRecords(taken, text.data() + text.size(), columns);
+  const char* const last = text.data() + text.size();
+#if ZCHART_READS_USUAL_LINES
+  const std::size_t count = lineShapes_ ? readUsualRecordLines(*lineShapes_, taken, last, columns)
+                                        : readShortRecordsByValues(taken, last, columns);
+#else
+  const std::size_t count = readShortRecordsByValues(taken, last, columns);
+#endif
   scanner_.take(static_cast<std::size_t>(taken - text.data()));
   return count;
 }

@@ -2,12 +2,14 @@
 #define ZCHART_INPUT_DATA_FILE_READER_H
 
 #include <array>
+#include <memory>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "input/point_record.h"
+#include "input/usual_record_lines.h"
 #include "input/value_scanner.h"
 
 namespace zchart {
@@ -41,7 +43,7 @@ class DataFileReader {
   // Longer legend words are refused rather than cut.
   static constexpr std::size_t kMaxLegendWordLength = 79;
 
-  explicit DataFileReader(ByteSource& source) : scanner_(source) {}
+  explicit DataFileReader(ByteSource& source);
 
   ReferenceImpedanceOutcome readReferenceImpedance();
   // Accepts entry `entryNumber` when its number equals it (as 16-bit values)
@@ -59,6 +61,10 @@ class DataFileReader {
  private:
   ValueScanner scanner_;
   std::array<char, kMaxLegendWordLength> word_;
+#if ZCHART_READS_USUAL_LINES
+  // Null where the processor reads a value at a time.
+  std::unique_ptr<LineShapes> lineShapes_;
+#endif
 };
 
 }  // namespace zchart

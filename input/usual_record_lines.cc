@@ -5,7 +5,9 @@
 #include <immintrin.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <utility>
 
 // Only the functions that carry this attribute use the instructions it
 // names; a processor without them never calls one.
@@ -90,85 +92,168 @@ bool readsUsualLinesWhole() {
 
 namespace {
 
-// Inlined into the loop below, which then keeps the constants in registers.
-ZCHART_AVX2 __attribute__((always_inline)) inline ShortRecord scanLine(const char* first) {
-  constexpr ShortRecord kDeclined{nullptr, 0.0f, 0.0f, 0};
+constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
+// What no line gives: its length field is past the longest line.
+constexpr std::uint64_t kEmptyKey = kNoKey - 1;
+constexpr unsigned kLongestLineEnd = 23;
+constexpr unsigned kKeyMaskBits = 24;
+
+// A line's shape: which of the bytes before its line feed are blanks,
+// points and minus signs (all others are digits), where the line feed is,
+// and whether a CR stands before it; kNoKey for a line of any other byte,
+// or with no line feed within its first 24 bytes. The 32 bytes from `first`
+// are loaded. `lineEnd` is set to where the line feed is.
+ZCHART_AVX2 inline std::uint64_t lineKey(const char* first, unsigned& lineEnd) {
   const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first));
   const __m256i digitValues = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
   // Unsigned, a byte is at most 9 exactly when the minimum leaves it.
   const __m256i digits = _mm256_cmpeq_epi8(_mm256_min_epu8(digitValues, _mm256_set1_epi8(9)), digitValues);
-  const __m256i blankBytes = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' '));
-  const __m256i pointBytes = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('.'));
-  const std::uint32_t blanks = byteMask(blankBytes);
-  const std::uint32_t points = byteMask(pointBytes);
-  const std::uint32_t plain = byteMask(_mm256_or_si256(digits, _mm256_or_si256(blankBytes, pointBytes)));
+  const __m256i minus = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-'));
+  // Blanks and minus signs in one mask, points and minus signs in another.
+  const __m256i blankOrMinus = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')), minus);
+  const __m256i pointOrMinus = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('.')), minus);
+  const std::uint32_t known = byteMask(_mm256_or_si256(digits, _mm256_or_si256(blankOrMinus, pointOrMinus)));
+  lineEnd = _tzcnt_u32(byteMask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))));
+  if (lineEnd - 1 > kLongestLineEnd - 1) return kNoKey;
+  const std::uint32_t before = _bzhi_u32(~0u, lineEnd);
+  const std::uint32_t carriageReturn =
+      byteMask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r'))) & (1u << (lineEnd - 1));
+  if (((known | carriageReturn) & before) != before) return kNoKey;
+  return std::uint64_t{byteMask(blankOrMinus) & before} |
+         (std::uint64_t{byteMask(pointOrMinus) & before} << kKeyMaskBits) |
+         (std::uint64_t{lineEnd} << (2 * kKeyMaskBits)) | (std::uint64_t{carriageReturn != 0} << (2 * kKeyMaskBits + 5));
+}
 
-  // tzcnt gives 32 for no bit.
-  const unsigned realEnd = _tzcnt_u32(blanks);
-  const unsigned imaginaryEnd = _tzcnt_u32(_blsr_u32(blanks));
-  // The pen and the line end after it lie within the 32 bytes.
-  if (imaginaryEnd > 29) return kDeclined;
-  const bool realNegative = first[0] == '-';
-  const bool imaginaryNegative = first[realEnd + 1] == '-';
-  // Up to the second blank, the signs are the only bytes that are not plain.
-  // The NUL after the text is not plain either, so the values end before it.
-  const std::uint32_t signs = std::uint32_t{realNegative} | (std::uint32_t{imaginaryNegative} << (realEnd + 1));
-  if (_andn_u32(plain, _bzhi_u32(~0u, imaginaryEnd)) != signs) return kDeclined;
-  // Neither the line end nor the NUL is a digit, so the pen and its line end
-  // lie before the NUL.
-  const unsigned penNumber = static_cast<unsigned char>(first[imaginaryEnd + 1]) - unsigned{'0'};
-  const char* const penEnd = first + imaginaryEnd + 2;
-  const bool carriageReturn = *penEnd == '\r';
-  if (penNumber > 9 || penEnd[carriageReturn] != '\n') return kDeclined;
+// Each key has two places in the cache, so that the few shapes of a file
+// all find room (a key in a place of its own pushes the holder to its other
+// place): a cache with one place per key lost a quarter of its lookups to
+// collisions.
+ZCHART_AVX2 inline std::size_t firstPlace(std::uint64_t key) {
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - LineShapes::kEntryBits));
+}
 
+ZCHART_AVX2 inline std::size_t secondPlace(std::uint64_t key) {
+  return static_cast<std::size_t>((key * 0xC2B2AE3D27D4EB4Fu) >> (64 - LineShapes::kEntryBits));
+}
+
+ZCHART_AVX2 inline const LineShape& shapeFor(const LineShapes& shapes, std::uint64_t key) {
+  const LineShape& first = shapes.entries[firstPlace(key)];
+  return first.key == key ? first : shapes.entries[secondPlace(key)];
+}
+
+// Puts `shape` in one of its places, moving holders to their other places
+// a few times at most; the last one moved out is then dropped.
+void enterShape(LineShapes& shapes, LineShape shape) {
+  constexpr int kMostMoves = 16;
+  std::size_t place = firstPlace(shape.key);
+  for (int move = 0; move < kMostMoves; ++move) {
+    for (const std::size_t free : {firstPlace(shape.key), secondPlace(shape.key)}) {
+      if (shapes.entries[free].key == kEmptyKey) {
+        shapes.entries[free] = shape;
+        return;
+      }
+    }
+    std::swap(shapes.entries[place], shape);
+    // The holder moved out goes to its place that is not this one.
+    place = firstPlace(shape.key) == place ? secondPlace(shape.key) : firstPlace(shape.key);
+  }
+}
+
+// The shape of key `key` as a usual line, or an unusable one.
+ZCHART_AVX2 LineShape describeLine(std::uint64_t key) {
+  LineShape shape{};
+  shape.key = key;
+  const auto blankOrMinus = static_cast<std::uint32_t>(key & ((1u << kKeyMaskBits) - 1));
+  const auto pointOrMinus = static_cast<std::uint32_t>((key >> kKeyMaskBits) & ((1u << kKeyMaskBits) - 1));
+  const auto lineEnd = static_cast<unsigned>((key >> (2 * kKeyMaskBits)) & 31);
+  const auto carriageReturn = static_cast<unsigned>(key >> (2 * kKeyMaskBits + 5)) & 1;
+  const std::uint32_t blanks = blankOrMinus & ~pointOrMinus;
+  const std::uint32_t minus = blankOrMinus & pointOrMinus;
+  const std::uint32_t points = pointOrMinus & ~blankOrMinus;
+  // Two blanks, then a pen of one digit and the line end.
+  if (std::popcount(blanks) != 2) return shape;
+  const auto realEnd = static_cast<unsigned>(std::countr_zero(blanks));
+  const auto imaginaryEnd = static_cast<unsigned>(std::countr_zero(blanks & (blanks - 1)));
+  if (imaginaryEnd + 2 + carriageReturn != lineEnd || ((blankOrMinus | pointOrMinus) >> (imaginaryEnd + 1)) & 1) {
+    return shape;
+  }
+  // A minus sign only before a value.
+  const bool realNegative = (minus & 1) != 0;
+  const bool imaginaryNegative = ((minus >> (realEnd + 1)) & 1) != 0;
+  if ((minus & ~(1u | (1u << (realEnd + 1)))) != 0) return shape;
   const unsigned realStart = unsigned{realNegative};
-  const unsigned realLength = realEnd - realStart;
   const unsigned imaginaryStart = realEnd + 1 + unsigned{imaginaryNegative};
+  const unsigned realLength = realEnd - realStart;
   const unsigned imaginaryLength = imaginaryEnd - imaginaryStart;
-  // One unsigned comparison each for 1 to 8 bytes.
-  if (realLength - 1 > 7 || imaginaryLength - 1 > 7) return kDeclined;
+  if (realLength - 1 > 7 || imaginaryLength - 1 > 7) return shape;
   const DigitLayout* const real = layoutOf(realLength, points >> realStart);
   const DigitLayout* const imaginary = layoutOf(imaginaryLength, points >> imaginaryStart);
-  if (!real || !imaginary || !(real->usable & imaginary->usable)) return kDeclined;
+  if (!real || !imaginary || !(real->usable & imaginary->usable)) return shape;
 
+  for (unsigned place = 0; place < 8; ++place) {
+    shape.shuffle[place] = real->shuffle[place];
+    // The imaginary part's eight bytes are the upper half.
+    const std::uint8_t byte = imaginary->shuffle[place];
+    shape.shuffle[8 + place] = byte == kZeroByte ? byte : static_cast<std::uint8_t>(byte + 8);
+  }
+  shape.divisors = {kSignedPowersOfTen[real->fractionDigits + kNegativePowers * unsigned{realNegative}],
+                    kSignedPowersOfTen[imaginary->fractionDigits + kNegativePowers * unsigned{imaginaryNegative}],
+                    1.0f, 1.0f};
+  shape.realStart = static_cast<std::uint8_t>(realStart);
+  shape.imaginaryStart = static_cast<std::uint8_t>(imaginaryStart);
+  shape.penAt = static_cast<std::uint8_t>(imaginaryEnd + 1);
+  shape.usable = true;
+  return shape;
+}
+
+// The usual line at `first` whose shape `shapes` holds; a null end when it
+// holds none or the line is not usual.
+ZCHART_AVX2 __attribute__((always_inline)) inline ShortRecord scanKnownLine(LineShapes& shapes, const char* first) {
+  unsigned lineEnd;
+  const std::uint64_t key = lineKey(first, lineEnd);
+  const LineShape& shape = shapeFor(shapes, key);
+  if (shape.key != key || !shape.usable) return {nullptr, 0.0f, 0.0f, 0};
   // Both mantissas at once: the real's digits in the low eight bytes, the
   // imaginary part's in the high ones, each at the top of its half.
-  const __m128i digitBytes = _mm_and_si128(
-      _mm_unpacklo_epi64(loadEight(first + realStart), loadEight(first + imaginaryStart)), _mm_set1_epi8(0x0F));
-  const __m128i shuffle =
-      _mm_add_epi8(_mm_unpacklo_epi64(loadEight(real->shuffle.data()), loadEight(imaginary->shuffle.data())),
-                   _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8));
-  const __m128i placed = _mm_shuffle_epi8(digitBytes, shuffle);
+  const __m128i digitBytes =
+      _mm_and_si128(_mm_unpacklo_epi64(loadEight(first + shape.realStart), loadEight(first + shape.imaginaryStart)),
+                    _mm_set1_epi8(0x0F));
+  const __m128i placed =
+      _mm_shuffle_epi8(digitBytes, _mm_load_si128(reinterpret_cast<const __m128i*>(shape.shuffle.data())));
   // Pairs of digits, then fours, then eights; at most seven digits, so the
   // mantissas are exact in single precision.
   const __m128i pairs = _mm_maddubs_epi16(placed, _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
   const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
   const __m128i mantissas =
       _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
-  // Exact integers and powers of ten, so one division rounds correctly; the
-  // unused lanes divide by one.
-  const __m128 powers =
-      _mm_setr_ps(kSignedPowersOfTen[real->fractionDigits + kNegativePowers * unsigned{realNegative}],
-                  kSignedPowersOfTen[imaginary->fractionDigits + kNegativePowers * unsigned{imaginaryNegative}],
-                  1.0f, 1.0f);
-  const __m128 values = _mm_div_ps(_mm_cvtepi32_ps(mantissas), powers);
-  return {penEnd + carriageReturn + 1, _mm_cvtss_f32(values), _mm_cvtss_f32(_mm_movehdup_ps(values)),
-          static_cast<std::int16_t>(penNumber)};
+  // Exact integers and powers of ten, so one division rounds correctly.
+  const __m128 values = _mm_div_ps(_mm_cvtepi32_ps(mantissas), _mm_load_ps(shape.divisors.data()));
+  const auto penNumber = static_cast<std::int16_t>(first[shape.penAt] - '0');
+  // The next line's start comes from the line feed alone, not from the
+  // shape, so that reading it need not wait for this line's shape.
+  return {first + lineEnd + 1, _mm_cvtss_f32(values), _mm_cvtss_f32(_mm_movehdup_ps(values)), penNumber};
 }
 
-}  // namespace
+// Enters the shape of the line at `first` when it is not known yet; whether
+// it did and the shape is usable, so that the line can now be read whole.
+ZCHART_AVX2 bool learnShape(LineShapes& shapes, const char* first) {
+  unsigned lineEnd;
+  const std::uint64_t key = lineKey(first, lineEnd);
+  if (key == kNoKey || shapeFor(shapes, key).key == key) return false;
+  const LineShape shape = describeLine(key);
+  enterShape(shapes, shape);
+  // Moving holders may have moved this shape out again.
+  return shape.usable && shapeFor(shapes, key).key == key;
+}
 
-ZCHART_AVX2 ShortRecord scanUsualRecordLine(const char* first) { return scanLine(first); }
-
-namespace {
-
-// Usual lines from `taken` on into the columns from `count` on, until the
-// columns are full or a line is not usual; returns the new count. No call
-// in the loop, so that its constants stay in registers.
-ZCHART_AVX2 std::size_t readWholeLines(const char*& taken, PointColumns columns, std::size_t count) {
+// Usual lines of known shapes from `taken` on into the columns from `count`
+// on, until the columns are full or a line is not such; returns the new
+// count. No call in the loop, so that its constants stay in registers.
+ZCHART_AVX2 std::size_t readKnownLines(LineShapes& shapes, const char*& taken, PointColumns columns,
+                                       std::size_t count) {
   const char* p = taken;
   for (; count < columns.realParts.size(); ++count) {
-    const ShortRecord record = scanLine(p);
+    const ShortRecord record = scanKnownLine(shapes, p);
     if (!record.end) break;
     columns.realParts[count] = record.realPart;
     columns.imaginaryParts[count] = record.imaginaryPart;
@@ -181,11 +266,23 @@ ZCHART_AVX2 std::size_t readWholeLines(const char*& taken, PointColumns columns,
 
 }  // namespace
 
-ZCHART_AVX2 std::size_t readUsualRecordLines(const char*& taken, const char* last, PointColumns columns) {
+LineShapes::LineShapes() {
+  for (LineShape& shape : entries) shape.key = kEmptyKey;
+}
+
+ZCHART_AVX2 ShortRecord scanUsualRecordLine(LineShapes& shapes, const char* first) {
+  const ShortRecord known = scanKnownLine(shapes, first);
+  if (known.end || !learnShape(shapes, first)) return known;
+  return scanKnownLine(shapes, first);
+}
+
+ZCHART_AVX2 std::size_t readUsualRecordLines(LineShapes& shapes, const char*& taken, const char* last,
+                                             PointColumns columns) {
   std::size_t count = 0;
   for (;;) {
-    count = readWholeLines(taken, columns, count);
+    count = readKnownLines(shapes, taken, columns, count);
     if (count == columns.realParts.size()) return count;
+    if (learnShape(shapes, taken)) continue;
     const ShortRecord record = scanShortRecordByValues(taken, last);
     if (!record.end) return count;
     columns.realParts[count] = record.realPart;

@@ -1,7 +1,9 @@
 #ifndef ZCHART_INPUT_USUAL_RECORD_LINES_H
 #define ZCHART_INPUT_USUAL_RECORD_LINES_H
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "input/point_record.h"
 #include "input/short_record.h"
@@ -26,17 +28,35 @@ namespace zchart {
 // Whether this processor reads usual lines whole.
 bool readsUsualLinesWhole();
 
+// How to read a line of one shape (where its blanks, points, signs and
+// line end are) whole: the places of its values and how to shuffle and
+// divide their digits. Worked out once per shape and kept, as a file holds
+// few shapes.
+struct alignas(64) LineShape {
+  std::uint64_t key;
+  alignas(16) std::array<std::uint8_t, 16> shuffle;
+  std::array<float, 4> divisors;
+  std::uint8_t realStart;
+  std::uint8_t imaginaryStart;
+  std::uint8_t penAt;
+  bool usable;
+};
+
+struct LineShapes {
+  static constexpr unsigned kEntryBits = 11;
+  LineShapes();
+  std::array<LineShape, std::size_t{1} << kEntryBits> entries;
+};
+
 // The usual line at `first`, under the terms of the short values; a null
 // end for any other text. The values are those scanShortRecordByValues
 // gives; the end lies past the line end.
-// Only where readsUsualLinesWhole().
-ShortRecord scanUsualRecordLine(const char* first);
+ShortRecord scanUsualRecordLine(LineShapes& shapes, const char* first);
 
 // Fills the columns as DataFileReader::readBufferedPointRecords does, from
 // `taken` on, usual lines whole and the rest a value at a time; moves
-// `taken` past what it read and returns how many records. Only where
-// readsUsualLinesWhole().
-std::size_t readUsualRecordLines(const char*& taken, const char* last, PointColumns columns);
+// `taken` past what it read and returns how many records.
+std::size_t readUsualRecordLines(LineShapes& shapes, const char*& taken, const char* last, PointColumns columns);
 
 #endif
 

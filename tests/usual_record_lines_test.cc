@@ -8,6 +8,7 @@
 #if ZCHART_READS_USUAL_LINES
 
 #include <bit>
+#include <memory>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -55,9 +56,16 @@ std::string describe(const ShortRecord& record, const char* first) {
       .append(std::to_string(record.penNumber));
 }
 
+// Shared by every comparison, as a reader shares them over a file, so that
+// shapes of earlier lines stand in the cache and collide.
+LineShapes& lineShapes() {
+  static const auto shapes = std::make_unique<LineShapes>();
+  return *shapes;
+}
+
 Comparison compare(std::string_view text) {
   const HeldText held(text);
-  const ShortRecord line = scanUsualRecordLine(held.first());
+  const ShortRecord line = scanUsualRecordLine(lineShapes(), held.first());
   if (!line.end) return {Outcome::Declined, {}};
   ShortRecord byValues = scanShortRecordByValues(held.first(), held.last());
   if (byValues.end) {
