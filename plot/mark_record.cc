@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -69,17 +70,8 @@ char* appendText(char* out, std::string_view text) {
 
 char* appendInteger(char* out, std::int64_t value) { return std::to_chars(out, out + 20, value).ptr; }
 
-char* appendMarkRecord(char* out, std::int16_t penNumber, MarkCorner corner) {
-  const auto pen = static_cast<std::uint64_t>(penNumber);
-  // Unsigned, so that coordinates far outside the table wrap instead of
-  // overflowing.
-  const auto x = static_cast<std::uint64_t>(corner.x) - static_cast<std::uint64_t>(kSmallestTabledCoordinate);
-  const auto y = static_cast<std::uint64_t>(corner.y) - static_cast<std::uint64_t>(kSmallestTabledCoordinate);
-  if (pen < kTabledPens && x < kTabledCoordinates && y < kTabledCoordinates) {
-    out = appendPiece(out, kPenPieces[pen]);
-    out = appendPiece(out, kXPieces[x]);
-    return appendPiece(out, kYPieces[y]);
-  }
+// Out of line, so that the loop of table copies keeps its registers.
+[[gnu::noinline]] char* appendConvertedRecord(char* out, std::int16_t penNumber, MarkCorner corner) {
   out = appendText(out, kPenStart);
   out = appendInteger(out, penNumber);
   out = appendText(out, kPenEnd);
@@ -87,6 +79,19 @@ char* appendMarkRecord(char* out, std::int16_t penNumber, MarkCorner corner) {
   out = appendText(out, kXEnd);
   out = appendInteger(out, corner.y);
   return appendText(out, kRecordEnd);
+}
+
+char* appendMarkRecord(char* out, std::int16_t penNumber, MarkCorner corner) {
+  const auto pen = static_cast<std::uint64_t>(penNumber);
+  // Unsigned, so that coordinates far outside the table wrap instead of
+  // overflowing; the table's size is a power of two, so one test covers both.
+  static_assert(std::has_single_bit(static_cast<std::uint64_t>(kTabledCoordinates)));
+  const auto x = static_cast<std::uint64_t>(corner.x) - static_cast<std::uint64_t>(kSmallestTabledCoordinate);
+  const auto y = static_cast<std::uint64_t>(corner.y) - static_cast<std::uint64_t>(kSmallestTabledCoordinate);
+  if ((pen >= kTabledPens) | ((x | y) >= kTabledCoordinates)) return appendConvertedRecord(out, penNumber, corner);
+  out = appendPiece(out, kPenPieces[pen]);
+  out = appendPiece(out, kXPieces[x]);
+  return appendPiece(out, kYPieces[y]);
 }
 
 }  // namespace
