@@ -70,7 +70,6 @@ int Run::execute(std::string_view plotFileName, std::int16_t resolution) {
   std::array<float, kBatchSize> realParts;
   std::array<float, kBatchSize> imaginaryParts;
   std::array<std::int16_t, kBatchSize> penNumbers;
-  std::array<MarkCorner, kBatchSize> corners;
   for (std::uint64_t plotted = 0;;) {
     std::size_t count = reader_.readBufferedPointRecords({realParts, imaginaryParts, penNumbers});
     if (count == 0) {
@@ -82,9 +81,9 @@ int Run::execute(std::string_view plotFileName, std::int16_t resolution) {
       penNumbers[0] = outcome.record.penNumber;
       count = 1;
     }
-    const std::size_t mapped = mapPoints(referenceImpedance.value, std::span(realParts.data(), count),
-                                         std::span(imaginaryParts.data(), count), corners);
-    writeMarkRecords(plot_, std::span(penNumbers.data(), mapped), std::span(corners.data(), mapped));
+    const std::size_t mapped =
+        writeMarks(plot_, referenceImpedance.value, std::span(realParts.data(), count),
+                   std::span(imaginaryParts.data(), count), std::span(penNumbers.data(), count));
     console_.printProgressDots(mapped);
     plotted += mapped;
     if (mapped < count) {

@@ -1,5 +1,8 @@
 #include "plot/mark_record.h"
 
+#include "plot/point_mapping_arithmetic.h"
+#include "plot/screened_corner_quad.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -16,8 +19,8 @@ namespace {
 // every record has, each piece is copied whole from a table, a fixed number
 // of bytes whatever its length; the rest are converted.
 constexpr std::int64_t kTabledPens = 10;
-constexpr std::int64_t kSmallestTabledCoordinate = -128;
-constexpr std::int64_t kTabledCoordinates = 256;
+constexpr std::int64_t kSmallestTabledCoordinate = -256;
+constexpr std::int64_t kTabledCoordinates = 512;
 
 constexpr std::string_view kPenStart = "SP";
 constexpr std::string_view kPenEnd = ";PU";
@@ -94,7 +97,80 @@ char* appendMarkRecord(char* out, std::int16_t penNumber, MarkCorner corner) {
   return appendPiece(out, kYPieces[y]);
 }
 
+#if ZCHART_MAPS_FOUR_AT_ONCE
+static_assert(detail::kLargestScreenedCorner <= -kSmallestTabledCoordinate &&
+              detail::kLargestScreenedCorner < kSmallestTabledCoordinate + kTabledCoordinates);
+
+// Maps and writes four points at a time while four remain, writing each
+// screened four straight from the lanes of their corners, which the tables
+// hold; returns where it stopped: the end of the last four, or the first
+// point that cannot be mapped.
+ZCHART_AVX std::size_t writeMarksFourAtOnce(char*& out, float referenceImpedance, std::span<const float> realParts,
+                                           std::span<const float> imaginaryParts,
+                                           std::span<const std::int16_t> penNumbers) {
+  char* p = out;
+  std::size_t i = 0;
+  for (; i + 4 <= realParts.size(); i += 4) {
+    __m128i xs;
+    __m128i ys;
+    if (detail::screenedCornerQuad(referenceImpedance, &realParts[i], &imaginaryParts[i], xs, ys)) {
+      alignas(16) std::int32_t xLanes[4];
+      alignas(16) std::int32_t yLanes[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(xLanes), xs);
+      _mm_store_si128(reinterpret_cast<__m128i*>(yLanes), ys);
+      for (std::size_t k = 0; k < 4; ++k) {
+        const auto pen = static_cast<std::uint64_t>(penNumbers[i + k]);
+        if (pen >= kTabledPens) {
+          p = appendConvertedRecord(p, penNumbers[i + k], {xLanes[k], yLanes[k]});
+          continue;
+        }
+        p = appendPiece(p, kPenPieces[pen]);
+        p = appendPiece(p, kXPieces[static_cast<std::size_t>(xLanes[k] - kSmallestTabledCoordinate)]);
+        p = appendPiece(p, kYPieces[static_cast<std::size_t>(yLanes[k] - kSmallestTabledCoordinate)]);
+      }
+      continue;
+    }
+    // At least one of the four is left to the full computation.
+    for (std::size_t k = i; k < i + 4; ++k) {
+      const std::optional<MarkCorner> corner = mapPoint(referenceImpedance, realParts[k], imaginaryParts[k]);
+      if (!corner) {
+        out = p;
+        return k;
+      }
+      p = appendMarkRecord(p, penNumbers[k], *corner);
+    }
+  }
+  out = p;
+  return i;
+}
+#endif
+
+// Maps and writes the points of a batch into the room reserved for it.
+std::size_t writeMarksInPlace(char*& out, float referenceImpedance, std::span<const float> realParts,
+                              std::span<const float> imaginaryParts, std::span<const std::int16_t> penNumbers) {
+  std::size_t i = 0;
+#if ZCHART_MAPS_FOUR_AT_ONCE
+  if (detail::kDoubleRoundsEachOperation && detail::mapsFourAtOnce()) {
+    i = writeMarksFourAtOnce(out, referenceImpedance, realParts, imaginaryParts, penNumbers);
+    if (i < realParts.size() - realParts.size() % 4) return i;
+  }
+#endif
+  // The rest through the batch mapping, a part at a time.
+  constexpr std::size_t kPart = 64;
+  std::array<MarkCorner, kPart> corners;
+  while (i < realParts.size()) {
+    const std::size_t size = std::min(kPart, realParts.size() - i);
+    const std::size_t mapped =
+        mapPoints(referenceImpedance, realParts.subspan(i, size), imaginaryParts.subspan(i, size), corners);
+    for (std::size_t k = 0; k < mapped; ++k) out = appendMarkRecord(out, penNumbers[i + k], corners[k]);
+    i += mapped;
+    if (mapped < size) break;
+  }
+  return i;
+}
+
 }  // namespace
+
 void writeMarkRecords(BufferedOutput& plotFile, std::span<const std::int16_t> penNumbers,
                       std::span<const MarkCorner> corners) {
   // Room for as many records at once as the buffer holds, so that each
@@ -107,6 +183,23 @@ void writeMarkRecords(BufferedOutput& plotFile, std::span<const std::int16_t> pe
     plotFile.commit(out);
     first = last;
   }
+}
+
+std::size_t writeMarks(BufferedOutput& plotFile, float referenceImpedance, std::span<const float> realParts,
+                       std::span<const float> imaginaryParts, std::span<const std::int16_t> penNumbers) {
+  const std::size_t recordsAtOnce = std::max<std::size_t>(1, plotFile.capacity() / kLongestMarkRecord);
+  std::size_t written = 0;
+  while (written < realParts.size()) {
+    const std::size_t size = std::min(recordsAtOnce, realParts.size() - written);
+    char* out = plotFile.reserve(kLongestMarkRecord * size);
+    const std::size_t mapped =
+        writeMarksInPlace(out, referenceImpedance, realParts.subspan(written, size),
+                          imaginaryParts.subspan(written, size), penNumbers.subspan(written, size));
+    plotFile.commit(out);
+    written += mapped;
+    if (mapped < size) break;
+  }
+  return written;
 }
 
 }  // namespace zchart

@@ -20,6 +20,13 @@ inline constexpr std::size_t kLongestMarkRecord = 2 + 6 + 3 + 20 + 1 + 20 + 8;
 void writeMarkRecords(BufferedOutput& plotFile, std::span<const std::int16_t> penNumbers,
                       std::span<const MarkCorner> corners);
 
+// Maps point i, realParts[i] + j·imaginaryParts[i], as mapPoint does and
+// writes its record in pen penNumbers[i], in order, until one cannot be
+// mapped; returns how many were written. The spans have one size. The plot
+// gets what mapPoints and then writeMarkRecords would give it.
+std::size_t writeMarks(BufferedOutput& plotFile, float referenceImpedance, std::span<const float> realParts,
+                       std::span<const float> imaginaryParts, std::span<const std::int16_t> penNumbers);
+
 }  // namespace zchart
 
 #endif

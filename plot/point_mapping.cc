@@ -1,21 +1,11 @@
 #include "plot/point_mapping.h"
 
-// Four points at once where the processor has AVX: x86-64 with the GNU
-// builtins, unless the build keeps to the baseline instructions.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(ZCHART_BASELINE_INSTRUCTIONS)
-#define ZCHART_MAPS_FOUR_AT_ONCE 1
-#else
-#define ZCHART_MAPS_FOUR_AT_ONCE 0
-#endif
-
 #include "plot/extended_arithmetic.h"
 #include "plot/point_mapping_arithmetic.h"
 #if defined(__SSE2__)
 #include "plot/screened_corner_pair.h"
 #endif
-#if ZCHART_MAPS_FOUR_AT_ONCE
 #include "plot/screened_corner_quad.h"
-#endif
 
 namespace zchart {
 
@@ -36,11 +26,6 @@ bool mapOnePoint(float referenceImpedance, float realPart, float imaginaryPart, 
 }
 
 #if ZCHART_MAPS_FOUR_AT_ONCE
-bool mapsFourAtOnce() {
-  static const bool supported = __builtin_cpu_supports("avx");
-  return supported;
-}
-
 // Maps points from `first` on four at a time while four remain; returns
 // where it stopped: the end of the last four, or the first point that
 // cannot be mapped.
@@ -60,6 +45,13 @@ ZCHART_AVX std::size_t mapPointsFourAtOnce(float referenceImpedance, std::span<c
 
 }  // namespace
 
+#if ZCHART_MAPS_FOUR_AT_ONCE
+bool detail::mapsFourAtOnce() {
+  static const bool supported = __builtin_cpu_supports("avx");
+  return supported;
+}
+#endif
+
 std::optional<MarkCorner> mapPoint(float referenceImpedance, float realPart, float imaginaryPart) {
   MarkCorner corner;
   if (!mapOnePoint(referenceImpedance, realPart, imaginaryPart, corner)) return std::nullopt;
@@ -70,7 +62,7 @@ std::size_t mapPoints(float referenceImpedance, std::span<const float> realParts
                       std::span<const float> imaginaryParts, std::span<MarkCorner> corners) {
   std::size_t i = 0;
 #if ZCHART_MAPS_FOUR_AT_ONCE
-  if (detail::kDoubleRoundsEachOperation && mapsFourAtOnce()) {
+  if (detail::kDoubleRoundsEachOperation && detail::mapsFourAtOnce()) {
     i = mapPointsFourAtOnce(referenceImpedance, realParts, imaginaryParts, corners);
     if (i < realParts.size() - realParts.size() % 4) return i;
   }

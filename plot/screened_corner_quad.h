@@ -4,6 +4,16 @@
 // screenedMarkCorner for four points at once in AVX, on the processors that
 // have it: the steps of the pair in SSE2, twice as wide.
 
+// x86-64 with the GNU builtins, unless the build keeps to the baseline
+// instructions.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(ZCHART_BASELINE_INSTRUCTIONS)
+#define ZCHART_MAPS_FOUR_AT_ONCE 1
+#else
+#define ZCHART_MAPS_FOUR_AT_ONCE 0
+#endif
+
+#if ZCHART_MAPS_FOUR_AT_ONCE
+
 #include <immintrin.h>
 
 #include <cfloat>
@@ -17,6 +27,14 @@
 #define ZCHART_AVX __attribute__((target("avx")))
 
 namespace zchart::detail {
+
+// Whether this processor has AVX.
+bool mapsFourAtOnce();
+
+// Corners of screened parts lie within ±201: |part| ≤ 2 and one less than
+// the truncation of 100 times it.
+inline constexpr std::int32_t kLargestScreenedCorner = 201;
+static_assert(kLargestScreenedPart * 100 + 1 <= kLargestScreenedCorner);
 
 // The four truncations of four parts, as screenedCornerCoordinate gives
 // them (|part| ≤ 2 keeps them within 32 bits), and a bit per part that is
@@ -34,11 +52,11 @@ ZCHART_AVX inline int screenedCornerCoordinateQuad(__m256d parts, __m128i& trunc
 }
 
 // Whether all four points (realParts[i] + j·imaginaryParts[i], i = 0 to 3)
-// are screened against `referenceImpedance`; if so, corners[0] to
-// corners[3] are set to what screenedMarkCorner gives them. Each lane takes
-// the same steps in the same order, so the bits are the same.
-ZCHART_AVX inline bool screenedMarkCornerQuad(float referenceImpedance, const float* realParts,
-                                              const float* imaginaryParts, MarkCorner* corners) {
+// are screened against `referenceImpedance`; if so, lane i of `xs` and `ys`
+// is set to what screenedMarkCorner gives point i. Each lane takes the same
+// steps in the same order, so the bits are the same.
+ZCHART_AVX inline bool screenedCornerQuad(float referenceImpedance, const float* realParts,
+                                          const float* imaginaryParts, __m128i& xs, __m128i& ys) {
   const __m256 parts = _mm256_div_ps(_mm256_setr_m128(_mm_loadu_ps(realParts), _mm_loadu_ps(imaginaryParts)),
                                      _mm256_set1_ps(referenceImpedance));
   const __m256 partMagnitudes = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), parts);
@@ -60,21 +78,31 @@ ZCHART_AVX inline bool screenedMarkCornerQuad(float referenceImpedance, const fl
   __m128i truncatedY;
   const int xScreened = screenedCornerCoordinateQuad(u, truncatedX);
   const int yScreened = screenedCornerCoordinateQuad(v, truncatedY);
-  // v is zero only when x is, and then zero in both arithmetics.
+  // v is zero only when x is, and then zero in both arithmetics; its
+  // truncation is then zero too, which gives the axis's -1.
   const int onRealAxis = _mm256_movemask_pd(_mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_EQ_OQ));
   if ((inRange & xScreened & (yScreened | onRealAxis)) != 0xF) return false;
+  xs = _mm_sub_epi32(truncatedX, _mm_set1_epi32(1));
+  ys = _mm_sub_epi32(truncatedY, _mm_set1_epi32(1));
+  return true;
+}
 
-  alignas(16) std::int32_t xs[4];
-  alignas(16) std::int32_t ys[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(xs), truncatedX);
-  _mm_store_si128(reinterpret_cast<__m128i*>(ys), truncatedY);
-  for (int i = 0; i < 4; ++i) {
-    corners[i].x = std::int64_t{xs[i]} - 1;
-    corners[i].y = (onRealAxis >> i) & 1 ? -1 : std::int64_t{ys[i]} - 1;
-  }
+// screenedCornerQuad into corners[0] to corners[3].
+ZCHART_AVX inline bool screenedMarkCornerQuad(float referenceImpedance, const float* realParts,
+                                              const float* imaginaryParts, MarkCorner* corners) {
+  __m128i xs;
+  __m128i ys;
+  if (!screenedCornerQuad(referenceImpedance, realParts, imaginaryParts, xs, ys)) return false;
+  alignas(16) std::int32_t xLanes[4];
+  alignas(16) std::int32_t yLanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(xLanes), xs);
+  _mm_store_si128(reinterpret_cast<__m128i*>(yLanes), ys);
+  for (int i = 0; i < 4; ++i) corners[i] = {xLanes[i], yLanes[i]};
   return true;
 }
 
 }  // namespace zchart::detail
+
+#endif
 
 #endif

@@ -16,9 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "io/buffered_output.h"
+#include "plot/mark_record.h"
 #include "plot/point_mapping.h"
 #include "plot/point_mapping_arithmetic.h"
 #include "plot/software_extended.h"
+#include "support/memory_streams.h"
 #if LDBL_MANT_DIG == 64
 #include "plot/native_extended.h"
 #endif
@@ -184,6 +187,54 @@ TEST(MapPoints, MapEveryKindOfPointAsOneAtATime) {
       }
       first += mapped < size ? mapped + 1 : mapped;  // past the point that failed
     }
+  }
+}
+
+// Writing a batch's marks, four points at a time where the processor
+// allows, gives the plot what mapping and writing each point alone gives,
+// up to the first point that cannot be mapped; pens outside the tables and
+// a buffer that holds only some of a batch's records included.
+TEST(WriteMarks, WriteWhatEachPointAloneWrites) {
+  std::vector<Point> points = pointsNearBoundaries();
+  const std::vector<Point> measured = measuredPoints();
+  points.insert(points.end(), measured.begin(), measured.end());
+  const std::int16_t pens[] = {1, 2, 3, 4, 5, 6, 7, 8, 0, 9, 12, -3, 8, 8, 1, 2, 3};
+  for (const float referenceImpedance : {1.0f, 50.0f, 0.0f}) {
+    std::vector<float> realParts;
+    std::vector<float> imaginaryParts;
+    std::vector<std::int16_t> penNumbers;
+    for (const Point& point : points) {
+      realParts.push_back(point.r * referenceImpedance);
+      imaginaryParts.push_back(point.x * referenceImpedance);
+      penNumbers.push_back(pens[penNumbers.size() % std::size(pens)]);
+    }
+    std::string batched;
+    std::string alone;
+    MemorySink batchedSink(batched);
+    MemorySink aloneSink(alone);
+    BufferedOutput batchedOutput(batchedSink, 40 * kLongestMarkRecord);
+    BufferedOutput aloneOutput(aloneSink);
+    for (std::size_t first = 0; first < points.size();) {
+      const std::size_t size = std::min<std::size_t>(64, points.size() - first);
+      const std::size_t written =
+          writeMarks(batchedOutput, referenceImpedance, std::span(realParts).subspan(first, size),
+                     std::span(imaginaryParts).subspan(first, size), std::span(penNumbers).subspan(first, size));
+      ASSERT_LE(written, size);
+      std::size_t mapped = 0;
+      for (; mapped < size; ++mapped) {
+        const std::size_t i = first + mapped;
+        const auto corner = mapPoint(referenceImpedance, realParts[i], imaginaryParts[i]);
+        if (!corner) break;
+        writeMarkRecords(aloneOutput, std::span(&penNumbers[i], 1), std::span(&*corner, 1));
+      }
+      ASSERT_EQ(written, mapped) << "batch at " << first << " against " << referenceImpedance;
+      first += written < size ? written + 1 : written;  // past the point that failed
+    }
+    ASSERT_TRUE(batchedOutput.close() && aloneOutput.close());
+    ASSERT_EQ(batched.size(), alone.size()) << "against " << referenceImpedance;
+    EXPECT_TRUE(batched == alone) << "against " << referenceImpedance << ": first difference at byte "
+                                  << std::mismatch(batched.begin(), batched.end(), alone.begin()).first -
+                                         batched.begin();
   }
 }
 
