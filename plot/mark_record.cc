@@ -102,8 +102,8 @@ static_assert(detail::kLargestScreenedCorner <= -kSmallestTabledCoordinate &&
               detail::kLargestScreenedCorner < kSmallestTabledCoordinate + kTabledCoordinates);
 
 // Maps and writes four points at a time while four remain, writing each
-// screened four straight from the lanes of their corners, which the tables
-// hold; returns where it stopped: the end of the last four, or the first
+// screened four in tabled pens straight from the lanes of their corners,
+// which the tables hold; returns where it stopped: the end of the last four, or the first
 // point that cannot be mapped.
 ZCHART_AVX std::size_t writeMarksFourAtOnce(char*& out, float referenceImpedance, std::span<const float> realParts,
                                            std::span<const float> imaginaryParts,
@@ -111,22 +111,22 @@ ZCHART_AVX std::size_t writeMarksFourAtOnce(char*& out, float referenceImpedance
   char* p = out;
   std::size_t i = 0;
   for (; i + 4 <= realParts.size(); i += 4) {
+    // The four pens are tabled when each is at most 9 as an unsigned value.
+    const __m128i pens = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&penNumbers[i]));
+    const __m128i tabled = _mm_cmpeq_epi16(_mm_min_epu16(pens, _mm_set1_epi16(kTabledPens - 1)), pens);
     __m128i xs;
     __m128i ys;
-    if (detail::screenedCornerQuad(referenceImpedance, &realParts[i], &imaginaryParts[i], xs, ys)) {
-      alignas(16) std::int32_t xLanes[4];
-      alignas(16) std::int32_t yLanes[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(xLanes), xs);
-      _mm_store_si128(reinterpret_cast<__m128i*>(yLanes), ys);
+    if ((_mm_movemask_epi8(tabled) & 0xFF) == 0xFF &&
+        detail::screenedCornerQuad(referenceImpedance, &realParts[i], &imaginaryParts[i], xs, ys)) {
+      const __m128i smallest = _mm_set1_epi32(kSmallestTabledCoordinate);
+      alignas(16) std::int32_t xPlaces[4];
+      alignas(16) std::int32_t yPlaces[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(xPlaces), _mm_sub_epi32(xs, smallest));
+      _mm_store_si128(reinterpret_cast<__m128i*>(yPlaces), _mm_sub_epi32(ys, smallest));
       for (std::size_t k = 0; k < 4; ++k) {
-        const auto pen = static_cast<std::uint64_t>(penNumbers[i + k]);
-        if (pen >= kTabledPens) {
-          p = appendConvertedRecord(p, penNumbers[i + k], {xLanes[k], yLanes[k]});
-          continue;
-        }
-        p = appendPiece(p, kPenPieces[pen]);
-        p = appendPiece(p, kXPieces[static_cast<std::size_t>(xLanes[k] - kSmallestTabledCoordinate)]);
-        p = appendPiece(p, kYPieces[static_cast<std::size_t>(yLanes[k] - kSmallestTabledCoordinate)]);
+        p = appendPiece(p, kPenPieces[static_cast<std::uint16_t>(penNumbers[i + k])]);
+        p = appendPiece(p, kXPieces[static_cast<std::size_t>(xPlaces[k])]);
+        p = appendPiece(p, kYPieces[static_cast<std::size_t>(yPlaces[k])]);
       }
       continue;
     }
