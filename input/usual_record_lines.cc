@@ -116,12 +116,12 @@ ZCHART_AVX2 inline std::uint64_t lineKey(const char* first, unsigned& lineEnd) {
   lineEnd = _tzcnt_u32(byteMask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))));
   if (lineEnd - 1 > kLongestLineEnd - 1) return kNoKey;
   const std::uint32_t before = _bzhi_u32(~0u, lineEnd);
-  const std::uint32_t carriageReturn =
-      byteMask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r'))) & (1u << (lineEnd - 1));
-  if (((known | carriageReturn) & before) != before) return kNoKey;
+  // A CR counts only right before the line feed.
+  const bool carriageReturn = first[lineEnd - 1] == '\r';
+  if (((known | (std::uint32_t{carriageReturn} << (lineEnd - 1))) & before) != before) return kNoKey;
   return std::uint64_t{byteMask(blankOrMinus) & before} |
          (std::uint64_t{byteMask(pointOrMinus) & before} << kKeyMaskBits) |
-         (std::uint64_t{lineEnd} << (2 * kKeyMaskBits)) | (std::uint64_t{carriageReturn != 0} << (2 * kKeyMaskBits + 5));
+         (std::uint64_t{lineEnd} << (2 * kKeyMaskBits)) | (std::uint64_t{carriageReturn} << (2 * kKeyMaskBits + 5));
 }
 
 // Each key has two places in the cache, so that the few shapes of a file
