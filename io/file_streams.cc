@@ -243,8 +243,12 @@ bool FileSink::writeAll(std::span<const char> bytes) {
       return false;
     }
     const auto written = static_cast<std::size_t>(count);
-    const auto lineEnd = std::string_view(bytes.data(), written).rfind('\n');
-    if (lineEnd != std::string_view::npos) lastLineEnd_ = bytesWritten_ + lineEnd + 1;
+    // Only a sink that cuts itself back needs its last line end: the
+    // search would run through the whole of a console's line of dots.
+    if (keepWholeLines_) {
+      const auto lineEnd = std::string_view(bytes.data(), written).rfind('\n');
+      if (lineEnd != std::string_view::npos) lastLineEnd_ = bytesWritten_ + lineEnd + 1;
+    }
     bytesWritten_ += written;
     bytes = bytes.subspan(written);
   }
