@@ -12,9 +12,7 @@ std::size_t readShortRecordsByValues(const char*& taken, const char* last, Point
   for (; count < columns.realParts.size(); ++count) {
     const ShortRecord record = scanShortRecordByValues(taken, last);
     if (!record.end) break;
-    columns.realParts[count] = record.realPart;
-    columns.imaginaryParts[count] = record.imaginaryPart;
-    columns.penNumbers[count] = record.penNumber;
+    putRecord(columns, count, record);
     taken = record.end;
   }
   return count;

@@ -1,8 +1,10 @@
 #ifndef ZCHART_INPUT_SHORT_RECORD_H
 #define ZCHART_INPUT_SHORT_RECORD_H
 
+#include <cstddef>
 #include <cstdint>
 
+#include "input/point_record.h"
 #include "input/short_number.h"
 
 namespace zchart {
@@ -16,6 +18,13 @@ struct ShortRecord {
   float imaginaryPart;
   std::int16_t penNumber;
 };
+
+// Puts the record's values at place `i` of the columns.
+inline void putRecord(PointColumns columns, std::size_t i, const ShortRecord& record) {
+  columns.realParts[i] = record.realPart;
+  columns.imaginaryParts[i] = record.imaginaryPart;
+  columns.penNumbers[i] = record.penNumber;
+}
 
 // Past a "\n" or "\r\n" at `p`, which lies within the text or at its end:
 // white space that the next reading would skip.

@@ -255,9 +255,7 @@ ZCHART_AVX2 std::size_t readKnownLines(LineShapes& shapes, const char*& taken, P
   for (; count < columns.realParts.size(); ++count) {
     const ShortRecord record = scanKnownLine(shapes, p);
     if (!record.end) break;
-    columns.realParts[count] = record.realPart;
-    columns.imaginaryParts[count] = record.imaginaryPart;
-    columns.penNumbers[count] = record.penNumber;
+    putRecord(columns, count, record);
     p = record.end;
   }
   taken = p;
@@ -285,9 +283,7 @@ ZCHART_AVX2 std::size_t readUsualRecordLines(LineShapes& shapes, const char*& ta
     if (learnShape(shapes, taken)) continue;
     const ShortRecord record = scanShortRecordByValues(taken, last);
     if (!record.end) return count;
-    columns.realParts[count] = record.realPart;
-    columns.imaginaryParts[count] = record.imaginaryPart;
-    columns.penNumbers[count] = record.penNumber;
+    putRecord(columns, count, record);
     ++count;
     // The next line then starts right after this record.
     taken = skipLineEnd(record.end);

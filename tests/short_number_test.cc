@@ -12,29 +12,17 @@
 #include <string_view>
 #include <vector>
 
+#include "support/held_text.h"
+
 namespace zchart {
 namespace {
 
-// The text as the character stream holds it: a NUL after it, then the 32
-// bytes a scan may load and no more, so that the sanitizers catch a scan
-// that loads further. The read-ahead is filled with digits, which must not
-// count.
-class HeldText {
- public:
-  explicit HeldText(std::string_view text) : bytes_(text.begin(), text.end()) {
-    bytes_.push_back('\0');
-    bytes_.insert(bytes_.end(), 32, '7');
-  }
-  const char* first() const { return bytes_.data(); }
-  const char* last() const { return bytes_.data() + bytes_.size() - 33; }
-
- private:
-  std::vector<char> bytes_;
-};
+// Digits in the read-ahead, which a scan must not take.
+constexpr std::string_view kDigits = "77777777777777777777777777777777";
 
 // Both readings of the text from its start; empty when they agree.
 std::string disagreement(std::string_view text) {
-  const HeldText held(text);
+  const HeldText held(text, kDigits);
   const auto fast = scanShortReal(held.first(), held.last());
   const auto slow = detail::scanShortRealByCharacters(held.first(), held.last());
   const auto describe = [&](const ShortValue<float>& value) {

@@ -8,33 +8,20 @@
 #if ZCHART_READS_USUAL_LINES
 
 #include <bit>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/held_text.h"
+
 namespace zchart {
 namespace {
 
-// The text as the character stream holds it: a NUL after it, then the 32
-// bytes a scan may load and no more, so that the sanitizers catch a scan
-// that loads further. The read-ahead holds what a line is made of, which
-// must not count.
-class HeldText {
- public:
-  explicit HeldText(std::string_view text) : bytes_(text.begin(), text.end()) {
-    bytes_.push_back('\0');
-    const std::string_view readAhead = "7 8\n-1.5 2 3\n4 5 6\n12 34 5\r\n9 9 ";
-    bytes_.insert(bytes_.end(), readAhead.begin(), readAhead.end());
-  }
-  const char* first() const { return bytes_.data(); }
-  const char* last() const { return bytes_.data() + bytes_.size() - 33; }
-
- private:
-  std::vector<char> bytes_;
-};
+// What a line is made of, in the read-ahead, which must not count.
+constexpr std::string_view kLines = "7 8\n-1.5 2 3\n4 5 6\n12 34 5\r\n9 9 ";
 
 enum class Outcome { Agreed, Declined, Disagreed };
 
@@ -64,7 +51,7 @@ LineShapes& lineShapes() {
 }
 
 Comparison compare(std::string_view text) {
-  const HeldText held(text);
+  const HeldText held(text, kLines);
   const ShortRecord line = scanUsualRecordLine(lineShapes(), held.first());
   if (!line.end) return {Outcome::Declined, {}};
   ShortRecord byValues = scanShortRecordByValues(held.first(), held.last());
