@@ -159,6 +159,35 @@ void BM_WriteMarkRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteMarkRecords);
 
+// As the run maps and writes them: a batch of 64 at a time, mapped and
+// written together.
+void BM_WriteMarks(benchmark::State& state) {
+  std::mt19937 random(2);
+  std::uniform_real_distribution<float> part(-200.0f, 200.0f);
+  std::vector<float> realParts;
+  std::vector<float> imaginaryParts;
+  std::vector<std::int16_t> penNumbers;
+  for (int i = 0; i < 1024; ++i) {
+    realParts.push_back(part(random) + 200.0f);
+    imaginaryParts.push_back(part(random));
+    penNumbers.push_back(static_cast<std::int16_t>(1 + i % 8));
+  }
+  DiscardingSink sink;
+  BufferedOutput output(sink);
+  constexpr std::size_t kBatch = 64;
+  for (auto _ : state) {
+    for (std::size_t first = 0; first < realParts.size(); first += kBatch) {
+      benchmark::DoNotOptimize(writeMarks(output, 50.0f, std::span(realParts).subspan(first, kBatch),
+                                          std::span(imaginaryParts).subspan(first, kBatch),
+                                          std::span(penNumbers).subspan(first, kBatch)));
+    }
+    benchmark::ClobberMemory();
+  }
+  output.flush();
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(realParts.size()));
+}
+BENCHMARK(BM_WriteMarks);
+
 void BM_WholeRun(benchmark::State& state) {
   for (auto _ : state) {
     MemorySource source(dataFile());
