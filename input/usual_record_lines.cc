@@ -21,8 +21,8 @@ namespace {
 // eight bytes loaded from there, by the place of its point (8 for none):
 // which byte goes to each place of a word that holds the digits at its top,
 // the most significant first, zeros before them (a byte with its top bit
-// set gives a zero). Sixteen bytes each, so that an entry's place is a shift.
-struct alignas(16) DigitLayout {
+// set gives a zero).
+struct DigitLayout {
   std::array<std::uint8_t, 8> shuffle;
   std::uint8_t fractionDigits;
   // One to seven digits: a lone point has none, and eight may exceed 2^24,
@@ -31,15 +31,14 @@ struct alignas(16) DigitLayout {
 };
 
 constexpr std::uint8_t kZeroByte = 0x80;
-constexpr unsigned kPlacesOfPoint = 16;
 
 constexpr auto kDigitLayouts = [] {
-  std::array<DigitLayout, 9 * kPlacesOfPoint> layouts{};
+  std::array<std::array<DigitLayout, 9>, 9> layouts{};
   for (unsigned length = 1; length <= 8; ++length) {
     for (unsigned point = 0; point <= 8; ++point) {
       const bool hasPoint = point < length;
       const unsigned digits = length - unsigned{hasPoint};
-      DigitLayout& layout = layouts[length * kPlacesOfPoint + point];
+      DigitLayout& layout = layouts[length][point];
       for (unsigned place = 0; place < 8; ++place) {
         if (place < 8 - digits) {
           layout.shuffle[place] = kZeroByte;
@@ -73,11 +72,11 @@ ZCHART_AVX2 inline std::uint32_t byteMask(__m256i test) {
 
 // The layout of a real of `length` (1 to 8) bytes whose points are the bits
 // of `points` below the length; null for more than one point.
-ZCHART_AVX2 inline const DigitLayout* layoutOf(unsigned length, std::uint32_t points) {
-  const std::uint32_t inReal = _bzhi_u32(points, length);
-  if (_blsr_u32(inReal) != 0) return nullptr;
+const DigitLayout* layoutOf(unsigned length, std::uint32_t points) {
+  const std::uint32_t inReal = points & ((1u << length) - 1);
+  if ((inReal & (inReal - 1)) != 0) return nullptr;
   // A bit past the length marks no point.
-  return &kDigitLayouts[length * kPlacesOfPoint + _tzcnt_u32(inReal | 0x100u)];
+  return &kDigitLayouts[length][std::countr_zero(inReal | 0x100u)];
 }
 
 ZCHART_AVX2 inline __m128i loadEight(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
@@ -128,15 +127,15 @@ ZCHART_AVX2 inline std::uint64_t lineKey(const char* first, unsigned& lineEnd) {
 // all find room (a key in a place of its own pushes the holder to its other
 // place): a cache with one place per key lost a quarter of its lookups to
 // collisions.
-ZCHART_AVX2 inline std::size_t firstPlace(std::uint64_t key) {
+inline std::size_t firstPlace(std::uint64_t key) {
   return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - LineShapes::kEntryBits));
 }
 
-ZCHART_AVX2 inline std::size_t secondPlace(std::uint64_t key) {
+inline std::size_t secondPlace(std::uint64_t key) {
   return static_cast<std::size_t>((key * 0xC2B2AE3D27D4EB4Fu) >> (64 - LineShapes::kEntryBits));
 }
 
-ZCHART_AVX2 inline const LineShape& shapeFor(const LineShapes& shapes, std::uint64_t key) {
+inline const LineShape& shapeFor(const LineShapes& shapes, std::uint64_t key) {
   const LineShape& first = shapes.entries[firstPlace(key)];
   return first.key == key ? first : shapes.entries[secondPlace(key)];
 }
@@ -160,7 +159,7 @@ void enterShape(LineShapes& shapes, LineShape shape) {
 }
 
 // The shape of key `key` as a usual line, or an unusable one.
-ZCHART_AVX2 LineShape describeLine(std::uint64_t key) {
+LineShape describeLine(std::uint64_t key) {
   LineShape shape{};
   shape.key = key;
   const auto blankOrMinus = static_cast<std::uint32_t>(key & ((1u << kKeyMaskBits) - 1));
@@ -208,7 +207,8 @@ ZCHART_AVX2 LineShape describeLine(std::uint64_t key) {
 
 // The usual line at `first` whose shape `shapes` holds; a null end when it
 // holds none or the line is not usual.
-ZCHART_AVX2 __attribute__((always_inline)) inline ShortRecord scanKnownLine(LineShapes& shapes, const char* first) {
+ZCHART_AVX2 __attribute__((always_inline)) inline ShortRecord scanKnownLine(const LineShapes& shapes,
+                                                                             const char* first) {
   unsigned lineEnd;
   const std::uint64_t key = lineKey(first, lineEnd);
   const LineShape& shape = shapeFor(shapes, key);
@@ -222,7 +222,7 @@ ZCHART_AVX2 __attribute__((always_inline)) inline ShortRecord scanKnownLine(Line
       _mm_shuffle_epi8(digitBytes, _mm_load_si128(reinterpret_cast<const __m128i*>(shape.shuffle.data())));
   // Pairs of digits, then fours, then eights; at most seven digits, so the
   // mantissas are exact in single precision.
-  const __m128i pairs = _mm_maddubs_epi16(placed, _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
+  const __m128i pairs = _mm_maddubs_epi16(placed, _mm_set1_epi16(0x010A));  // bytes 10, 1, 10, 1, ...
   const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
   const __m128i mantissas =
       _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));

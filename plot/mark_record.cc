@@ -12,6 +12,13 @@
 
 namespace zchart {
 
+#if ZCHART_MAPS_FOUR_AT_ONCE
+bool detail::mapsFourAtOnce() {
+  static const bool supported = __builtin_cpu_supports("avx");
+  return supported;
+}
+#endif
+
 namespace {
 
 // A record is three pieces: "SP", the pen and ";PU"; the corner's x and
@@ -103,8 +110,8 @@ static_assert(detail::kLargestScreenedCorner <= -kSmallestTabledCoordinate &&
 
 // Maps and writes four points at a time while four remain, writing each
 // screened four in tabled pens straight from the lanes of their corners,
-// which the tables hold; returns where it stopped: the end of the last four, or the first
-// point that cannot be mapped.
+// which the tables hold; returns where it stopped: the end of the last
+// four, or the first point that cannot be mapped.
 ZCHART_AVX std::size_t writeMarksFourAtOnce(char*& out, float referenceImpedance, std::span<const float> realParts,
                                            std::span<const float> imaginaryParts,
                                            std::span<const std::int16_t> penNumbers) {

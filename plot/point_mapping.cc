@@ -5,7 +5,6 @@
 #if defined(__SSE2__)
 #include "plot/screened_corner_pair.h"
 #endif
-#include "plot/screened_corner_quad.h"
 
 namespace zchart {
 
@@ -25,32 +24,8 @@ bool mapOnePoint(float referenceImpedance, float realPart, float imaginaryPart, 
   return exact.has_value();
 }
 
-#if ZCHART_MAPS_FOUR_AT_ONCE
-// Maps points from `first` on four at a time while four remain; returns
-// where it stopped: the end of the last four, or the first point that
-// cannot be mapped.
-ZCHART_AVX std::size_t mapPointsFourAtOnce(float referenceImpedance, std::span<const float> realParts,
-                                           std::span<const float> imaginaryParts, std::span<MarkCorner> corners) {
-  std::size_t i = 0;
-  for (; i + 4 <= realParts.size(); i += 4) {
-    if (detail::screenedMarkCornerQuad(referenceImpedance, &realParts[i], &imaginaryParts[i], &corners[i])) continue;
-    // At least one of the four is left to the full computation.
-    for (std::size_t k = i; k < i + 4; ++k) {
-      if (!mapOnePoint(referenceImpedance, realParts[k], imaginaryParts[k], corners[k])) return k;
-    }
-  }
-  return i;
-}
-#endif
 
 }  // namespace
-
-#if ZCHART_MAPS_FOUR_AT_ONCE
-bool detail::mapsFourAtOnce() {
-  static const bool supported = __builtin_cpu_supports("avx");
-  return supported;
-}
-#endif
 
 std::optional<MarkCorner> mapPoint(float referenceImpedance, float realPart, float imaginaryPart) {
   MarkCorner corner;
@@ -61,12 +36,6 @@ std::optional<MarkCorner> mapPoint(float referenceImpedance, float realPart, flo
 std::size_t mapPoints(float referenceImpedance, std::span<const float> realParts,
                       std::span<const float> imaginaryParts, std::span<MarkCorner> corners) {
   std::size_t i = 0;
-#if ZCHART_MAPS_FOUR_AT_ONCE
-  if (detail::kDoubleRoundsEachOperation && detail::mapsFourAtOnce()) {
-    i = mapPointsFourAtOnce(referenceImpedance, realParts, imaginaryParts, corners);
-    if (i < realParts.size() - realParts.size() % 4) return i;
-  }
-#endif
 #if defined(__SSE2__)
   if constexpr (detail::kDoubleRoundsEachOperation) {
     for (; i + 2 <= realParts.size(); i += 2) {

@@ -87,20 +87,6 @@ ZCHART_AVX inline bool screenedCornerQuad(float referenceImpedance, const float*
   return true;
 }
 
-// screenedCornerQuad into corners[0] to corners[3].
-ZCHART_AVX inline bool screenedMarkCornerQuad(float referenceImpedance, const float* realParts,
-                                              const float* imaginaryParts, MarkCorner* corners) {
-  __m128i xs;
-  __m128i ys;
-  if (!screenedCornerQuad(referenceImpedance, realParts, imaginaryParts, xs, ys)) return false;
-  alignas(16) std::int32_t xLanes[4];
-  alignas(16) std::int32_t yLanes[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(xLanes), xs);
-  _mm_store_si128(reinterpret_cast<__m128i*>(yLanes), ys);
-  for (int i = 0; i < 4; ++i) corners[i] = {xLanes[i], yLanes[i]};
-  return true;
-}
-
 }  // namespace zchart::detail
 
 #endif

@@ -63,7 +63,8 @@ Comparison compare(std::string_view text) {
   const std::string lines = describe(line, held.first());
   const std::string values = describe(byValues, held.first());
   if (lines == values) return {Outcome::Agreed, {}};
-  return {Outcome::Disagreed, std::string("\"").append(text).append("\": lines ").append(lines).append(", values ").append(values)};
+  std::string description = std::string("\"").append(text).append("\": lines ").append(lines);
+  return {Outcome::Disagreed, description.append(", values ").append(values)};
 }
 
 class UsualRecordLines : public testing::Test {
