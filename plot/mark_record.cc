@@ -1,7 +1,7 @@
 #include "plot/mark_record.h"
 
 #include "plot/point_mapping_arithmetic.h"
-#include "plot/screened_corner_quad.h"
+#include "plot/screened_corner_octet.h"
 
 #include <algorithm>
 #include <array>
@@ -12,8 +12,8 @@
 
 namespace zchart {
 
-#if ZCHART_MAPS_FOUR_AT_ONCE
-bool detail::mapsFourAtOnce() {
+#if ZCHART_MAPS_EIGHT_AT_ONCE
+bool detail::mapsEightAtOnce() {
   static const bool supported = __builtin_cpu_supports("avx");
   return supported;
 }
@@ -91,6 +91,13 @@ char* appendInteger(char* out, std::int64_t value) { return std::to_chars(out, o
   return appendText(out, kRecordEnd);
 }
 
+// A record in a tabled pen at tabled places of its corner: three copies.
+char* appendTabledRecord(char* out, std::size_t pen, std::size_t xPlace, std::size_t yPlace) {
+  out = appendPiece(out, kPenPieces[pen]);
+  out = appendPiece(out, kXPieces[xPlace]);
+  return appendPiece(out, kYPieces[yPlace]);
+}
+
 char* appendMarkRecord(char* out, std::int16_t penNumber, MarkCorner corner) {
   const auto pen = static_cast<std::uint64_t>(penNumber);
   // Unsigned, so that coordinates far outside the table wrap instead of
@@ -99,52 +106,55 @@ char* appendMarkRecord(char* out, std::int16_t penNumber, MarkCorner corner) {
   const auto x = static_cast<std::uint64_t>(corner.x) - static_cast<std::uint64_t>(kSmallestTabledCoordinate);
   const auto y = static_cast<std::uint64_t>(corner.y) - static_cast<std::uint64_t>(kSmallestTabledCoordinate);
   if ((pen >= kTabledPens) | ((x | y) >= kTabledCoordinates)) return appendConvertedRecord(out, penNumber, corner);
-  out = appendPiece(out, kPenPieces[pen]);
-  out = appendPiece(out, kXPieces[x]);
-  return appendPiece(out, kYPieces[y]);
+  return appendTabledRecord(out, pen, x, y);
 }
 
-#if ZCHART_MAPS_FOUR_AT_ONCE
+#if ZCHART_MAPS_EIGHT_AT_ONCE
 static_assert(detail::kLargestScreenedCorner <= -kSmallestTabledCoordinate &&
               detail::kLargestScreenedCorner < kSmallestTabledCoordinate + kTabledCoordinates);
 
-// Maps and writes four points at a time while four remain, writing each
-// screened four in tabled pens straight from the lanes of their corners,
-// which the tables hold; returns where it stopped: the end of the last
-// four, or the first point that cannot be mapped.
-ZCHART_AVX std::size_t writeMarksFourAtOnce(char*& out, float referenceImpedance, std::span<const float> realParts,
-                                           std::span<const float> imaginaryParts,
-                                           std::span<const std::int16_t> penNumbers) {
+// Maps and writes eight points at a time while eight remain. A point that
+// the screen takes, in a tabled pen, is written straight from the table
+// places of its lanes; any other is written through appendMarkRecord, mapped
+// alone when the screen left it. Returns where it stopped: the end of the
+// last eight, or the first point that cannot be mapped.
+ZCHART_AVX std::size_t writeMarksEightAtOnce(char*& out, float referenceImpedance, std::span<const float> realParts,
+                                            std::span<const float> imaginaryParts,
+                                            std::span<const std::int16_t> penNumbers) {
+  const __m256 smallest = _mm256_set1_ps(static_cast<float>(kSmallestTabledCoordinate));
   char* p = out;
   std::size_t i = 0;
-  for (; i + 4 <= realParts.size(); i += 4) {
-    // The four pens are tabled when each is at most 9 as an unsigned value.
-    const __m128i pens = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&penNumbers[i]));
+  for (; i + 8 <= realParts.size(); i += 8) {
+    __m256 xs;
+    __m256 ys;
+    const int screened = detail::screenedCornerOctet(referenceImpedance, &realParts[i], &imaginaryParts[i], xs, ys);
+    // A pen is tabled when it is at most 9 as an unsigned value.
+    const __m128i pens = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&penNumbers[i]));
     const __m128i tabled = _mm_cmpeq_epi16(_mm_min_epu16(pens, _mm_set1_epi16(kTabledPens - 1)), pens);
-    __m128i xs;
-    __m128i ys;
-    if ((_mm_movemask_epi8(tabled) & 0xFF) == 0xFF &&
-        detail::screenedCornerQuad(referenceImpedance, &realParts[i], &imaginaryParts[i], xs, ys)) {
-      const __m128i smallest = _mm_set1_epi32(kSmallestTabledCoordinate);
-      alignas(16) std::int32_t xPlaces[4];
-      alignas(16) std::int32_t yPlaces[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(xPlaces), _mm_sub_epi32(xs, smallest));
-      _mm_store_si128(reinterpret_cast<__m128i*>(yPlaces), _mm_sub_epi32(ys, smallest));
-      for (std::size_t k = 0; k < 4; ++k) {
-        p = appendPiece(p, kPenPieces[static_cast<std::uint16_t>(penNumbers[i + k])]);
-        p = appendPiece(p, kXPieces[static_cast<std::size_t>(xPlaces[k])]);
-        p = appendPiece(p, kYPieces[static_cast<std::size_t>(yPlaces[k])]);
+    const int written = screened & _mm_movemask_epi8(_mm_packs_epi16(tabled, tabled)) & 0xFF;
+    // The places are exact: the corners are integers, and those of lanes
+    // the screen left are not used.
+    alignas(32) std::int32_t xPlaces[8];
+    alignas(32) std::int32_t yPlaces[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(xPlaces), _mm256_cvttps_epi32(_mm256_sub_ps(xs, smallest)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(yPlaces), _mm256_cvttps_epi32(_mm256_sub_ps(ys, smallest)));
+    if (written == 0xFF) {
+      for (std::size_t k = 0; k < 8; ++k) {
+        p = appendTabledRecord(p, static_cast<std::uint16_t>(penNumbers[i + k]), static_cast<std::size_t>(xPlaces[k]),
+                               static_cast<std::size_t>(yPlaces[k]));
       }
       continue;
     }
-    // At least one of the four is left to the full computation.
-    for (std::size_t k = i; k < i + 4; ++k) {
-      const std::optional<MarkCorner> corner = mapPoint(referenceImpedance, realParts[k], imaginaryParts[k]);
+    for (std::size_t k = 0; k < 8; ++k) {
+      const std::size_t point = i + k;
+      const MarkCorner screenedCorner{xPlaces[k] + kSmallestTabledCoordinate, yPlaces[k] + kSmallestTabledCoordinate};
+      const std::optional<MarkCorner> corner =
+          (screened >> k) & 1 ? screenedCorner : mapPoint(referenceImpedance, realParts[point], imaginaryParts[point]);
       if (!corner) {
         out = p;
-        return k;
+        return point;
       }
-      p = appendMarkRecord(p, penNumbers[k], *corner);
+      p = appendMarkRecord(p, penNumbers[point], *corner);
     }
   }
   out = p;
@@ -156,10 +166,10 @@ ZCHART_AVX std::size_t writeMarksFourAtOnce(char*& out, float referenceImpedance
 std::size_t writeMarksInPlace(char*& out, float referenceImpedance, std::span<const float> realParts,
                               std::span<const float> imaginaryParts, std::span<const std::int16_t> penNumbers) {
   std::size_t i = 0;
-#if ZCHART_MAPS_FOUR_AT_ONCE
-  if (detail::kDoubleRoundsEachOperation && detail::mapsFourAtOnce()) {
-    i = writeMarksFourAtOnce(out, referenceImpedance, realParts, imaginaryParts, penNumbers);
-    if (i < realParts.size() - realParts.size() % 4) return i;
+#if ZCHART_MAPS_EIGHT_AT_ONCE
+  if (detail::mapsEightAtOnce()) {
+    i = writeMarksEightAtOnce(out, referenceImpedance, realParts, imaginaryParts, penNumbers);
+    if (i < realParts.size() - realParts.size() % 8) return i;
   }
 #endif
   // The rest through the batch mapping, a part at a time.

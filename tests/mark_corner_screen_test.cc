@@ -1,7 +1,8 @@
-// The double-arithmetic screen that decides most corners: where it takes a
-// point it must give the corner of the full computation with a 64-bit
-// significand, and it must leave every point whose 100 · u or 100 · v lies
-// too near an integer to that computation.
+// The screens that decide most corners, in double arithmetic a point at a
+// time and in single arithmetic eight at a time: where one takes a point it
+// must give the corner of the full computation with a 64-bit significand,
+// and it must leave every point whose 100 · u or 100 · v lies too near an
+// integer to that computation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "plot/mark_record.h"
 #include "plot/point_mapping.h"
 #include "plot/point_mapping_arithmetic.h"
+#include "plot/screened_corner_octet.h"
 #include "plot/software_extended.h"
 #include "support/memory_streams.h"
 #if LDBL_MANT_DIG == 64
@@ -154,6 +156,155 @@ TEST(CornerScreen, AgreesWithTheX87) {
 }
 #endif
 
+#if ZCHART_MAPS_EIGHT_AT_ONCE
+// The single screen's steps for eight values or points, through plain arrays.
+ZCHART_AVX int screenSingleCoordinates(const float* parts, float* corners) {
+  __m256 lanes;
+  const int screened = detail::screenedCornerCoordinates(_mm256_loadu_ps(parts), lanes);
+  _mm256_storeu_ps(corners, lanes);
+  return screened;
+}
+
+ZCHART_AVX int screenEightPoints(float referenceImpedance, const float* realParts, const float* imaginaryParts,
+                                 float* xs, float* ys) {
+  __m256 xLanes;
+  __m256 yLanes;
+  const int screened = detail::screenedCornerOctet(referenceImpedance, realParts, imaginaryParts, xLanes, yLanes);
+  _mm256_storeu_ps(xs, xLanes);
+  _mm256_storeu_ps(ys, yLanes);
+  return screened;
+}
+
+ZCHART_AVX int singleCoefficientsOf(const float* realParts, const float* imaginaryParts, float* us, float* vs) {
+  const detail::SingleCoefficients coefficients = detail::singleCoefficients(1.0f, realParts, imaginaryParts);
+  _mm256_storeu_ps(us, coefficients.u);
+  _mm256_storeu_ps(vs, coefficients.v);
+  return _mm256_movemask_ps(coefficients.bounded);
+}
+
+// The margin is 100 · 2^-18, about 3.8e-4 plot units.
+TEST(SingleCornerScreen, TakesACoordinateOnlyWhenNoIntegerIsNear) {
+  if (!detail::mapsEightAtOnce()) GTEST_SKIP() << "no AVX";
+  const struct {
+    float part;
+    std::optional<std::int64_t> expected;
+  } rows[] = {
+      {0.123f, 11},
+      {-0.123f, -13},  // truncated toward zero: -12, less one
+      {0.00999f, -1},
+      {-0.00999f, -1},
+      {0.5f, std::nullopt},  // 100 u is an integer
+      {0.0f, std::nullopt},  // and so is zero
+      {-0.0f, std::nullopt},
+      {0.5f + 0x1p-22f, std::nullopt},  // 2.4e-5 from 50: within the margin
+      {0.5f + 0x1p-20f, std::nullopt},  // 9.5e-5
+      {0.5f - 0x1p-20f, std::nullopt},
+      {0.5f + 0x1p-15f, 49},  // 3.1e-3 from it: beyond
+      {0.5f - 0x1p-15f, 48},
+      {-0.5f - 0x1p-15f, -51},
+      {-0.5f + 0x1p-15f, -50},
+      {1.999f, 198},
+      {-2.0f, std::nullopt},
+  };
+  static_assert(std::size(rows) % 8 == 0);
+  for (std::size_t first = 0; first < std::size(rows); first += 8) {
+    float parts[8];
+    float corners[8];
+    for (std::size_t k = 0; k < 8; ++k) parts[k] = rows[first + k].part;
+    const int screened = screenSingleCoordinates(parts, corners);
+    for (std::size_t k = 0; k < 8; ++k) {
+      const std::optional<std::int64_t> got =
+          (screened >> k) & 1 ? std::optional<std::int64_t>(static_cast<std::int64_t>(corners[k])) : std::nullopt;
+      std::ostringstream text;
+      text << std::hexfloat << parts[k];
+      EXPECT_EQ(got, rows[first + k].expected) << text.str();
+    }
+  }
+}
+
+// Checks each point the screen takes, eight at a time with `referenceImpedance`,
+// against the full computations; returns how many it took.
+int checkSingleScreenAgainstFull(const std::vector<Point>& points, float referenceImpedance) {
+  int taken = 0;
+  for (std::size_t first = 0; first + 8 <= points.size(); first += 8) {
+    float realParts[8];
+    float imaginaryParts[8];
+    for (std::size_t k = 0; k < 8; ++k) {
+      realParts[k] = points[first + k].r * referenceImpedance;
+      imaginaryParts[k] = points[first + k].x * referenceImpedance;
+    }
+    float xs[8];
+    float ys[8];
+    const int screened = screenEightPoints(referenceImpedance, realParts, imaginaryParts, xs, ys);
+    for (std::size_t k = 0; k < 8; ++k) {
+      if (((screened >> k) & 1) == 0) continue;
+      ++taken;
+      const MarkCorner corner{static_cast<std::int64_t>(xs[k]), static_cast<std::int64_t>(ys[k])};
+      EXPECT_EQ(detail::mapPointIn<SoftwareExtended>(referenceImpedance, realParts[k], imaginaryParts[k]), corner)
+          << where(realParts[k], imaginaryParts[k]) << " against " << referenceImpedance;
+#if LDBL_MANT_DIG == 64
+      EXPECT_EQ(detail::mapPointIn<NativeExtended>(referenceImpedance, realParts[k], imaginaryParts[k]), corner)
+          << where(realParts[k], imaginaryParts[k]) << " against " << referenceImpedance << " in the x87";
+#endif
+      if (testing::Test::HasFailure()) return taken;
+    }
+  }
+  return taken;
+}
+
+TEST(SingleCornerScreen, TakesNearlyEveryMeasuredPointWithTheFullComputationsCorner) {
+  if (!detail::mapsEightAtOnce()) GTEST_SKIP() << "no AVX";
+  const std::vector<Point> points = measuredPoints();
+  for (const float referenceImpedance : {1.0f, 50.0f}) {
+    EXPECT_GT(checkSingleScreenAgainstFull(points, referenceImpedance), static_cast<int>(points.size() * 99 / 100))
+        << "against " << referenceImpedance;
+  }
+}
+
+TEST(SingleCornerScreen, LeavesPointsNearAnIntegerToTheFullComputation) {
+  if (!detail::mapsEightAtOnce()) GTEST_SKIP() << "no AVX";
+  const std::vector<Point> points = pointsNearBoundaries();
+  const int taken = checkSingleScreenAgainstFull(points, 1.0f);
+  // Both kinds occur, so the boundary itself was tried.
+  EXPECT_GT(taken, 0);
+  EXPECT_LT(taken, static_cast<int>(points.size()));
+}
+
+// The margin rests on this bound: within ±2, the single u and v lie within
+// 100 · 25.02 · 2^-24 and 100 · 14.01 · 2^-24 plot units of the parts of the
+// full computation rounded to single.
+TEST(SingleCornerScreen, PartsLieWithinTheBoundTheMarginRestsOn) {
+  if (!detail::mapsEightAtOnce()) GTEST_SKIP() << "no AVX";
+  std::vector<Point> points = pointsNearBoundaries();
+  const std::vector<Point> measured = measuredPoints();
+  points.insert(points.end(), measured.begin(), measured.end());
+  int bounded = 0;
+  for (std::size_t first = 0; first + 8 <= points.size(); first += 8) {
+    float realParts[8];
+    float imaginaryParts[8];
+    for (std::size_t k = 0; k < 8; ++k) {
+      realParts[k] = points[first + k].r;
+      imaginaryParts[k] = points[first + k].x;
+    }
+    float us[8];
+    float vs[8];
+    const int inRange = singleCoefficientsOf(realParts, imaginaryParts, us, vs);
+    for (std::size_t k = 0; k < 8; ++k) {
+      if (((inRange >> k) & 1) == 0) continue;
+      ++bounded;
+      const auto full = detail::reflectionCoefficient<SoftwareExtended>(realParts[k], imaginaryParts[k]);
+      ASSERT_TRUE(full) << where(realParts[k], imaginaryParts[k]);
+      EXPECT_LE(std::fabs(100.0 * full->u - 100.0 * us[k]), 100 * 25.02 * 0x1p-24)
+          << where(realParts[k], imaginaryParts[k]);
+      EXPECT_LE(std::fabs(100.0 * full->v - 100.0 * vs[k]), 100 * 14.01 * 0x1p-24)
+          << where(realParts[k], imaginaryParts[k]);
+      if (testing::Test::HasFailure()) return;
+    }
+  }
+  EXPECT_GT(bounded, static_cast<int>(points.size() / 2));
+}
+#endif
+
 // Batches, taken two points at a time where the processor allows, give
 // each point the corner that mapping it alone gives, and stop where that
 // fails.
@@ -190,7 +341,7 @@ TEST(MapPoints, MapEveryKindOfPointAsOneAtATime) {
   }
 }
 
-// Writing a batch's marks, four points at a time where the processor
+// Writing a batch's marks, eight points at a time where the processor
 // allows, gives the plot what mapping and writing each point alone gives,
 // up to the first point that cannot be mapped; pens outside the tables and
 // a buffer that holds only some of a batch's records included.
