@@ -261,6 +261,14 @@ TEST(SingleCornerScreen, TakesNearlyEveryMeasuredPointWithTheFullComputationsCor
   }
 }
 
+// On the real axis v is zero, which the screen takes by the axis alone.
+TEST(SingleCornerScreen, TakesPointsOnTheRealAxis) {
+  if (!detail::mapsEightAtOnce()) GTEST_SKIP() << "no AVX";
+  std::vector<Point> points;
+  for (int i = 0; i < 800; ++i) points.push_back({static_cast<float>(i) * 0.0137f, i % 2 == 0 ? 0.0f : -0.0f});
+  EXPECT_GT(checkSingleScreenAgainstFull(points, 1.0f), static_cast<int>(points.size() * 99 / 100));
+}
+
 TEST(SingleCornerScreen, LeavesPointsNearAnIntegerToTheFullComputation) {
   if (!detail::mapsEightAtOnce()) GTEST_SKIP() << "no AVX";
   const std::vector<Point> points = pointsNearBoundaries();
