@@ -134,10 +134,11 @@ ZCHART_AVX std::size_t writeMarksEightAtOnce(char*& out, float referenceImpedanc
     const int written = screened & _mm_movemask_epi8(_mm_packs_epi16(tabled, tabled)) & 0xFF;
     // The places are exact: the corners are integers, and those of lanes
     // the screen left are not used.
-    alignas(32) std::int32_t xPlaces[8];
-    alignas(32) std::int32_t yPlaces[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(xPlaces), _mm256_cvttps_epi32(_mm256_sub_ps(xs, smallest)));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(yPlaces), _mm256_cvttps_epi32(_mm256_sub_ps(ys, smallest)));
+    // Unaligned stores: not every target aligns the stack to 32 bytes.
+    std::int32_t xPlaces[8];
+    std::int32_t yPlaces[8];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(xPlaces), _mm256_cvttps_epi32(_mm256_sub_ps(xs, smallest)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(yPlaces), _mm256_cvttps_epi32(_mm256_sub_ps(ys, smallest)));
     if (written == 0xFF) {
       for (std::size_t k = 0; k < 8; ++k) {
         p = appendTabledRecord(p, static_cast<std::uint16_t>(penNumbers[i + k]), static_cast<std::size_t>(xPlaces[k]),
