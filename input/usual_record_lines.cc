@@ -79,7 +79,6 @@ const DigitLayout* layoutOf(unsigned length, std::uint32_t points) {
   return &kDigitLayouts[length][std::countr_zero(inReal | 0x100u)];
 }
 
-ZCHART_AVX2 inline __m128i loadEight(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
 
 }  // namespace
 
@@ -189,18 +188,23 @@ LineShape describeLine(std::uint64_t key) {
   const DigitLayout* const imaginary = layoutOf(imaginaryLength, points >> imaginaryStart);
   if (!real || !imaginary || !(real->usable & imaginary->usable)) return shape;
 
+  // The imaginary part's digits come from the first sixteen bytes when it
+  // ends within them, else from bytes 8 to 23, where it then lies whole.
+  const bool imaginaryInFirst = imaginaryStart + imaginaryLength <= 16;
+  const unsigned imaginaryOffset = imaginaryInFirst ? imaginaryStart : imaginaryStart - 8;
   for (unsigned place = 0; place < 8; ++place) {
-    shape.shuffle[place] = real->shuffle[place];
-    // The imaginary part's eight bytes are the upper half.
-    const std::uint8_t byte = imaginary->shuffle[place];
-    shape.shuffle[8 + place] = byte == kZeroByte ? byte : static_cast<std::uint8_t>(byte + 8);
+    const std::uint8_t realByte = real->shuffle[place];
+    shape.shuffleFirst[place] = realByte == kZeroByte ? kZeroByte : static_cast<std::uint8_t>(realByte + realStart);
+    shape.shuffleSecond[place] = kZeroByte;
+    const std::uint8_t imaginaryByte = imaginary->shuffle[place];
+    const std::uint8_t imaginaryPlace =
+        imaginaryByte == kZeroByte ? kZeroByte : static_cast<std::uint8_t>(imaginaryByte + imaginaryOffset);
+    shape.shuffleFirst[8 + place] = imaginaryInFirst ? imaginaryPlace : kZeroByte;
+    shape.shuffleSecond[8 + place] = imaginaryInFirst ? kZeroByte : imaginaryPlace;
   }
   shape.divisors = {kSignedPowersOfTen[real->fractionDigits + kNegativePowers * unsigned{realNegative}],
                     kSignedPowersOfTen[imaginary->fractionDigits + kNegativePowers * unsigned{imaginaryNegative}],
                     1.0f, 1.0f};
-  shape.realStart = static_cast<std::uint8_t>(realStart);
-  shape.imaginaryStart = static_cast<std::uint8_t>(imaginaryStart);
-  shape.penAt = static_cast<std::uint8_t>(imaginaryEnd + 1);
   shape.usable = true;
   return shape;
 }
@@ -214,12 +218,15 @@ ZCHART_AVX2 __attribute__((always_inline)) inline ShortRecord scanKnownLine(cons
   const LineShape& shape = shapeFor(shapes, key);
   if (shape.key != key || !shape.usable) return {nullptr, 0.0f, 0.0f, 0};
   // Both mantissas at once: the real's digits in the low eight bytes, the
-  // imaginary part's in the high ones, each at the top of its half.
-  const __m128i digitBytes =
-      _mm_and_si128(_mm_unpacklo_epi64(loadEight(first + shape.realStart), loadEight(first + shape.imaginaryStart)),
-                    _mm_set1_epi8(0x0F));
-  const __m128i placed =
-      _mm_shuffle_epi8(digitBytes, _mm_load_si128(reinterpret_cast<const __m128i*>(shape.shuffle.data())));
+  // imaginary part's in the high ones, each at the top of its half. The
+  // loads do not wait for the shape.
+  const __m128i firstBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+  const __m128i secondBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 8));
+  const __m128i placed = _mm_and_si128(
+      _mm_or_si128(
+          _mm_shuffle_epi8(firstBytes, _mm_load_si128(reinterpret_cast<const __m128i*>(shape.shuffleFirst.data()))),
+          _mm_shuffle_epi8(secondBytes, _mm_load_si128(reinterpret_cast<const __m128i*>(shape.shuffleSecond.data())))),
+      _mm_set1_epi8(0x0F));
   // Pairs of digits, then fours, then eights; at most seven digits, so the
   // mantissas are exact in single precision.
   const __m128i pairs = _mm_maddubs_epi16(placed, _mm_set1_epi16(0x010A));  // bytes 10, 1, 10, 1, ...
@@ -228,7 +235,9 @@ ZCHART_AVX2 __attribute__((always_inline)) inline ShortRecord scanKnownLine(cons
       _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
   // Exact integers and powers of ten, so one division rounds correctly.
   const __m128 values = _mm_div_ps(_mm_cvtepi32_ps(mantissas), _mm_load_ps(shape.divisors.data()));
-  const auto penNumber = static_cast<std::int16_t>(first[shape.penAt] - '0');
+  // A usual line's pen stands right before its line end.
+  const auto carriageReturn = static_cast<unsigned>(key >> (2 * kKeyMaskBits + 5)) & 1;
+  const auto penNumber = static_cast<std::int16_t>(first[lineEnd - 1 - carriageReturn] - '0');
   // The next line's start comes from the line feed alone, not from the
   // shape, so that reading it need not wait for this line's shape.
   return {first + lineEnd + 1, _mm_cvtss_f32(values), _mm_cvtss_f32(_mm_movehdup_ps(values)), penNumber};

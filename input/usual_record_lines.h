@@ -29,18 +29,20 @@ namespace zchart {
 bool readsUsualLinesWhole();
 
 // How to read a line of one shape (where its blanks, points, signs and
-// line end are) whole: the places of its values and how to shuffle and
-// divide their digits. Worked out once per shape and kept, as a file holds
+// line end are) whole: how to shuffle its values' digits out of its bytes
+// and divide them. Worked out once per shape and kept, as a file holds
 // few shapes.
 struct alignas(64) LineShape {
   std::uint64_t key;
-  alignas(16) std::array<std::uint8_t, 16> shuffle;
-  std::array<float, 4> divisors;
-  std::uint8_t realStart;
-  std::uint8_t imaginaryStart;
-  std::uint8_t penAt;
   bool usable;
+  // Two shuffles, one of the line's first sixteen bytes and one of its
+  // bytes 8 to 23, whose union puts the real's digits at the top of the low
+  // eight bytes and the imaginary part's at the top of the high ones.
+  alignas(16) std::array<std::uint8_t, 16> shuffleFirst;
+  std::array<std::uint8_t, 16> shuffleSecond;
+  std::array<float, 4> divisors;
 };
+static_assert(sizeof(LineShape) == 64, "a shape fills one cache line");
 
 struct LineShapes {
   static constexpr unsigned kEntryBits = 11;
