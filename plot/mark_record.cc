@@ -91,9 +91,15 @@ char* appendInteger(char* out, std::int64_t value) { return std::to_chars(out, o
   return appendText(out, kRecordEnd);
 }
 
+// Every tabled pen is one digit, so its piece has one length.
+constexpr std::size_t kPenPieceLength = kPenStart.size() + 1 + kPenEnd.size();
+static_assert(std::all_of(kPenPieces.begin(), kPenPieces.end(),
+                          [](const Piece<8>& piece) { return piece.length == kPenPieceLength; }));
+
 // A record in a tabled pen at tabled places of its corner: three copies.
 char* appendTabledRecord(char* out, std::size_t pen, std::size_t xPlace, std::size_t yPlace) {
-  out = appendPiece(out, kPenPieces[pen]);
+  std::memcpy(out, &kPenPieces[pen], sizeof(Piece<8>));
+  out += kPenPieceLength;
   out = appendPiece(out, kXPieces[xPlace]);
   return appendPiece(out, kYPieces[yPlace]);
 }
