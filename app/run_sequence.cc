@@ -14,7 +14,7 @@ namespace zchart {
 namespace {
 
 constexpr std::int16_t kLegendEntries = 8;
-constexpr std::size_t kBatchSize = 64;
+constexpr std::size_t kBatchSize = 256;
 
 class Run {
  public:

@@ -25,6 +25,8 @@ namespace zchart {
 namespace {
 
 constexpr int kPoints = 100000;
+// The run reads, maps and writes points in batches of this many.
+constexpr std::size_t kRunBatch = 256;
 
 // A data file of measured-looking impedances, as instruments write them.
 const std::string& dataFile() {
@@ -66,9 +68,9 @@ BENCHMARK(BM_ReadPointRecords);
 // As the run reads them: every record that lies whole in the block a batch
 // at a time, the rest one by one.
 void BM_ReadBufferedPointRecords(benchmark::State& state) {
-  std::array<float, 64> realParts;
-  std::array<float, 64> imaginaryParts;
-  std::array<std::int16_t, 64> penNumbers;
+  std::array<float, kRunBatch> realParts;
+  std::array<float, kRunBatch> imaginaryParts;
+  std::array<std::int16_t, kRunBatch> penNumbers;
   for (auto _ : state) {
     MemorySource source(dataFile());
     DataFileReader reader(source);
@@ -99,7 +101,8 @@ void BM_MapPoint(benchmark::State& state) {
 }
 BENCHMARK(BM_MapPoint);
 
-// As the run maps them: a batch of 64 at a time.
+// As the run maps them where it does not map eight at a time: a batch at a
+// time.
 void BM_MapPoints(benchmark::State& state) {
   std::mt19937 random(2);
   std::uniform_real_distribution<float> part(-200.0f, 200.0f);
@@ -109,7 +112,7 @@ void BM_MapPoints(benchmark::State& state) {
     realParts.push_back(part(random) + 200.0f);
     imaginaryParts.push_back(part(random));
   }
-  std::array<MarkCorner, 64> corners;
+  std::array<MarkCorner, kRunBatch> corners;
   for (auto _ : state) {
     for (std::size_t first = 0; first < realParts.size(); first += corners.size()) {
       benchmark::DoNotOptimize(mapPoints(50.0f, std::span(realParts).subspan(first, corners.size()),
@@ -140,13 +143,13 @@ BENCHMARK_TEMPLATE(BM_MapPointIn, NativeExtended);
 #endif
 BENCHMARK_TEMPLATE(BM_MapPointIn, SoftwareExtended);
 
-// As the run writes them: a batch of 64 at a time.
+// As the run writes them: a batch at a time.
 void BM_WriteMarkRecords(benchmark::State& state) {
   DiscardingSink sink;
   BufferedOutput output(sink);
-  std::array<std::int16_t, 64> pens;
-  std::array<MarkCorner, 64> corners;
-  for (std::int64_t i = 0; i < 64; ++i) {
+  std::array<std::int16_t, kRunBatch> pens;
+  std::array<MarkCorner, kRunBatch> corners;
+  for (std::int64_t i = 0; i < static_cast<std::int64_t>(kRunBatch); ++i) {
     pens[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i % 8);
     corners[static_cast<std::size_t>(i)] = MarkCorner{i * 3 % 201 - 100, -(i * 7 % 199) + 99};
   }
@@ -159,7 +162,7 @@ void BM_WriteMarkRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteMarkRecords);
 
-// As the run maps and writes them: a batch of 64 at a time, mapped and
+// As the run maps and writes them: a batch at a time, mapped and
 // written together.
 void BM_WriteMarks(benchmark::State& state) {
   std::mt19937 random(2);
@@ -174,12 +177,11 @@ void BM_WriteMarks(benchmark::State& state) {
   }
   DiscardingSink sink;
   BufferedOutput output(sink);
-  constexpr std::size_t kBatch = 64;
   for (auto _ : state) {
-    for (std::size_t first = 0; first < realParts.size(); first += kBatch) {
-      benchmark::DoNotOptimize(writeMarks(output, 50.0f, std::span(realParts).subspan(first, kBatch),
-                                          std::span(imaginaryParts).subspan(first, kBatch),
-                                          std::span(penNumbers).subspan(first, kBatch)));
+    for (std::size_t first = 0; first < realParts.size(); first += kRunBatch) {
+      benchmark::DoNotOptimize(writeMarks(output, 50.0f, std::span(realParts).subspan(first, kRunBatch),
+                                          std::span(imaginaryParts).subspan(first, kRunBatch),
+                                          std::span(penNumbers).subspan(first, kRunBatch)));
     }
     benchmark::ClobberMemory();
   }
