@@ -93,6 +93,9 @@ namespace {
 constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
 // What no line gives: its length field is past the longest line.
 constexpr std::uint64_t kEmptyKey = kNoKey - 1;
+// A shape that is not a usual line is kept under its key with this bit set,
+// which no line's key has, so that reading finds only usual shapes.
+constexpr std::uint64_t kUnusableMark = std::uint64_t{1} << 62;
 constexpr unsigned kLongestLineEnd = 23;
 constexpr unsigned kKeyMaskBits = 24;
 
@@ -134,9 +137,12 @@ inline std::size_t secondPlace(std::uint64_t key) {
   return static_cast<std::size_t>((key * 0xC2B2AE3D27D4EB4Fu) >> (64 - LineShapes::kEntryBits));
 }
 
-inline const LineShape& shapeFor(const LineShapes& shapes, std::uint64_t key) {
-  const LineShape& first = shapes.entries[firstPlace(key)];
-  return first.key == key ? first : shapes.entries[secondPlace(key)];
+// The entry held under `key`, or null.
+inline const LineShape* shapeFor(const LineShapes& shapes, std::uint64_t key) {
+  const LineShape* shape = &shapes.entries[firstPlace(key)];
+  if (shape->key == key) return shape;
+  shape = &shapes.entries[secondPlace(key)];
+  return shape->key == key ? shape : nullptr;
 }
 
 // Puts `shape` in one of its places, moving holders to their other places
@@ -157,10 +163,10 @@ void enterShape(LineShapes& shapes, LineShape shape) {
   }
 }
 
-// The shape of key `key` as a usual line, or an unusable one.
+// The shape of key `key` as a usual line, or one kept under the marked key.
 LineShape describeLine(std::uint64_t key) {
   LineShape shape{};
-  shape.key = key;
+  shape.key = key | kUnusableMark;
   const auto blankOrMinus = static_cast<std::uint32_t>(key & ((1u << kKeyMaskBits) - 1));
   const auto pointOrMinus = static_cast<std::uint32_t>((key >> kKeyMaskBits) & ((1u << kKeyMaskBits) - 1));
   const auto lineEnd = static_cast<unsigned>((key >> (2 * kKeyMaskBits)) & 31);
@@ -205,7 +211,7 @@ LineShape describeLine(std::uint64_t key) {
   shape.divisors = {kSignedPowersOfTen[real->fractionDigits + kNegativePowers * unsigned{realNegative}],
                     kSignedPowersOfTen[imaginary->fractionDigits + kNegativePowers * unsigned{imaginaryNegative}],
                     1.0f, 1.0f};
-  shape.usable = true;
+  shape.key = key;
   return shape;
 }
 
@@ -215,8 +221,9 @@ ZCHART_AVX2 __attribute__((always_inline)) inline ShortRecord scanKnownLine(cons
                                                                              const char* first) {
   unsigned lineEnd;
   const std::uint64_t key = lineKey(first, lineEnd);
-  const LineShape& shape = shapeFor(shapes, key);
-  if (shape.key != key || !shape.usable) return {nullptr, 0.0f, 0.0f, 0};
+  const LineShape* const found = shapeFor(shapes, key);
+  if (!found) return {nullptr, 0.0f, 0.0f, 0};
+  const LineShape& shape = *found;
   // Both mantissas at once: the real's digits in the low eight bytes, the
   // imaginary part's in the high ones, each at the top of its half. The
   // loads do not wait for the shape.
@@ -248,11 +255,11 @@ ZCHART_AVX2 __attribute__((always_inline)) inline ShortRecord scanKnownLine(cons
 ZCHART_AVX2 bool learnShape(LineShapes& shapes, const char* first) {
   unsigned lineEnd;
   const std::uint64_t key = lineKey(first, lineEnd);
-  if (key == kNoKey || shapeFor(shapes, key).key == key) return false;
+  if (key == kNoKey || shapeFor(shapes, key) || shapeFor(shapes, key | kUnusableMark)) return false;
   const LineShape shape = describeLine(key);
   enterShape(shapes, shape);
   // Moving holders may have moved this shape out again.
-  return shape.usable && shapeFor(shapes, key).key == key;
+  return shape.key == key && shapeFor(shapes, key);
 }
 
 // Usual lines of known shapes from `taken` on into the columns from `count`

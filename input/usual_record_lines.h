@@ -34,7 +34,6 @@ bool readsUsualLinesWhole();
 // few shapes.
 struct alignas(64) LineShape {
   std::uint64_t key;
-  bool usable;
   // Two shuffles, one of the line's first sixteen bytes and one of its
   // bytes 8 to 23, whose union puts the real's digits at the top of the low
   // eight bytes and the imaginary part's at the top of the high ones.
