@@ -103,8 +103,9 @@ constexpr unsigned kKeyMaskBits = 24;
 // points and minus signs (all others are digits), where the line feed is,
 // and whether a CR stands before it; kNoKey for a line of any other byte,
 // or with no line feed within its first 24 bytes. The 32 bytes from `first`
-// are loaded. `lineEnd` is set to where the line feed is.
-ZCHART_AVX2 inline std::uint64_t lineKey(const char* first, unsigned& lineEnd) {
+// are loaded. `lineEnd` is set to where the line feed is, and
+// `carriageReturn` to whether a CR stands before it.
+ZCHART_AVX2 inline std::uint64_t lineKey(const char* first, unsigned& lineEnd, bool& carriageReturn) {
   const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first));
   const __m256i digitValues = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
   // Unsigned, a byte is at most 9 exactly when the minimum leaves it.
@@ -116,12 +117,12 @@ ZCHART_AVX2 inline std::uint64_t lineKey(const char* first, unsigned& lineEnd) {
   const std::uint32_t known = byteMask(_mm256_or_si256(digits, _mm256_or_si256(blankOrMinus, pointOrMinus)));
   lineEnd = _tzcnt_u32(byteMask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))));
   if (lineEnd - 1 > kLongestLineEnd - 1) return kNoKey;
-  const std::uint32_t before = _bzhi_u32(~0u, lineEnd);
-  // A CR counts only right before the line feed.
-  const bool carriageReturn = first[lineEnd - 1] == '\r';
-  if (((known | (std::uint32_t{carriageReturn} << (lineEnd - 1))) & before) != before) return kNoKey;
-  return std::uint64_t{byteMask(blankOrMinus) & before} |
-         (std::uint64_t{byteMask(pointOrMinus) & before} << kKeyMaskBits) |
+  // Every byte before the line feed is known, but for a CR right before it.
+  const std::uint32_t unknown = _bzhi_u32(~known, lineEnd);
+  carriageReturn = unknown != 0;
+  if (carriageReturn && (unknown != 1u << (lineEnd - 1) || first[lineEnd - 1] != '\r')) return kNoKey;
+  return std::uint64_t{_bzhi_u32(byteMask(blankOrMinus), lineEnd)} |
+         (std::uint64_t{_bzhi_u32(byteMask(pointOrMinus), lineEnd)} << kKeyMaskBits) |
          (std::uint64_t{lineEnd} << (2 * kKeyMaskBits)) | (std::uint64_t{carriageReturn} << (2 * kKeyMaskBits + 5));
 }
 
@@ -220,7 +221,8 @@ LineShape describeLine(std::uint64_t key) {
 ZCHART_AVX2 __attribute__((always_inline)) inline ShortRecord scanKnownLine(const LineShapes& shapes,
                                                                              const char* first) {
   unsigned lineEnd;
-  const std::uint64_t key = lineKey(first, lineEnd);
+  bool carriageReturn = false;
+  const std::uint64_t key = lineKey(first, lineEnd, carriageReturn);
   const LineShape* const found = shapeFor(shapes, key);
   if (!found) return {nullptr, 0.0f, 0.0f, 0};
   const LineShape& shape = *found;
@@ -243,8 +245,7 @@ ZCHART_AVX2 __attribute__((always_inline)) inline ShortRecord scanKnownLine(cons
   // Exact integers and powers of ten, so one division rounds correctly.
   const __m128 values = _mm_div_ps(_mm_cvtepi32_ps(mantissas), _mm_load_ps(shape.divisors.data()));
   // A usual line's pen stands right before its line end.
-  const auto carriageReturn = static_cast<unsigned>(key >> (2 * kKeyMaskBits + 5)) & 1;
-  const auto penNumber = static_cast<std::int16_t>(first[lineEnd - 1 - carriageReturn] - '0');
+  const auto penNumber = static_cast<std::int16_t>(first[lineEnd - 1 - unsigned{carriageReturn}] - '0');
   // The next line's start comes from the line feed alone, not from the
   // shape, so that reading it need not wait for this line's shape.
   return {first + lineEnd + 1, _mm_cvtss_f32(values), _mm_cvtss_f32(_mm_movehdup_ps(values)), penNumber};
@@ -254,7 +255,8 @@ ZCHART_AVX2 __attribute__((always_inline)) inline ShortRecord scanKnownLine(cons
 // it did and the shape is usable, so that the line can now be read whole.
 ZCHART_AVX2 bool learnShape(LineShapes& shapes, const char* first) {
   unsigned lineEnd;
-  const std::uint64_t key = lineKey(first, lineEnd);
+  bool carriageReturn = false;
+  const std::uint64_t key = lineKey(first, lineEnd, carriageReturn);
   if (key == kNoKey || shapeFor(shapes, key) || shapeFor(shapes, key | kUnusableMark)) return false;
   const LineShape shape = describeLine(key);
   enterShape(shapes, shape);
