@@ -138,9 +138,9 @@ ZCHART_AVX std::size_t writeMarksEightAtOnce(char*& out, float referenceImpedanc
     const __m128i pens = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&penNumbers[i]));
     const __m128i tabled = _mm_cmpeq_epi16(_mm_min_epu16(pens, _mm_set1_epi16(kTabledPens - 1)), pens);
     const int written = screened & _mm_movemask_epi8(_mm_packs_epi16(tabled, tabled)) & 0xFF;
-    // The places are exact: the corners are integers, and those of lanes
-    // the screen left are not used.
-    // Unaligned stores: not every target aligns the stack to 32 bytes.
+    // The places are exact, as the corners are integers (those of lanes the
+    // screen left are not used); the stores are unaligned, as not every
+    // target aligns the stack to 32 bytes.
     std::int32_t xPlaces[8];
     std::int32_t yPlaces[8];
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(xPlaces), _mm256_cvttps_epi32(_mm256_sub_ps(xs, smallest)));
