@@ -79,7 +79,6 @@ const DigitLayout* layoutOf(unsigned length, std::uint32_t points) {
   return &kDigitLayouts[length][std::countr_zero(inReal | 0x100u)];
 }
 
-
 }  // namespace
 
 bool readsUsualLinesWhole() {
