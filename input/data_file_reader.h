@@ -2,9 +2,9 @@
 #define ZCHART_INPUT_DATA_FILE_READER_H
 
 #include <array>
-#include <memory>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 

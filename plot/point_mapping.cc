@@ -24,7 +24,6 @@ bool mapOnePoint(float referenceImpedance, float realPart, float imaginaryPart, 
   return exact.has_value();
 }
 
-
 }  // namespace
 
 std::optional<MarkCorner> mapPoint(float referenceImpedance, float realPart, float imaginaryPart) {

@@ -111,8 +111,9 @@ ZCHART_AVX inline int screenedCornerOctet(float referenceImpedance, const float*
   const SingleCoefficients coefficients = singleCoefficients(referenceImpedance, realParts, imaginaryParts);
   const int xScreened = screenedCornerCoordinates(coefficients.u, xs);
   const int yScreened = screenedCornerCoordinates(coefficients.v, ys);
-  // v is zero only when x is, and then zero in both arithmetics; its
-  // truncation is then zero too, which gives the axis's -1.
+  // When x is zero, v is zero in both arithmetics, and its truncation,
+  // zero, gives the axis's -1. (A v that underflows to zero for a nonzero x
+  // lies within the margin of zero, so the screen leaves that point.)
   const int onRealAxis = _mm256_movemask_ps(_mm256_cmp_ps(coefficients.x, _mm256_setzero_ps(), _CMP_EQ_OQ));
   return _mm256_movemask_ps(coefficients.bounded) & xScreened & (yScreened | onRealAxis);
 }
