@@ -90,39 +90,64 @@ bool readsUsualLinesWhole() {
 namespace {
 
 constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
-// What no line gives: its length field is past the longest line.
+// What no line gives: a line's key has no bit above its two fields.
 constexpr std::uint64_t kEmptyKey = kNoKey - 1;
 // A shape that is not a usual line is kept under its key with this bit set,
 // which no line's key has, so that reading finds only usual shapes.
 constexpr std::uint64_t kUnusableMark = std::uint64_t{1} << 62;
 constexpr unsigned kLongestLineEnd = 23;
-constexpr unsigned kKeyMaskBits = 24;
+constexpr unsigned kKeyFieldBits = 24;
 
-// A line's shape: which of the bytes before its line feed are blanks,
-// points and minus signs (all others are digits), where the line feed is,
-// and whether a CR stands before it; kNoKey for a line of any other byte,
-// or with no line feed within its first 24 bytes. The 32 bytes from `first`
-// are loaded. `lineEnd` is set to where the line feed is, and
-// `carriageReturn` to whether a CR stands before it.
-ZCHART_AVX2 inline std::uint64_t lineKey(const char* first, unsigned& lineEnd, bool& carriageReturn) {
+// The bytes a line is classified by, each in every byte of a register.
+struct ClassBytes {
+  __m256i lineFeed;
+  __m256i blank;
+  __m256i point;
+  __m256i minus;
+  __m256i zero;
+  __m256i nine;
+};
+
+ZCHART_AVX2 inline ClassBytes classBytes() {
+  return {_mm256_set1_epi8('\n'), _mm256_set1_epi8(' '), _mm256_set1_epi8('.'),
+          _mm256_set1_epi8('-'), _mm256_set1_epi8('0'), _mm256_set1_epi8(9)};
+}
+
+// A line's shape, where its line feed is, and the place of its pen, right
+// before the line feed or its CR.
+struct LineKey {
+  std::uint64_t shape;
+  unsigned lineFeed;
+  unsigned pen;
+};
+
+// A line's shape in two fields: which of the bytes before its line feed are
+// blanks or minus signs, with the line feed's own bit, which marks where
+// the line ends; and which are points or minus signs, with the line feed's
+// bit set when a CR stands before it (all other bytes are digits). kNoKey
+// for a line of any other byte, or with no line feed within its first 24
+// bytes. The 32 bytes from `first` are loaded.
+ZCHART_AVX2 inline LineKey lineKey(const char* first, const ClassBytes& classes) {
   const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first));
-  const __m256i digitValues = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
+  const std::uint32_t lineFeeds = byteMask(_mm256_cmpeq_epi8(bytes, classes.lineFeed));
+  const __m256i digitValues = _mm256_sub_epi8(bytes, classes.zero);
   // Unsigned, a byte is at most 9 exactly when the minimum leaves it.
-  const __m256i digits = _mm256_cmpeq_epi8(_mm256_min_epu8(digitValues, _mm256_set1_epi8(9)), digitValues);
-  const __m256i minus = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-'));
+  const __m256i digits = _mm256_cmpeq_epi8(_mm256_min_epu8(digitValues, classes.nine), digitValues);
+  const __m256i minus = _mm256_cmpeq_epi8(bytes, classes.minus);
   // Blanks and minus signs in one mask, points and minus signs in another.
-  const __m256i blankOrMinus = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')), minus);
-  const __m256i pointOrMinus = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('.')), minus);
+  const __m256i blankOrMinus = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, classes.blank), minus);
+  const __m256i pointOrMinus = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, classes.point), minus);
   const std::uint32_t known = byteMask(_mm256_or_si256(digits, _mm256_or_si256(blankOrMinus, pointOrMinus)));
-  lineEnd = _tzcnt_u32(byteMask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))));
-  if (lineEnd - 1 > kLongestLineEnd - 1) return kNoKey;
-  // Every byte before the line feed is known, but for a CR right before it.
+  const unsigned lineEnd = _tzcnt_u32(lineFeeds);
+  if (lineEnd - 1 > kLongestLineEnd - 1) return {kNoKey, 0, 0};
+  // Every byte before the line feed is known, but for a CR right before it,
+  // whose bit then stands where the pen's would.
   const std::uint32_t unknown = _bzhi_u32(~known, lineEnd);
-  carriageReturn = unknown != 0;
-  if (carriageReturn && (unknown != 1u << (lineEnd - 1) || first[lineEnd - 1] != '\r')) return kNoKey;
-  return std::uint64_t{_bzhi_u32(byteMask(blankOrMinus), lineEnd)} |
-         (std::uint64_t{_bzhi_u32(byteMask(pointOrMinus), lineEnd)} << kKeyMaskBits) |
-         (std::uint64_t{lineEnd} << (2 * kKeyMaskBits)) | (std::uint64_t{carriageReturn} << (2 * kKeyMaskBits + 5));
+  if (unknown != 0 && (unknown != 1u << (lineEnd - 1) || first[lineEnd - 1] != '\r')) return {kNoKey, 0, 0};
+  const std::uint64_t shape =
+      std::uint64_t{_bzhi_u32(byteMask(blankOrMinus) | lineFeeds, lineEnd + 1)} |
+      (std::uint64_t{_bzhi_u32(byteMask(pointOrMinus), lineEnd) | (unknown << 1)} << kKeyFieldBits);
+  return {shape, lineEnd, lineEnd - 1 - (unknown >> (lineEnd - 1))};
 }
 
 // Each key has two places in the cache, so that the few shapes of a file
@@ -140,7 +165,7 @@ inline std::size_t secondPlace(std::uint64_t key) {
 // The entry held under `key`, or null.
 inline const LineShape* shapeFor(const LineShapes& shapes, std::uint64_t key) {
   const LineShape* shape = &shapes.entries[firstPlace(key)];
-  if (shape->key == key) return shape;
+  if (__builtin_expect(shape->key == key, 1)) return shape;
   shape = &shapes.entries[secondPlace(key)];
   return shape->key == key ? shape : nullptr;
 }
@@ -167,10 +192,12 @@ void enterShape(LineShapes& shapes, LineShape shape) {
 LineShape describeLine(std::uint64_t key) {
   LineShape shape{};
   shape.key = key | kUnusableMark;
-  const auto blankOrMinus = static_cast<std::uint32_t>(key & ((1u << kKeyMaskBits) - 1));
-  const auto pointOrMinus = static_cast<std::uint32_t>((key >> kKeyMaskBits) & ((1u << kKeyMaskBits) - 1));
-  const auto lineEnd = static_cast<unsigned>((key >> (2 * kKeyMaskBits)) & 31);
-  const auto carriageReturn = static_cast<unsigned>(key >> (2 * kKeyMaskBits + 5)) & 1;
+  constexpr std::uint32_t kField = (1u << kKeyFieldBits) - 1;
+  const auto lineEnd = static_cast<unsigned>(std::bit_width(static_cast<std::uint32_t>(key & kField)) - 1);
+  const std::uint32_t lineFeedBit = 1u << lineEnd;
+  const auto blankOrMinus = static_cast<std::uint32_t>(key & kField & ~lineFeedBit);
+  const auto pointOrMinus = static_cast<std::uint32_t>((key >> kKeyFieldBits) & kField & ~lineFeedBit);
+  const unsigned carriageReturn = ((key >> kKeyFieldBits) & lineFeedBit) != 0 ? 1 : 0;
   const std::uint32_t blanks = blankOrMinus & ~pointOrMinus;
   const std::uint32_t minus = blankOrMinus & pointOrMinus;
   const std::uint32_t points = pointOrMinus & ~blankOrMinus;
@@ -217,12 +244,10 @@ LineShape describeLine(std::uint64_t key) {
 
 // The usual line at `first` whose shape `shapes` holds; a null end when it
 // holds none or the line is not usual.
-ZCHART_AVX2 __attribute__((always_inline)) inline ShortRecord scanKnownLine(const LineShapes& shapes,
-                                                                             const char* first) {
-  unsigned lineEnd;
-  bool carriageReturn = false;
-  const std::uint64_t key = lineKey(first, lineEnd, carriageReturn);
-  const LineShape* const found = shapeFor(shapes, key);
+ZCHART_AVX2 __attribute__((always_inline)) inline ShortRecord scanKnownLine(const LineShapes& shapes, const char* first,
+                                                                             const ClassBytes& classes) {
+  const LineKey line = lineKey(first, classes);
+  const LineShape* const found = shapeFor(shapes, line.shape);
   if (!found) return {nullptr, 0.0f, 0.0f, 0};
   const LineShape& shape = *found;
   // Both mantissas at once: the real's digits in the low eight bytes, the
@@ -244,18 +269,16 @@ ZCHART_AVX2 __attribute__((always_inline)) inline ShortRecord scanKnownLine(cons
   // Exact integers and powers of ten, so one division rounds correctly.
   const __m128 values = _mm_div_ps(_mm_cvtepi32_ps(mantissas), _mm_load_ps(shape.divisors.data()));
   // A usual line's pen stands right before its line end.
-  const auto penNumber = static_cast<std::int16_t>(first[lineEnd - 1 - unsigned{carriageReturn}] - '0');
+  const auto penNumber = static_cast<std::int16_t>(first[line.pen] - '0');
   // The next line's start comes from the line feed alone, not from the
   // shape, so that reading it need not wait for this line's shape.
-  return {first + lineEnd + 1, _mm_cvtss_f32(values), _mm_cvtss_f32(_mm_movehdup_ps(values)), penNumber};
+  return {first + line.lineFeed + 1, _mm_cvtss_f32(values), _mm_cvtss_f32(_mm_movehdup_ps(values)), penNumber};
 }
 
 // Enters the shape of the line at `first` when it is not known yet; whether
 // it did and the shape is usable, so that the line can now be read whole.
 ZCHART_AVX2 bool learnShape(LineShapes& shapes, const char* first) {
-  unsigned lineEnd;
-  bool carriageReturn = false;
-  const std::uint64_t key = lineKey(first, lineEnd, carriageReturn);
+  const std::uint64_t key = lineKey(first, classBytes()).shape;
   if (key == kNoKey || shapeFor(shapes, key) || shapeFor(shapes, key | kUnusableMark)) return false;
   const LineShape shape = describeLine(key);
   enterShape(shapes, shape);
@@ -269,8 +292,13 @@ ZCHART_AVX2 bool learnShape(LineShapes& shapes, const char* first) {
 ZCHART_AVX2 std::size_t readKnownLines(LineShapes& shapes, const char*& taken, PointColumns columns,
                                        std::size_t count) {
   const char* p = taken;
+  // Hidden from the compiler, which would otherwise broadcast them anew on
+  // every line for want of registers.
+  ClassBytes classes = classBytes();
+  __asm__("" : "+x"(classes.lineFeed), "+x"(classes.blank), "+x"(classes.point), "+x"(classes.minus),
+          "+x"(classes.zero), "+x"(classes.nine));
   for (; count < columns.realParts.size(); ++count) {
-    const ShortRecord record = scanKnownLine(shapes, p);
+    const ShortRecord record = scanKnownLine(shapes, p, classes);
     if (!record.end) break;
     putRecord(columns, count, record);
     p = record.end;
@@ -286,9 +314,10 @@ LineShapes::LineShapes() {
 }
 
 ZCHART_AVX2 ShortRecord scanUsualRecordLine(LineShapes& shapes, const char* first) {
-  const ShortRecord known = scanKnownLine(shapes, first);
+  const ClassBytes classes = classBytes();
+  const ShortRecord known = scanKnownLine(shapes, first, classes);
   if (known.end || !learnShape(shapes, first)) return known;
-  return scanKnownLine(shapes, first);
+  return scanKnownLine(shapes, first, classes);
 }
 
 ZCHART_AVX2 std::size_t readUsualRecordLines(LineShapes& shapes, const char*& taken, const char* last,
