@@ -11,7 +11,7 @@
 
 // Only the functions that carry this attribute use the instructions it
 // names; a processor without them never calls one.
-#define ZCHART_AVX2 __attribute__((target("avx2,bmi,bmi2")))
+#define ZCHART_AVX2 __attribute__((target("avx2,bmi,bmi2,sse4.2")))
 
 namespace zchart {
 
@@ -82,8 +82,8 @@ const DigitLayout* layoutOf(unsigned length, std::uint32_t points) {
 }  // namespace
 
 bool readsUsualLinesWhole() {
-  static const bool supported =
-      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+  static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                                __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("sse4.2");
   return supported;
 }
 
@@ -153,9 +153,9 @@ ZCHART_AVX2 inline LineKey lineKey(const char* first, const ClassBytes& classes)
 // Each key has two places in the cache, so that the few shapes of a file
 // all find room (a key in a place of its own pushes the holder to its other
 // place): a cache with one place per key lost a quarter of its lookups to
-// collisions.
-inline std::size_t firstPlace(std::uint64_t key) {
-  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - LineShapes::kEntryBits));
+// collisions. The first place, where reading looks first, is one CRC32.
+ZCHART_AVX2 inline std::size_t firstPlace(std::uint64_t key) {
+  return static_cast<std::size_t>(_mm_crc32_u64(0, key) & ((std::size_t{1} << LineShapes::kEntryBits) - 1));
 }
 
 inline std::size_t secondPlace(std::uint64_t key) {
@@ -163,7 +163,7 @@ inline std::size_t secondPlace(std::uint64_t key) {
 }
 
 // The entry held under `key`, or null.
-inline const LineShape* shapeFor(const LineShapes& shapes, std::uint64_t key) {
+ZCHART_AVX2 inline const LineShape* shapeFor(const LineShapes& shapes, std::uint64_t key) {
   const LineShape* shape = &shapes.entries[firstPlace(key)];
   if (__builtin_expect(shape->key == key, 1)) return shape;
   shape = &shapes.entries[secondPlace(key)];
@@ -172,7 +172,7 @@ inline const LineShape* shapeFor(const LineShapes& shapes, std::uint64_t key) {
 
 // Puts `shape` in one of its places, moving holders to their other places
 // a few times at most; the last one moved out is then dropped.
-void enterShape(LineShapes& shapes, LineShape shape) {
+ZCHART_AVX2 void enterShape(LineShapes& shapes, LineShape shape) {
   constexpr int kMostMoves = 16;
   std::size_t place = firstPlace(shape.key);
   for (int move = 0; move < kMostMoves; ++move) {
