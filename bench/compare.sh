@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times zchart against the I/O floor and the straightforward port on one data
-# file, in alternation, and prints the medians, their ratios and peak RSS.
+# file, in alternation, and prints the medians, the ratios and peak RSS.
 # Usage: bench/compare.sh [-b BUILD_DIR] DATAFILE [RUNS]
 # The build folder is -b, else $ZCHART_BUILD_DIR, else build/ beside bench/.
 # The plot files go to a folder made by mktemp -d (TMPDIR picks where).
@@ -30,18 +30,17 @@ trap 'rm -rf "$work"' EXIT
 "$zchart" "$data_file" "$work/zchart.plt" >/dev/null || { echo "zchart refused $data_file" >&2; exit 1; }
 plot_bytes="$(stat -c %s "$work/zchart.plt")"
 
-# Appends "seconds peak_kb milliseconds" of one run to the program's record.
-# time's %e has only centiseconds, too coarse for the floor, so the shell's
-# clock also times each run (that figure includes time's own start and exit,
-# a few milliseconds).
+# Appends the milliseconds of one run, by the shell's clock, to the
+# program's record. Nothing else runs inside the timed part: /usr/bin/time
+# around the run would add its own start and exit, about 4 ms here, a tenth
+# of the floor, and so make zchart look closer to it than it is.
 timed() {
   local record="$1"
   shift
   local start="$EPOCHREALTIME"
-  /usr/bin/time -f '%e %M' -o "$work/last" "$@" >/dev/null
+  "$@" >/dev/null
   local end="$EPOCHREALTIME"
-  printf '%s %s\n' "$(cat "$work/last")" "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", (b - a) * 1000 }')" \
-    >>"$work/$record"
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f\n", (b - a) * 1000 }' >>"$work/$record"
 }
 
 # Each run writes a new file: emptying the last run's plot would make the
@@ -52,24 +51,36 @@ for ((run = 1; run <= runs; run++)); do
   timed floor.times "$floor" "$data_file" "$work/floor.plt" "$plot_bytes"
   timed port.times "$port" "$data_file" "$work/port.plt"
 done
-
-# The median of one column of a record.
-median() { cut -d' ' -f"$2" "$1" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-peak() { cut -d' ' -f2 "$1" | sort -g | tail -n 1; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
-
-for program in zchart floor port; do
-  declare "${program}_s=$(median "$work/$program.times" 1)"
-  declare "${program}_ms=$(median "$work/$program.times" 3)"
-done
 identical=no
 cmp -s "$work/zchart.plt" "$work/port.plt" && identical=yes
 
+# Peak RSS from one more run of each, untimed.
+peak() {
+  local program="$1"
+  shift
+  rm -f "$work"/*.plt
+  /usr/bin/time -f %M -o "$work/$program.peak" "$@" >/dev/null
+  cat "$work/$program.peak"
+}
+zchart_kb="$(peak zchart "$zchart" "$data_file" "$work/zchart.plt")"
+floor_kb="$(peak floor "$floor" "$data_file" "$work/floor.plt" "$plot_bytes")"
+port_kb="$(peak port "$port" "$data_file" "$work/port.plt")"
+
+median() { sort -g | awk '{ v[NR] = $1 } END { printf "%.2f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# The median of the ratios of the runs of one round, which keeps the ratio
+# steady when the machine's speed drifts between rounds.
+paired() { paste -d' ' "$work/$1.times" "$work/$2.times" | awk '{ print $1 / $2 }' | median; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
+
+zchart_ms="$(median <"$work/zchart.times")"
+floor_ms="$(median <"$work/floor.times")"
+port_ms="$(median <"$work/port.times")"
+
 echo "data file: $data_file ($(stat -c %s "$data_file") bytes), plot: $plot_bytes bytes, runs: $runs"
-printf '%-22s %10s %11s %12s\n' program median_s median_ms peak_rss_kb
-printf '%-22s %10s %11s %12s\n' zchart "$zchart_s" "$zchart_ms" "$(peak "$work/zchart.times")"
-printf '%-22s %10s %11s %12s\n' zchart_io_floor "$floor_s" "$floor_ms" "$(peak "$work/floor.times")"
-printf '%-22s %10s %11s %12s\n' zchart_straight_port "$port_s" "$port_ms" "$(peak "$work/port.times")"
-echo "zchart/floor: $(ratio "$zchart_ms" "$floor_ms")   port/zchart: $(ratio "$port_ms" "$zchart_ms")   (from median_ms)"
-echo "zchart/floor: $(ratio "$zchart_s" "$floor_s")   port/zchart: $(ratio "$port_s" "$zchart_s")   (from median_s)"
+printf '%-22s %11s %12s\n' program median_ms peak_rss_kb
+printf '%-22s %11s %12s\n' zchart "$zchart_ms" "$zchart_kb"
+printf '%-22s %11s %12s\n' zchart_io_floor "$floor_ms" "$floor_kb"
+printf '%-22s %11s %12s\n' zchart_straight_port "$port_ms" "$port_kb"
+echo "zchart/floor: $(paired zchart floor)   port/zchart: $(paired port zchart)   (medians of each round's ratios)"
+echo "zchart/floor: $(ratio "$zchart_ms" "$floor_ms")   port/zchart: $(ratio "$port_ms" "$zchart_ms")   (ratios of the medians)"
 echo "port's plot identical to zchart's: $identical"
