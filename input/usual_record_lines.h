@@ -44,7 +44,10 @@ struct alignas(64) LineShape {
 static_assert(sizeof(LineShape) == 64, "a shape fills one cache line");
 
 struct LineShapes {
-  static constexpr unsigned kEntryBits = 11;
+  // 4,096 places for a file's few hundred shapes: with 2,048, one line in
+  // 23 of a generated file found its shape only in its second place, a
+  // mispredicted branch each time.
+  static constexpr unsigned kEntryBits = 12;
   LineShapes();
   std::array<LineShape, std::size_t{1} << kEntryBits> entries;
 };
