@@ -130,10 +130,22 @@ ZCHART_AVX std::size_t writeMarksEightAtOnce(char*& out, float referenceImpedanc
   const __m256 smallest = _mm256_set1_ps(static_cast<float>(kSmallestTabledCoordinate));
   char* p = out;
   std::size_t i = 0;
+  // The next eight are mapped before this eight are written, so that the
+  // mapping's long chain of divisions overlaps the writing.
+  __m256 nextXs = _mm256_setzero_ps();
+  __m256 nextYs = _mm256_setzero_ps();
+  int nextScreened = 0;
+  if (realParts.size() >= 8) {
+    nextScreened = detail::screenedCornerOctet(referenceImpedance, &realParts[0], &imaginaryParts[0], nextXs, nextYs);
+  }
   for (; i + 8 <= realParts.size(); i += 8) {
-    __m256 xs;
-    __m256 ys;
-    const int screened = detail::screenedCornerOctet(referenceImpedance, &realParts[i], &imaginaryParts[i], xs, ys);
+    const __m256 xs = nextXs;
+    const __m256 ys = nextYs;
+    const int screened = nextScreened;
+    if (i + 16 <= realParts.size()) {
+      nextScreened =
+          detail::screenedCornerOctet(referenceImpedance, &realParts[i + 8], &imaginaryParts[i + 8], nextXs, nextYs);
+    }
     // A pen is tabled when it is at most 9 as an unsigned value.
     const __m128i pens = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&penNumbers[i]));
     const __m128i tabled = _mm_cmpeq_epi16(_mm_min_epu16(pens, _mm_set1_epi16(kTabledPens - 1)), pens);
