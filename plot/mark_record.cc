@@ -130,8 +130,8 @@ ZCHART_AVX std::size_t writeMarksEightAtOnce(char*& out, float referenceImpedanc
   const __m256 smallest = _mm256_set1_ps(static_cast<float>(kSmallestTabledCoordinate));
   char* p = out;
   std::size_t i = 0;
-  // The next eight are mapped before this eight are written, so that the
-  // mapping's long chain of divisions overlaps the writing.
+  // The next eight points are mapped before these eight are written, so
+  // that the mapping's long chain of divisions overlaps the writing.
   __m256 nextXs = _mm256_setzero_ps();
   __m256 nextYs = _mm256_setzero_ps();
   int nextScreened = 0;
