@@ -1,6 +1,7 @@
 #include "io/file_streams.h"
 
 #include <cerrno>
+#include <string>
 #include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,11 +14,23 @@
 #include <climits>
 #else
 #include <unistd.h>
+
+#include <charconv>
+#include <climits>
+#include <filesystem>
 #endif
+
+#include "io/standard_streams.h"
 
 namespace zchart {
 
 namespace {
+
+// Where the bytes of a sink on an inherited descriptor begin in its file.
+struct SharedPlace {
+  std::uint64_t origin = 0;
+  bool appends = false;
+};
 
 #ifdef _WIN32
 
@@ -106,6 +119,14 @@ int closeDescriptor(int descriptor) { return ::_close(descriptor); }
 
 bool isTerminalDescriptor(int descriptor) { return ::_isatty(descriptor) != 0; }
 
+// Paths name files only: the standard handles have no path that would
+// open them anew and empty them.
+std::optional<int> descriptorNamedBy(const std::string&) { return std::nullopt; }
+
+std::optional<SharedPlace> sharedPlaceOf(int) { return std::nullopt; }
+
+int reopenForWritingAt(int) { return -1; }
+
 #else
 
 constexpr int kStandardOutput = STDOUT_FILENO;
@@ -166,11 +187,84 @@ int closeDescriptor(int descriptor) { return ::close(descriptor); }
 
 bool isTerminalDescriptor(int descriptor) { return ::isatty(descriptor) == 1; }
 
+// The number of the descriptor that `name` (absolute and normal) stands
+// for: /dev/stdin, /dev/stdout, /dev/stderr, or /dev/fd/N and
+// /proc/self/fd/N with the names /proc has for this process.
+std::optional<int> descriptorNamed(std::string_view name) {
+  if (name == "/dev/stdin") return 0;
+  if (name == "/dev/stdout") return 1;
+  if (name == "/dev/stderr") return 2;
+  const std::string ownFolder = "/proc/" + std::to_string(::getpid()) + "/fd/";
+  for (const std::string_view folder : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
+                                        std::string_view("/proc/thread-self/fd/"), std::string_view(ownFolder)}) {
+    if (!name.starts_with(folder)) continue;
+    const std::string_view number = name.substr(folder.size());
+    int descriptor;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), descriptor);
+    if (error != std::errc() || end != number.data() + number.size() || number.starts_with('-')) {
+      return std::nullopt;
+    }
+    return descriptor;
+  }
+  return std::nullopt;
+}
+
+// The descriptor that `path` names, itself or through symbolic links (a
+// link to /dev/stdout names standard output too); nullopt for a file.
+std::optional<int> descriptorNamedBy(const std::string& path) {
+  constexpr int kMostLinks = 40;
+  std::error_code error;
+  std::filesystem::path name = std::filesystem::absolute(path, error);
+  if (error) return std::nullopt;
+  for (int links = 0; links <= kMostLinks; ++links) {
+    name = name.lexically_normal();
+    if (const auto descriptor = descriptorNamed(name.native())) return descriptor;
+    char target[PATH_MAX];
+    const ssize_t size = ::readlink(name.c_str(), target, sizeof target);
+    if (size <= 0 || static_cast<std::size_t>(size) == sizeof target) return std::nullopt;
+    name = name.parent_path() / std::string(target, static_cast<std::size_t>(size));
+  }
+  return std::nullopt;
+}
+
+// Where the bytes written through an inherited descriptor begin: at the
+// end of a regular file that it appends to, else at its offset. Nullopt
+// when it cannot be written.
+std::optional<SharedPlace> sharedPlaceOf(int descriptor) {
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return std::nullopt;
+  if (!isRegularFile(descriptor)) return SharedPlace{};
+  const bool appends = (flags & O_APPEND) != 0;
+  const off_t position = ::lseek(descriptor, 0, SEEK_CUR);
+  const auto origin = appends ? sizeOf(descriptor) : std::optional<std::uint64_t>(position);
+  if (!origin || (!appends && position < 0)) return std::nullopt;
+  return SharedPlace{*origin, appends};
+}
+
+// A descriptor of its own on the file that `descriptor` writes, for writing
+// at offsets where `descriptor` only appends (on Linux even pwrite does);
+// -1 when the file cannot be reached.
+int reopenForWritingAt(int descriptor) {
+  const int own = openFile(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), O_WRONLY);
+  if (own >= 0 && identityOf(own) != identityOf(descriptor)) {
+    closeDescriptor(own);
+    return -1;
+  }
+  return own;
+}
+
 #endif
+
+// A standard stream that was closed at start holds /dev/null only to keep
+// its number: its names must not quietly lead there.
+bool namesAClosedStream(const std::optional<int>& descriptor) {
+  return descriptor && wasClosedAtStart(*descriptor);
+}
 
 }  // namespace
 
 std::optional<FileSource> FileSource::open(const std::string& path) {
+  if (namesAClosedStream(descriptorNamedBy(path))) return std::nullopt;
   const int descriptor = openFile(path.c_str(), O_RDONLY);
   if (descriptor < 0) return std::nullopt;
   struct stat status;
@@ -205,6 +299,15 @@ void FileSource::close() {
 std::optional<FileIdentity> FileSource::identity() const { return identityOf(descriptor_); }
 
 std::optional<FileSink> FileSink::openForWriting(const std::string& path) {
+  const auto named = descriptorNamedBy(path);
+  if (namesAClosedStream(named)) return std::nullopt;
+  // Opened anew, the file would be emptied under whatever else writes it
+  // through the shell's redirection, and an appended file overwritten.
+  if (named == kStandardOutput || named == kStandardError) {
+    const auto place = sharedPlaceOf(*named);
+    if (!place) return std::nullopt;
+    return FileSink(*named, false, place->origin, place->appends);
+  }
   const int descriptor = openFile(path.c_str(), O_WRONLY | O_CREAT);
   if (descriptor < 0) return std::nullopt;
   return FileSink(descriptor, true);
@@ -216,6 +319,8 @@ FileSink FileSink::standardError() { return FileSink(kStandardError, false); }
 FileSink::FileSink(FileSink&& other) noexcept
     : descriptor_(other.descriptor_),
       owned_(other.owned_),
+      origin_(other.origin_),
+      appends_(other.appends_),
       keepWholeLines_(other.keepWholeLines_),
       bytesWritten_(other.bytesWritten_),
       lastLineEnd_(other.lastLineEnd_) {
@@ -225,7 +330,8 @@ FileSink::FileSink(FileSink&& other) noexcept
 FileSink::~FileSink() { close(); }
 
 bool FileSink::discardContents() {
-  if (!isRegularFile(descriptor_)) return true;
+  // An inherited descriptor's file holds what others wrote to it.
+  if (!owned_ || !isRegularFile(descriptor_)) return true;
   // An empty file is left alone: truncating it would gain nothing, and on
   // some file systems (ext4) a truncated file is flushed to disk when it is
   // closed, tens of milliseconds for a large plot.
@@ -257,15 +363,20 @@ bool FileSink::writeAll(std::span<const char> bytes) {
 
 bool FileSink::writeAt(std::uint64_t offset, std::span<const char> bytes) {
   if (!isRegularFile(descriptor_)) return false;
-  return writeBytesAt(descriptor_, bytes.data(), bytes.size(), offset);
+  if (!appends_) return writeBytesAt(descriptor_, bytes.data(), bytes.size(), origin_ + offset);
+  const int own = reopenForWritingAt(descriptor_);
+  if (own < 0) return false;
+  const bool written = writeBytesAt(own, bytes.data(), bytes.size(), origin_ + offset);
+  return closeDescriptor(own) == 0 && written;
 }
 
 void FileSink::cutToLastLineEnd() {
-  // The file was emptied when it was opened and is written without seeking,
-  // so the count of bytes written is the offset of the line end.
+  // The file is written without seeking from the origin on (the start of a
+  // file emptied when it was opened), so the line end lies as many bytes
+  // past the origin as were written before it.
   // Nothing more can be done for the file if this fails too.
   if (!isRegularFile(descriptor_)) return;
-  [[maybe_unused]] const bool cut = truncateTo(descriptor_, lastLineEnd_);
+  [[maybe_unused]] const bool cut = truncateTo(descriptor_, origin_ + lastLineEnd_);
 }
 
 bool FileSink::close() {

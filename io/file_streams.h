@@ -24,8 +24,8 @@ struct FileIdentity {
 // Reads a file, pipe or device through its descriptor; never seeks.
 class FileSource final : public ByteSource {
  public:
-  // Opens `path` for reading; nullopt when it cannot be opened or is a
-  // directory.
+  // Opens `path` for reading; nullopt when it cannot be opened, is a
+  // directory, or names a standard stream that was closed at start.
   static std::optional<FileSource> open(const std::string& path);
 
   FileSource(FileSource&& other) noexcept;
@@ -42,11 +42,16 @@ class FileSource final : public ByteSource {
 };
 
 // Writes through a descriptor. Closing releases it unless it was borrowed
-// (the standard streams stay open for the process).
+// (the standard streams stay open for the process). A borrowed descriptor
+// on a regular file writes from where it stood, or at the end of a file it
+// appends to: that place is offset 0 for writeAt().
 class FileSink final : public ByteSink {
  public:
   // Opens `path` for writing, creating it if it is missing; an existing
-  // file keeps its contents until discardContents().
+  // file keeps its contents until discardContents(). A path that names
+  // standard output or error (/dev/stdout, /dev/fd/2, a link to one)
+  // borrows that descriptor, whose file is never emptied; one that names
+  // a standard stream closed at start cannot be opened.
   static std::optional<FileSink> openForWriting(const std::string& path);
   static FileSink standardOutput();
   static FileSink standardError();
@@ -55,7 +60,8 @@ class FileSink final : public ByteSink {
   FileSink& operator=(FileSink&&) = delete;
   ~FileSink() override;
 
-  // Empties a regular file; other files hold nothing to empty.
+  // Empties a regular file that the sink opened; other files hold nothing
+  // to empty, or not for this sink.
   bool discardContents();
   // After a failed write, a regular file is cut back to the end of the last
   // complete line that reached it, so that it never ends inside a line.
@@ -70,11 +76,14 @@ class FileSink final : public ByteSink {
   std::optional<FileIdentity> identity() const;
 
  private:
-  FileSink(int descriptor, bool owned) : descriptor_(descriptor), owned_(owned) {}
+  FileSink(int descriptor, bool owned, std::uint64_t origin = 0, bool appends = false)
+      : descriptor_(descriptor), owned_(owned), origin_(origin), appends_(appends) {}
   void cutToLastLineEnd();
 
   int descriptor_;
   bool owned_;
+  std::uint64_t origin_;
+  bool appends_;
   bool keepWholeLines_ = false;
   std::uint64_t bytesWritten_ = 0;
   std::uint64_t lastLineEnd_ = 0;

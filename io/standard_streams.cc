@@ -17,13 +17,20 @@ namespace zchart {
 // file opened later can take their place.
 void prepareStandardStreams() {}
 
+bool wasClosedAtStart(int) { return false; }
+
 #else
+
+namespace {
+bool closedAtStart[3] = {false, false, false};
+}  // namespace
 
 void prepareStandardStreams() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
     if (::fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
+    closedAtStart[descriptor] = true;
     // The lowest free descriptor is this one, as every lower one is open.
     const int placeholder = ::open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
     if (placeholder >= 0 && placeholder != descriptor) {
@@ -31,6 +38,10 @@ void prepareStandardStreams() {
       ::close(placeholder);
     }
   }
+}
+
+bool wasClosedAtStart(int descriptor) {
+  return descriptor >= STDIN_FILENO && descriptor <= STDERR_FILENO && closedAtStart[descriptor];
 }
 
 #endif

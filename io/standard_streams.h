@@ -10,6 +10,11 @@ namespace zchart {
 // neither.
 void prepareStandardStreams();
 
+// Whether standard descriptor `descriptor` (0, 1 or 2) was closed when
+// prepareStandardStreams() ran: it then holds /dev/null only to keep its
+// number, and a path that names it names no file.
+bool wasClosedAtStart(int descriptor);
+
 }  // namespace zchart
 
 #endif

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/same_bytes.h"
 #include "support/temporary_folder.h"
 #include "support/zchart_process.h"
 
@@ -36,18 +37,6 @@ std::string manyPoints() {
 const std::string kProgress = "ZCHART " + std::string(kPoints, '.') + " Fine\n";
 const std::string kExampleData = readFile(fs::path(ZCHART_EXAMPLES_DIR) / "example.dat");
 const std::string kExamplePlot = readFile(fs::path(ZCHART_FIXTURES_DIR) / "example.plt");
-
-// Compares long texts by their first difference: a whole diff of two
-// megabyte-sized texts would take far more memory than the run.
-testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected) {
-  if (actual == expected) return testing::AssertionSuccess();
-  const auto [at, unused] = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
-  const auto offset = static_cast<std::size_t>(at - actual.begin());
-  return testing::AssertionFailure() << actual.size() << " bytes instead of " << expected.size()
-                                     << ", first difference at byte " << offset << ": \""
-                                     << actual.substr(offset, 40) << "\" instead of \""
-                                     << expected.substr(offset, 40) << "\"";
-}
 
 class SharedStreams : public testing::Test {
  protected:
@@ -107,7 +96,8 @@ TEST_F(SharedStreams, AFileCutShortByAFullDiskEndsWithAWholeLine) {
 TEST_F(SharedStreams, ClosedStandardDescriptorsNeverBecomeTheDataOrPlotFile) {
   ProcessOptions options;
   options.output = Output::Closed;
-  options.closeInputAndError = true;
+  options.closeInput = true;
+  options.closeError = true;
   const ProcessResult result = runZchart(folder_.path(), {"in.dat", "out.plt"}, options);
   EXPECT_EQ(result.status, 0);
   EXPECT_TRUE(sameBytes(plot(), referencePlot_));

@@ -78,12 +78,15 @@ ProcessResult runProgram(const std::string& binary, const std::filesystem::path&
       if (options.output == Output::ReaderGone) output[0].reset();
       break;
     }
+    case Output::Descriptor:
+      posix_spawn_file_actions_adddup2(&actions, options.outputDescriptor, STDOUT_FILENO);
+      break;
     case Output::Closed:
       posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
       break;
   }
-  if (options.closeInputAndError) {
-    posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+  if (options.closeInput) posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+  if (options.closeError) {
     posix_spawn_file_actions_addclose(&actions, STDERR_FILENO);
   } else {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorsPath.c_str(),

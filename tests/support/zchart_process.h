@@ -12,15 +12,19 @@ namespace zchart {
 struct ProcessOptions {
   // Where standard output goes: a file that becomes ProcessResult::console,
   // a pipe read to its end into ProcessResult::console, a named path (a
-  // terminal, a file), a pipe whose reader has already gone, or nowhere.
-  enum class Output { Captured, CapturedPipe, Path, ReaderGone, Closed };
+  // terminal, a file), a pipe whose reader has already gone, a descriptor
+  // of the caller's (shared with the program, offset and flags included,
+  // as a shell's redirection shares it), or nowhere.
+  enum class Output { Captured, CapturedPipe, Path, ReaderGone, Descriptor, Closed };
   Output output = Output::Captured;
   std::filesystem::path outputPath;
+  int outputDescriptor = -1;
   // Standard input is a pipe whose write end this receives, and must close,
   // while the program runs; otherwise it is inherited.
   std::function<void(int)> feedInput;
-  // Closes standard input and standard error too (with Output::Closed).
-  bool closeInputAndError = false;
+  // Starts the program with standard input or standard error closed.
+  bool closeInput = false;
+  bool closeError = false;
   // The largest file the program may write, in bytes.
   std::optional<long> fileSizeLimit;
 };
