@@ -116,6 +116,26 @@ TEST_F(StandardStreamPaths, OutputIdentity) {
   }
 }
 
+TEST_F(StandardStreamPaths, APlotCutShortOnStandardOutputKeepsWhatCameBeforeIt) {
+  const std::string header = "header\n";
+  // Not on a line end of the plot, so that the limit cuts a line in two.
+  constexpr long kLimit = 700;
+  const std::string plot = reference(Program::Zchart);
+  const std::size_t wholeLines = plot.rfind("\r\n", kLimit - header.size() - 2) + 2;
+  ASSERT_NE(wholeLines + header.size(), static_cast<std::size_t>(kLimit));
+  const int descriptor = open((folder_ / "log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(descriptor, 0);
+  writeAllTo(descriptor, header);
+  ProcessOptions options;
+  options.output = Output::Descriptor;
+  options.outputDescriptor = descriptor;
+  options.fileSizeLimit = kLimit;
+  const ProcessResult result = run(Program::Zchart, {"in.dat", "/dev/stdout"}, options);
+  close(descriptor);
+  EXPECT_EQ(result.status, 255);
+  EXPECT_TRUE(sameBytes(readFile(folder_ / "log"), header + plot.substr(0, wholeLines)));
+}
+
 struct InputAsOutputCase {
   Program program;
   std::vector<std::string> arguments;
