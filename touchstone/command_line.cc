@@ -1,17 +1,32 @@
 #include "touchstone/command_line.h"
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "touchstone/decimal_number.h"
 #include "touchstone/option_line.h"
 #include "touchstone/pen_plan.h"
+#include "touchstone/touchstone_reader.h"
 
 namespace zchart::touchstone {
 
 namespace {
 
 constexpr std::size_t kMaxBandEdges = kPenCount - 1;
+
+// An argument quoted for a message, cut as the file's tokens are.
+std::string quoted(std::string_view argument) { return quotedToken(argument, argument.size()); }
+
+}  // namespace
+
+std::string shownArgument(std::string_view argument) {
+  const std::string inQuotes = quoted(argument);
+  if (inQuotes.size() == argument.size() + 2) return std::string(argument);
+  return inQuotes;
+}
+
+namespace {
 
 // A number followed by an optional frequency unit, in Hz.
 std::optional<double> parseFrequency(std::string_view text) {
@@ -45,8 +60,8 @@ std::optional<std::vector<double>> parseBandEdges(std::string_view list, std::st
     const auto comma = list.find(',');
     const std::string_view item = list.substr(0, comma);
     const auto edge = parseFrequency(item);
-    if (!edge || *edge < 0.0) {
-      error = "--bands: expected a frequency such as 2.4GHz, found \"" + std::string(item) + "\"";
+    if (!edge || *edge < 0.0 || !std::isfinite(*edge)) {
+      error = "--bands: expected a frequency such as 2.4GHz, found " + quoted(item);
       return std::nullopt;
     }
     if (!edges.empty() && !(*edge > edges.back())) {
@@ -93,9 +108,9 @@ CommandLineOutcome parseCommandLine(std::span<const std::string_view> arguments)
                             argument == "--match";
     if (!takesValue) {
       if (argument.starts_with("-") && argument.size() > 1) {
-        return fail("unknown option " + std::string(argument));
+        return fail("unknown option " + shownArgument(argument));
       }
-      if (inputSeen) return fail("expected one Touchstone file, found a second: " + std::string(argument));
+      if (inputSeen) return fail("expected one Touchstone file, found a second: " + shownArgument(argument));
       line.inputPath = std::string(argument);
       inputSeen = true;
       continue;
@@ -107,14 +122,13 @@ CommandLineOutcome parseCommandLine(std::span<const std::string_view> arguments)
     } else if (argument == "--port" || argument == "--ports") {
       const auto count = parseCount(*text);
       if (!count || *count < 1) {
-        return fail(std::string(argument) + ": expected a whole number from 1, found \"" +
-                    std::string(*text) + "\"");
+        return fail(std::string(argument) + ": expected a whole number from 1, found " + quoted(*text));
       }
       (argument == "--port" ? line.settings.port : line.settings.portCountFromName) = *count;
     } else if (argument == "--z0") {
       const auto ohms = parseDecimalNumber(*text);
       if (!ohms || !(*ohms > 0.0)) {
-        return fail("--z0: expected a positive number of ohms, found \"" + std::string(*text) + "\"");
+        return fail("--z0: expected a positive number of ohms, found " + quoted(*text));
       }
       line.settings.chartReference = *ohms;
     } else if (argument == "--bands") {
@@ -123,7 +137,7 @@ CommandLineOutcome parseCommandLine(std::span<const std::string_view> arguments)
       if (!line.settings.bandEdgesHz) return fail(error);
     } else {
       const auto decibels = parseDecimalNumber(*text);
-      if (!decibels) return fail("--match: expected a return loss in dB, found \"" + std::string(*text) + "\"");
+      if (!decibels) return fail("--match: expected a return loss in dB, found " + quoted(*text));
       line.settings.matchThresholdDb = *decibels;
     }
   }

@@ -28,6 +28,10 @@ struct CommandLineOutcome {
 // Reads the arguments after the program name.
 CommandLineOutcome parseCommandLine(std::span<const std::string_view> arguments);
 
+// An argument as messages show it: as given when it is short and plain,
+// else quoted, cut and escaped as a file's tokens are.
+std::string shownArgument(std::string_view argument);
+
 // N when `path` ends in ".sNp" (any case), else 0.
 int portCountFromFileName(std::string_view path);
 

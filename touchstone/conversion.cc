@@ -146,6 +146,10 @@ ConversionReport convertTouchstone(const SourceOpener& openSource, const SinkOpe
       noteLeftOut(frequencyHz, LeftOutFrequency::Reason::Unconvertible, report);
       continue;
     }
+    if (impedance.kind == PortImpedance::Kind::Overflow) {
+      noteLeftOut(frequencyHz, LeftOutFrequency::Reason::Overflow, report);
+      continue;
+    }
     if (!isPlottable(chartReference, impedance.impedance)) {
       noteLeftOut(frequencyHz, LeftOutFrequency::Reason::TooLarge, report);
       continue;

@@ -33,7 +33,7 @@ struct ConversionSettings {
 bool needsTwoPasses(const ConversionSettings& settings);
 
 struct LeftOutFrequency {
-  enum class Reason { OpenCircuit, Unconvertible, TooLarge };
+  enum class Reason { OpenCircuit, Unconvertible, Overflow, TooLarge };
   double frequencyHz;
   Reason reason;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "io/file_streams.h"
+#include "io/standard_streams.h"
 #include "touchstone/command_line.h"
 #include "touchstone/conversion.h"
 
@@ -42,6 +43,7 @@ const char* reasonText(LeftOutFrequency::Reason reason) {
   switch (reason) {
     case LeftOutFrequency::Reason::OpenCircuit: return "the reflection coefficient is 1, an infinite impedance";
     case LeftOutFrequency::Reason::Unconvertible: return "its matrix has no finite reflection coefficient";
+    case LeftOutFrequency::Reason::Overflow: return "the impedance overflows";
     case LeftOutFrequency::Reason::TooLarge: return "the impedance is too large for the data file";
   }
   return "";
@@ -80,7 +82,7 @@ void printFailure(const CommandLine& line, const ConversionReport& report) {
   switch (report.outcome) {
     case Outcome::Converted: return;
     case Outcome::InputUnopenable:
-      std::fprintf(stderr, "zchart-touchstone: cannot open %s\n", input.c_str());
+      std::fprintf(stderr, "zchart-touchstone: cannot open %s\n", shownArgument(input).c_str());
       return;
     case Outcome::InputFaulty:
       std::fprintf(stderr, "%s:%llu:%llu: %s\n", input.c_str(),
@@ -96,10 +98,11 @@ void printFailure(const CommandLine& line, const ConversionReport& report) {
       std::fprintf(stderr, "%s: the reference impedance is out of the data file's range\n", input.c_str());
       return;
     case Outcome::InputChanged:
+      // What was written is a whole reading of neither version.
       std::fprintf(stderr, "%s: the file changed between its two readings\n", input.c_str());
-      break;
+      return;
     case Outcome::OutputUnopenable:
-      std::fprintf(stderr, "zchart-touchstone: cannot create %s\n", output.c_str());
+      std::fprintf(stderr, "zchart-touchstone: cannot create %s\n", shownArgument(output).c_str());
       return;
     case Outcome::OutputFailed:
       std::fprintf(stderr, "zchart-touchstone: cannot write %s in full\n", output.c_str());
@@ -119,6 +122,7 @@ std::optional<zchart::FileIdentity> identityOf(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zchart::prepareStandardStreams();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const CommandLineOutcome parsed = parseCommandLine(arguments);
   if (!parsed.commandLine) {
@@ -133,7 +137,7 @@ int main(int argc, char** argv) {
   }
   const std::optional<zchart::FileIdentity> inputIdentity = identityOf(line.inputPath);
   if (!inputIdentity) {
-    std::fprintf(stderr, "zchart-touchstone: cannot open %s\n", line.inputPath.c_str());
+    std::fprintf(stderr, "zchart-touchstone: cannot open %s\n", shownArgument(line.inputPath).c_str());
     return kFailure;
   }
   if (needsTwoPasses(line.settings) &&
@@ -142,6 +146,15 @@ int main(int argc, char** argv) {
                  "zchart-touchstone: %s is not a regular file: the default bands need the whole "
                  "sweep before the first record, so read a pipe with --bands or --match\n",
                  line.inputPath.c_str());
+    return kFailure;
+  }
+
+  // Writing into the file being read would corrupt it, and, with a large
+  // input, read the program's own output back.
+  const std::optional<zchart::FileIdentity> outputIdentity = FileSink::standardOutput().identity();
+  if (!line.outputPath && inputIdentity->kind == zchart::FileIdentity::Kind::RegularFile &&
+      outputIdentity == inputIdentity) {
+    std::fprintf(stderr, "zchart-touchstone: standard output is the input file: not overwritten\n");
     return kFailure;
   }
 

@@ -20,7 +20,7 @@ PortImpedance impedanceFromReflection(std::complex<double> reflection, double re
     return {PortImpedance::Kind::Infinite, reflection, {}};
   }
   const std::complex<double> impedance = reference * (1.0 + reflection) / (1.0 - reflection);
-  if (!isFinite(impedance)) return {PortImpedance::Kind::Unconvertible, reflection, impedance};
+  if (!isFinite(impedance)) return {PortImpedance::Kind::Overflow, reflection, impedance};
   return {PortImpedance::Kind::Finite, reflection, impedance};
 }
 

@@ -14,7 +14,8 @@ struct PortImpedance {
   enum class Kind {
     Finite,
     Infinite,       // Snn = 1: an open circuit
-    Unconvertible   // the Y or Z matrix has no S matrix, or a value is not finite
+    Unconvertible,  // the Y or Z matrix has no S matrix, or a value is not finite
+    Overflow        // Snn is finite, the impedance beyond double precision
   };
   Kind kind;
   // Snn against the port's reference impedance.

@@ -87,14 +87,16 @@ Token TokenStream::next() {
   if (c == '[') {
     take();
     for (c = peek(); c != ']'; c = peek()) {
-      if (c == kEnd || c == '\n') return token(Token::Kind::UnclosedKeyword);
+      if (c == kEnd || c == '\n' || length > kMaxTextLength) return token(Token::Kind::UnclosedKeyword);
       appendToText(c, length);
       take();
     }
     take();
     return token(Token::Kind::Keyword);
   }
-  while (!endsWord(c)) {
+  // No valid token is longer than the text kept of it: a word that goes on
+  // past that ends there, so that input without separators ends too.
+  while (!endsWord(c) && length <= kMaxTextLength) {
     appendToText(c, length);
     take();
     c = peek();

@@ -24,7 +24,8 @@ struct Token {
   SourcePosition position;
   // The token's bytes, cut to kMaxTextLength; valid until the next read.
   std::string_view text;
-  // The token's whole length in bytes.
+  // The token's whole length in bytes; a word longer than kMaxTextLength
+  // is cut one byte past it, which no valid word is.
   std::size_t length;
 };
 

@@ -38,6 +38,9 @@ std::string describe(const Token& token) {
   return {};
 }
 
+// A word or keyword longer than any valid one, cut by the token stream.
+bool isCut(const Token& token) { return token.length > token.text.size(); }
+
 InputProblem expected(const Token& token, std::string_view what) {
   return InputProblem{token.position, std::string(what) + ", found " + describe(token)};
 }
@@ -99,7 +102,7 @@ std::optional<InputProblem> TouchstoneReader::readHeader() {
       case Token::Kind::UnclosedKeyword: return expected(token, "expected a keyword in [...]");
       case Token::Kind::OptionMarker:
         if (optionLineSeen_) {
-          skipLine();
+          if (auto problem = skipLine()) return problem;
           continue;
         }
         optionLineSeen_ = true;
@@ -226,8 +229,7 @@ std::optional<InputProblem> TouchstoneReader::readHeaderKeyword(const Token& key
   }
   if (!firstIgnored_) firstIgnored_ = IgnoredKeyword{keyword.position, std::string(keyword.text)};
   ++ignoredCount_;
-  skipLine();
-  return std::nullopt;
+  return skipLine();
 }
 
 std::optional<InputProblem> TouchstoneReader::readCount(std::string_view keyword,
@@ -271,16 +273,18 @@ std::optional<InputProblem> TouchstoneReader::skipInformation() {
     if (token.kind == Token::Kind::Keyword && normalisedWord(token.text) == "end information") {
       return expectLineEnd();
     }
+    if (isCut(token)) return expected(token, "expected [End Information]");
   }
 }
 
-void TouchstoneReader::skipLine() {
+std::optional<InputProblem> TouchstoneReader::skipLine() {
   for (;;) {
     const Token token = tokens_.next();
     if (token.kind == Token::Kind::LineEnd || token.kind == Token::Kind::End ||
         token.kind == Token::Kind::ReadError) {
-      return;
+      return std::nullopt;
     }
+    if (isCut(token)) return expected(token, "expected the end of the line");
   }
 }
 
@@ -350,7 +354,7 @@ RecordOutcome TouchstoneReader::readRecord() {
           return failure(InputProblem{token.position, "the file could not be read"});
         case Token::Kind::OptionMarker:
           if (description_.version == 1) {
-            skipLine();
+            if (auto problem = skipLine()) return failure(*problem);
             continue;
           }
           return failure(expected(token, "expected a frequency, [Noise Data] or [End]"));
@@ -479,7 +483,7 @@ RecordOutcome TouchstoneReader::skipNoiseData(std::optional<PendingNumber> first
       case Token::Kind::ReadError:
         return failure(InputProblem{token.position, "the file could not be read"});
       case Token::Kind::OptionMarker:
-        skipLine();
+        if (auto problem = skipLine()) return failure(*problem);
         valuesOnLine = 0;
         continue;
       case Token::Kind::Keyword:

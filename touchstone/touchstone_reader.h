@@ -72,7 +72,8 @@ class TouchstoneReader {
   std::optional<InputProblem> readReferences();
   std::optional<InputProblem> expectLineEnd();
   std::optional<InputProblem> skipInformation();
-  void skipLine();
+  // Fails only on a word too long to be valid.
+  std::optional<InputProblem> skipLine();
   std::optional<InputProblem> finishHeader(SourcePosition position);
 
   std::optional<InputProblem> readNumber(std::string_view expected, double& value);
