@@ -13,7 +13,8 @@ namespace zchart::touchstone {
 
 namespace {
 
-constexpr std::size_t kMaxBandEdges = kPenCount - 1;
+// Six edges make seven bands, one for each pen after the chart's own.
+constexpr std::size_t kMaxBandEdges = kTracePenCount - 1;
 
 // An argument quoted for a message, cut as the file's tokens are.
 std::string quoted(std::string_view argument) { return quotedToken(argument, argument.size()); }
@@ -60,21 +61,23 @@ std::optional<std::vector<double>> parseBandEdges(std::string_view list, std::st
     const auto comma = list.find(',');
     const std::string_view item = list.substr(0, comma);
     const auto edge = parseFrequency(item);
-    if (!edge || *edge < 0.0 || !std::isfinite(*edge)) {
+    if (!edge || !(*edge > 0.0) || !std::isfinite(*edge)) {
       error = "--bands: expected a frequency such as 2.4GHz, found " + quoted(item);
       return std::nullopt;
     }
-    if (!edges.empty() && !(*edge > edges.back())) {
-      error = "--bands: expected ascending frequencies";
+    const double written = roundEdge(*edge, kBandEdgeDigits, Rounding::Nearest).hertz;
+    if (!edges.empty() && !(written > edges.back())) {
+      error = "--bands: expected ascending frequencies, apart in their first " +
+              std::to_string(kBandEdgeDigits) + " significant digits";
       return std::nullopt;
     }
-    edges.push_back(*edge);
+    edges.push_back(written);
     if (comma == std::string_view::npos) break;
     list.remove_prefix(comma + 1);
   }
   if (edges.size() > kMaxBandEdges) {
     error = "--bands: expected at most " + std::to_string(kMaxBandEdges) +
-            " edges (eight pens, eight bands)";
+            " edges (seven bands, in pens 2 to 8)";
     return std::nullopt;
   }
   return edges;

@@ -1,6 +1,9 @@
 #include "touchstone/conversion.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "touchstone/data_file_writer.h"
@@ -17,6 +20,50 @@ struct SweepSummary {
   double lastHz = 0.0;
   std::uint64_t count = 0;
   friend bool operator==(const SweepSummary&, const SweepSummary&) = default;
+
+  void add(double frequencyHz) {
+    if (count == 0) firstHz = frequencyHz;
+    lastHz = frequencyHz;
+    ++count;
+  }
+};
+
+// The smallest and largest steps between neighbouring frequencies, in hertz
+// and as logarithms of their ratios: the spacing whose steps vary less is
+// the sweep's.
+class SpacingTracker {
+ public:
+  void add(double frequencyHz) {
+    if (seen_) {
+      note(frequencyHz - previousHz_, smallestStep_, largestStep_);
+      if (previousHz_ > 0.0) note(std::log(frequencyHz / previousHz_), smallestRatio_, largestRatio_);
+    }
+    previousHz_ = frequencyHz;
+    seen_ = true;
+  }
+  bool logarithmic(const SweepSummary& sweep) const {
+    if (!(sweep.firstHz > 0.0) || sweep.count < 3) return false;
+    return spread(smallestRatio_, largestRatio_) < spread(smallestStep_, largestStep_);
+  }
+
+ private:
+  static void note(double step, double& smallest, double& largest) {
+    smallest = std::min(smallest, step);
+    largest = std::max(largest, step);
+  }
+  static double spread(double smallest, double largest) { return (largest - smallest) / largest; }
+
+  bool seen_ = false;
+  double previousHz_ = 0.0;
+  double smallestStep_ = INFINITY;
+  double largestStep_ = 0.0;
+  double smallestRatio_ = INFINITY;
+  double largestRatio_ = 0.0;
+};
+
+struct ScannedSweep {
+  SweepSummary summary;
+  bool logarithmic = false;
 };
 
 // Reads the header and checks the port; false with the report filled in
@@ -42,7 +89,7 @@ void noteFaultyRecord(RecordOutcome& outcome, ConversionReport& report) {
 }
 
 // The first reading: only frequencies, to fix the bands.
-std::optional<SweepSummary> scanSweep(const SourceOpener& openSource,
+std::optional<ScannedSweep> scanSweep(const SourceOpener& openSource,
                                       const ConversionSettings& settings,
                                       ConversionReport& report) {
   const auto source = openSource();
@@ -53,16 +100,16 @@ std::optional<SweepSummary> scanSweep(const SourceOpener& openSource,
   TouchstoneReader reader(*source, settings.portCountFromName);
   if (!startReading(reader, settings, report)) return std::nullopt;
   SweepSummary summary;
+  SpacingTracker spacing;
   for (;;) {
     RecordOutcome outcome = reader.readRecord();
-    if (outcome.kind == RecordOutcome::Kind::End) return summary;
+    if (outcome.kind == RecordOutcome::Kind::End) return ScannedSweep{summary, spacing.logarithmic(summary)};
     if (outcome.kind == RecordOutcome::Kind::Failure) {
       noteFaultyRecord(outcome, report);
       return std::nullopt;
     }
-    if (summary.count == 0) summary.firstHz = outcome.record.frequencyHz;
-    summary.lastHz = outcome.record.frequencyHz;
-    ++summary.count;
+    summary.add(outcome.record.frequencyHz);
+    spacing.add(outcome.record.frequencyHz);
   }
 }
 
@@ -73,10 +120,22 @@ void noteLeftOut(double frequencyHz, LeftOutFrequency::Reason reason, Conversion
   ++report.leftOutCount;
 }
 
-PenPlan choosePenPlan(const ConversionSettings& settings, const SweepSummary& sweep) {
+PenPlan choosePenPlan(const ConversionSettings& settings, const ScannedSweep& sweep) {
   if (settings.matchThresholdDb) return PenPlan::returnLoss(*settings.matchThresholdDb);
   if (settings.bandEdgesHz) return PenPlan::bandEdges(*settings.bandEdgesHz);
-  return PenPlan::equalBands(sweep.firstHz, sweep.lastHz, sweep.count);
+  return PenPlan::sweepBands(SweepShape{sweep.summary.firstHz, sweep.summary.lastHz,
+                                        sweep.summary.count, sweep.logarithmic});
+}
+
+// Legend entry 1 labels pen 1, the chart's own: its reference.
+std::string referenceWord(double chartReference) {
+  char text[32];
+  auto end = std::to_chars(text, text + sizeof text, chartReference).ptr;
+  // "Z0=" and "ohm" take 6 bytes.
+  if (static_cast<std::size_t>(end - text) + 6 > kMaxLegendWordBytes) {
+    end = std::to_chars(text, text + sizeof text, chartReference, std::chars_format::general, 6).ptr;
+  }
+  return "Z0=" + std::string(text, end) + "ohm";
 }
 
 }  // namespace
@@ -88,7 +147,7 @@ bool needsTwoPasses(const ConversionSettings& settings) {
 ConversionReport convertTouchstone(const SourceOpener& openSource, const SinkOpener& openSink,
                                    const ConversionSettings& settings) {
   ConversionReport report;
-  std::optional<SweepSummary> scanned;
+  std::optional<ScannedSweep> scanned;
   if (needsTwoPasses(settings)) {
     scanned = scanSweep(openSource, settings, report);
     if (!scanned) return report;
@@ -117,9 +176,11 @@ ConversionReport convertTouchstone(const SourceOpener& openSource, const SinkOpe
     return report;
   }
   report.outputStarted = true;
-  const PenPlan pens = choosePenPlan(settings, scanned.value_or(SweepSummary{}));
+  const PenPlan pens = choosePenPlan(settings, scanned.value_or(ScannedSweep{}));
+  std::array<std::string, kPenCount> words = pens.legendWords();
+  words[0] = referenceWord(chartReference);
   DataFileWriter writer(*sink);
-  writer.writeHeader(chartReference, pens.legendWords());
+  writer.writeHeader(chartReference, words);
 
   PortImpedanceCalculator calculator(network.options.kind,
                                      static_cast<std::size_t>(network.portCount));
@@ -132,9 +193,7 @@ ConversionReport convertTouchstone(const SourceOpener& openSource, const SinkOpe
       break;
     }
     const double frequencyHz = outcome.record.frequencyHz;
-    if (seen.count == 0) seen.firstHz = frequencyHz;
-    seen.lastHz = frequencyHz;
-    ++seen.count;
+    seen.add(frequencyHz);
 
     const PortImpedance impedance =
         calculator.compute(outcome.record.matrix, network.references, port);
@@ -167,7 +226,7 @@ ConversionReport convertTouchstone(const SourceOpener& openSource, const SinkOpe
   }
   report.firstIgnoredKeyword = reader.firstIgnoredKeyword();
   report.ignoredKeywordCount = reader.ignoredKeywordCount();
-  if (report.outcome == Outcome::Converted && scanned && !(*scanned == seen)) {
+  if (report.outcome == Outcome::Converted && scanned && !(scanned->summary == seen)) {
     report.outcome = Outcome::InputChanged;
   }
   if (!writer.close() && report.outcome == Outcome::Converted) {
