@@ -93,6 +93,13 @@ std::optional<InputProblem> TouchstoneReader::readHeader() {
     const Token token = tokens_.next();
     const bool wasFirst = firstToken;
     if (token.kind != Token::Kind::LineEnd) firstToken = false;
+    // Defaults for a file without an option line would silently misread
+    // any file that is not GHz S MA R 50.
+    if (wasFirst && token.kind != Token::Kind::LineEnd && token.kind != Token::Kind::ReadError &&
+        token.kind != Token::Kind::OptionMarker &&
+        !(token.kind == Token::Kind::Keyword && normalisedWord(token.text) == "version")) {
+      return expected(token, "expected the option line");
+    }
     switch (token.kind) {
       case Token::Kind::LineEnd: continue;
       case Token::Kind::ReadError: return InputProblem{token.position, "the file could not be read"};

@@ -60,7 +60,7 @@ OUTPUT_IDENTITY = [
 ENDLESS_INPUT = [
     ("a token without end stops at the token limit",
      {}, 'timeout 20 "$B" --match 3 --ports 1 /dev/zero', 1,
-     ['/dev/zero:1:1: expected ', 'found "\\x00\\x00'], [], None),
+     ['/dev/zero:1:1: expected the option line, found "\\x00\\x00'], [], None),
     ("a band edge infinite in hertz is refused",
      {"a.s1p": sweep_file(5)}, '"$B" --bands 1e308GHz a.s1p', 1,
      ['--bands: expected a frequency such as 2.4GHz, found "1e308GHz"'], [], None),
@@ -127,11 +127,25 @@ def input_changed_between_readings(binary):
     return None
 
 
+def absent(name):
+    return lambda folder, _: "%s was written" % name if os.path.exists(os.path.join(folder, name)) else None
+
+
+NO_SILENT_MISREADING = [
+    ("a file without an option line is refused before anything is written",
+     {"a.s1p": "1 0.5 0\n"}, '"$B" --match 3 -o out.dat a.s1p', 1,
+     ['a.s1p:1:1: expected the option line, found "1"'], [], absent("out.dat")),
+    ("data before the option line is refused",
+     {"a.s1p": "! exported\n1 0.5 0\n# MHz S RI R 50\n"}, '"$B" -o out.dat a.s1p', 1,
+     ['a.s1p:2:1: expected the option line, found "1"'], [], absent("out.dat")),
+]
+
 TABLES = [
     ("signals and limits", SIGNALS_AND_LIMITS),
     ("output identity", OUTPUT_IDENTITY),
     ("endless input", ENDLESS_INPUT),
     ("messages", MESSAGES),
+    ("no silent misreading", NO_SILENT_MISREADING),
 ]
 
 

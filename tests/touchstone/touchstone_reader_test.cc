@@ -83,7 +83,6 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, AcceptedFile,
     testing::Values(
         AcceptedCase{"defaults are GHz, S, MA, R 50", 1, "#\n1 0.5 90\n", {1e9}, {{0.0, 0.5}}},
-        AcceptedCase{"no option line at all", 1, "2 0.5 0\n", {2e9}, {{0.5, 0.0}}},
         AcceptedCase{"RI in Hz, upper case", 1, "# HZ S RI\n10 0.5 -0.25\n", {10}, {{0.5, -0.25}}},
         AcceptedCase{"MA in kHz, mixed case", 1, "# kHz s Ma\n3 2 -90\n", {3e3}, {{0.0, -2.0}}},
         AcceptedCase{"DB in MHz", 1, "# mhz S db\n4 -6.020599913279624 180\n", {4e6}, {{-0.5, 0.0}}},
@@ -187,7 +186,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   "found \"g\""},
         RefusedCase{1, "# R\n1 0 0\n", "1:4: expected a reference resistance after R, found the end of the line"},
         RefusedCase{1, "# R -5\n", "1:5: expected a positive reference resistance after R, found \"-5\""},
-        RefusedCase{1, "! nothing but a comment\n", "2:1: expected network data, found the end of the file"},
+        RefusedCase{1, "! nothing but a comment\n", "2:1: expected the option line, found the end of the file"},
+        RefusedCase{1, "2 0.5 0\n", "1:1: expected the option line, found \"2\""},
+        RefusedCase{1, "! data first\n\n  1 0.5 0\n# RI\n", "3:3: expected the option line, found \"1\""},
+        RefusedCase{1, "[Number of Ports] 1\n", "1:1: expected the option line, found [Number of Ports]"},
+        RefusedCase{1, "\x1a# RI\n", "1:1: expected the option line, found the end of the file"},
         RefusedCase{1, "# RI\n", "2:1: expected network data, found the end of the file"},
         RefusedCase{0, "# RI\n1 0 0\n", "2:1: expected a file name ending in .sNp, or --ports N, to tell "
                                         "the number of ports of a version 1 file"},
