@@ -56,22 +56,36 @@ void TokenStream::appendToText(int character, std::size_t& length) {
   ++length;
 }
 
+bool TokenStream::takeLoneCarriageReturn() {
+  take();
+  if (peek() == '\n') return false;
+  ++here_.line;
+  here_.column = 1;
+  return true;
+}
+
 Token TokenStream::next() {
   int c = peek();
+  SourcePosition start = here_;
+  const auto lineEnd = [&]() { return Token{Token::Kind::LineEnd, start, {}, 0}; };
   for (;;) {
     while (isSeparator(c)) {
-      take();
+      start = here_;
+      if (c == '\r' && takeLoneCarriageReturn()) return lineEnd();
+      if (c != '\r') take();
       c = peek();
     }
     if (c != '!') break;
     while (c != kEnd && c != '\n') {
-      take();
+      start = here_;
+      if (c == '\r' && takeLoneCarriageReturn()) return lineEnd();
+      if (c != '\r') take();
       c = peek();
     }
   }
   text_.clear();
   std::size_t length = 0;
-  const SourcePosition start = here_;
+  start = here_;
   const auto token = [&](Token::Kind kind) {
     return Token{kind, start, std::string_view(text_.data(), text_.size()), length};
   };
@@ -87,7 +101,9 @@ Token TokenStream::next() {
   if (c == '[') {
     take();
     for (c = peek(); c != ']'; c = peek()) {
-      if (c == kEnd || c == '\n' || length > kMaxTextLength) return token(Token::Kind::UnclosedKeyword);
+      if (c == kEnd || c == '\n' || c == '\r' || length > kMaxTextLength) {
+        return token(Token::Kind::UnclosedKeyword);
+      }
       appendToText(c, length);
       take();
     }

@@ -30,8 +30,9 @@ struct Token {
 };
 
 // Splits a Touchstone file into tokens, read in large blocks. '!' starts a
-// comment that runs to the line end; blanks, tabs, CR, VT and FF separate
-// tokens; LF ends a line; a Ctrl-Z byte ends the input.
+// comment that runs to the line end; blanks, tabs, VT and FF separate
+// tokens; LF, CR LF and a CR alone (old Mac files) end a line; a Ctrl-Z
+// byte ends the input.
 class TokenStream {
  public:
   static constexpr std::size_t kMaxTextLength = 256;
@@ -47,6 +48,8 @@ class TokenStream {
   int peek();
   void take();
   int refill();
+  // Takes a CR; true when no LF follows it, so that it ends the line.
+  bool takeLoneCarriageReturn();
   void appendToText(int character, std::size_t& length);
 
   ByteSource& source_;

@@ -91,6 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
                      " \t # GHz S RI R 50 ! the analyser's words\r\n! a comment line\r\n"
                      "1\t0.1 0.2 ! trailing\r\n2 0.3 0.4\r\n",
                      {1e9, 2e9}, {{0.1, 0.2}}},
+        AcceptedCase{"CR alone ends lines, in comments too", 1,
+                     "! old tool\r# MHz S RI R 50 ! words\r\r1 0.1 0.2\r2 0.3 0.4\r",
+                     {1e6, 2e6}, {{0.1, 0.2}}},
+        AcceptedCase{"CR alone ends two-port lines before noise data", 2,
+                     "# RI\r1 1 0 0 0 0 0 0 0\r2 2 0 0 0 0 0 0 0\r1 0.5 0.2 130 0.1\r",
+                     {1e9, 2e9}, {{1, 0}, {0, 0}, {0, 0}, {0, 0}}},
         AcceptedCase{"only the first option line counts", 1, "# MHz RI\n# Hz MA\n1 0.5 0.5\n",
                      {1e6}, {{0.5, 0.5}}},
         AcceptedCase{"a later option line among the data is skipped", 1,
@@ -171,6 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
     Errors, RefusedFile,
     testing::Values(
         RefusedCase{1, "# RI\n1 0,5 0\n", "2:3: expected a number, found \"0,5\""},
+        RefusedCase{1, "! c\r# RI\r\r1 0,5 0\r", "4:3: expected a number, found \"0,5\""},
+        RefusedCase{1, "# RI\r\n1 0,5 0\r\n", "2:3: expected a number, found \"0,5\""},
         RefusedCase{1, "# RI\n1 inf 0\n", "2:3: expected a number, found \"inf\""},
         RefusedCase{1, "# RI\n1 0.5\n", "3:1: expected a number, found the end of the file"},
         RefusedCase{1, "# RI\n2 0 0\n1 0 0\n",
