@@ -83,9 +83,28 @@ std::optional<std::vector<double>> parseBandEdges(std::string_view list, std::st
   return edges;
 }
 
+namespace {
+
+std::optional<std::vector<int>> parsePortList(std::string_view list) {
+  std::vector<int> ports;
+  for (;;) {
+    const auto comma = list.find(',');
+    const auto port = parseCount(list.substr(0, comma));
+    if (!port || *port < 1) return std::nullopt;
+    ports.push_back(*port);
+    if (comma == std::string_view::npos) return ports;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+}  // namespace
+
+int portCountFor(const CommandLine& line, const std::string& path) {
+  return line.portCount > 0 ? line.portCount : portCountFromFileName(path);
+}
+
 CommandLineOutcome parseCommandLine(std::span<const std::string_view> arguments) {
   CommandLine line;
-  bool inputSeen = false;
   for (std::size_t index = 0; index < arguments.size(); ++index) {
     std::string_view argument = arguments[index];
     std::optional<std::string_view> attached;
@@ -113,21 +132,23 @@ CommandLineOutcome parseCommandLine(std::span<const std::string_view> arguments)
       if (argument.starts_with("-") && argument.size() > 1) {
         return fail("unknown option " + shownArgument(argument));
       }
-      if (inputSeen) return fail("expected one Touchstone file, found a second: " + shownArgument(argument));
-      line.inputPath = std::string(argument);
-      inputSeen = true;
+      line.inputPaths.emplace_back(argument);
       continue;
     }
     const auto text = value();
     if (!text) return fail(std::string(argument) + " needs a value");
     if (argument == "-o" || argument == "--output") {
       line.outputPath = std::string(*text);
-    } else if (argument == "--port" || argument == "--ports") {
-      const auto count = parseCount(*text);
-      if (!count || *count < 1) {
-        return fail(std::string(argument) + ": expected a whole number from 1, found " + quoted(*text));
+    } else if (argument == "--port") {
+      auto ports = parsePortList(*text);
+      if (!ports) {
+        return fail("--port: expected whole numbers from 1, separated by commas, found " + quoted(*text));
       }
-      (argument == "--port" ? line.settings.port : line.settings.portCountFromName) = *count;
+      line.ports = std::move(*ports);
+    } else if (argument == "--ports") {
+      const auto count = parseCount(*text);
+      if (!count || *count < 1) return fail("--ports: expected a whole number from 1, found " + quoted(*text));
+      line.portCount = *count;
     } else if (argument == "--z0") {
       const auto ohms = parseDecimalNumber(*text);
       if (!ohms || !(*ohms > 0.0)) {
@@ -144,13 +165,21 @@ CommandLineOutcome parseCommandLine(std::span<const std::string_view> arguments)
       line.settings.matchThresholdDb = *decibels;
     }
   }
-  if (!inputSeen) return CommandLineOutcome{std::nullopt, "expected a Touchstone file"};
+  if (line.inputPaths.empty()) return CommandLineOutcome{std::nullopt, "expected a Touchstone file"};
   if (line.settings.bandEdgesHz && line.settings.matchThresholdDb) {
     return CommandLineOutcome{std::nullopt, "--bands and --match exclude each other"};
   }
-  if (line.settings.portCountFromName == 0) {
-    line.settings.portCountFromName = portCountFromFileName(line.inputPath);
+  const std::size_t traces = line.inputPaths.size() * line.ports.size();
+  if (traces > kMaxTraces) {
+    return CommandLineOutcome{std::nullopt, "expected at most " + std::to_string(kMaxTraces) +
+                                                " traces (pens 2 to 8), found " + std::to_string(traces)};
   }
+  if (traces > 1 && (line.settings.bandEdgesHz || line.settings.matchThresholdDb)) {
+    return CommandLineOutcome{std::nullopt, std::string(line.settings.bandEdgesHz ? "--bands" : "--match") +
+                                                " needs a single trace: with several, each trace has one pen"};
+  }
+  line.settings.port = line.ports.front();
+  line.settings.portCountFromName = portCountFor(line, line.inputPaths.front());
   return CommandLineOutcome{std::move(line), {}};
 }
 

@@ -138,53 +138,13 @@ std::string referenceWord(double chartReference) {
   return "Z0=" + std::string(text, end) + "ohm";
 }
 
-}  // namespace
-
-bool needsTwoPasses(const ConversionSettings& settings) {
-  return !settings.bandEdgesHz && !settings.matchThresholdDb;
-}
-
-ConversionReport convertTouchstone(const SourceOpener& openSource, const SinkOpener& openSink,
-                                   const ConversionSettings& settings) {
-  ConversionReport report;
-  std::optional<ScannedSweep> scanned;
-  if (needsTwoPasses(settings)) {
-    scanned = scanSweep(openSource, settings, report);
-    if (!scanned) return report;
-  }
-
-  const auto source = openSource();
-  if (!source) {
-    report.outcome = Outcome::InputUnopenable;
-    return report;
-  }
-  TouchstoneReader reader(*source, settings.portCountFromName);
-  if (!startReading(reader, settings, report)) return report;
+// Writes a point for every record the reader gives from here on, in the pen
+// `pens` chooses, and notes what it leaves out in `report`.
+void writeRecords(TouchstoneReader& reader, std::size_t port, double chartReference, const PenPlan& pens,
+                  DataFileWriter& writer, ConversionReport& report, SweepSummary& seen) {
   const NetworkDescription& network = reader.description();
-  const auto port = static_cast<std::size_t>(settings.port - 1);
-  const double reference = network.references[port];
-  const double chartReference = settings.chartReference.value_or(reference);
-  const auto chartReferenceSingle = static_cast<float>(chartReference);
-  if (!(chartReferenceSingle > 0.0f) || !std::isfinite(chartReferenceSingle)) {
-    report.outcome = Outcome::ReferenceUnusable;
-    return report;
-  }
-
-  ByteSink* const sink = openSink();
-  if (!sink) {
-    report.outcome = Outcome::OutputUnopenable;
-    return report;
-  }
-  report.outputStarted = true;
-  const PenPlan pens = choosePenPlan(settings, scanned.value_or(ScannedSweep{}));
-  std::array<std::string, kPenCount> words = pens.legendWords();
-  words[0] = referenceWord(chartReference);
-  DataFileWriter writer(*sink);
-  writer.writeHeader(chartReference, words);
-
   PortImpedanceCalculator calculator(network.options.kind,
                                      static_cast<std::size_t>(network.portCount));
-  SweepSummary seen;
   for (;;) {
     RecordOutcome outcome = reader.readRecord();
     if (outcome.kind == RecordOutcome::Kind::End) break;
@@ -226,6 +186,58 @@ ConversionReport convertTouchstone(const SourceOpener& openSource, const SinkOpe
   }
   report.firstIgnoredKeyword = reader.firstIgnoredKeyword();
   report.ignoredKeywordCount = reader.ignoredKeywordCount();
+}
+
+bool usable(double chartReference) {
+  const auto single = static_cast<float>(chartReference);
+  return single > 0.0f && std::isfinite(single);
+}
+
+}  // namespace
+
+bool needsTwoPasses(const ConversionSettings& settings) {
+  return !settings.bandEdgesHz && !settings.matchThresholdDb;
+}
+
+ConversionReport convertTouchstone(const SourceOpener& openSource, const SinkOpener& openSink,
+                                   const ConversionSettings& settings) {
+  ConversionReport report;
+  std::optional<ScannedSweep> scanned;
+  if (needsTwoPasses(settings)) {
+    scanned = scanSweep(openSource, settings, report);
+    if (!scanned) return report;
+  }
+
+  const auto source = openSource();
+  if (!source) {
+    report.outcome = Outcome::InputUnopenable;
+    return report;
+  }
+  TouchstoneReader reader(*source, settings.portCountFromName);
+  if (!startReading(reader, settings, report)) return report;
+  const NetworkDescription& network = reader.description();
+  const auto port = static_cast<std::size_t>(settings.port - 1);
+  const double reference = network.references[port];
+  const double chartReference = settings.chartReference.value_or(reference);
+  if (!usable(chartReference)) {
+    report.outcome = Outcome::ReferenceUnusable;
+    return report;
+  }
+
+  ByteSink* const sink = openSink();
+  if (!sink) {
+    report.outcome = Outcome::OutputUnopenable;
+    return report;
+  }
+  report.outputStarted = true;
+  const PenPlan pens = choosePenPlan(settings, scanned.value_or(ScannedSweep{}));
+  std::array<std::string, kPenCount> words = pens.legendWords();
+  words[0] = referenceWord(chartReference);
+  DataFileWriter writer(*sink);
+  writer.writeHeader(chartReference, words);
+
+  SweepSummary seen;
+  writeRecords(reader, port, chartReference, pens, writer, report, seen);
   if (report.outcome == Outcome::Converted && scanned && !(scanned->summary == seen)) {
     report.outcome = Outcome::InputChanged;
   }
@@ -233,6 +245,88 @@ ConversionReport convertTouchstone(const SourceOpener& openSource, const SinkOpe
     report.outcome = Outcome::OutputFailed;
   }
   return report;
+}
+
+}  // namespace zchart::touchstone
+
+namespace zchart::touchstone {
+
+TracesReport convertTraces(const std::vector<TraceInput>& traces, const std::array<std::string, kPenCount>& words,
+                           const SinkOpener& openSink, std::optional<double> chartReference) {
+  TracesReport result;
+  result.traces.resize(traces.size());
+  const auto fail = [&](std::size_t trace) {
+    result.failedTrace = trace;
+    result.outcome = result.traces[trace].outcome;
+    return result;
+  };
+  std::vector<SweepSummary> sweeps;
+  for (std::size_t i = 0; i < traces.size(); ++i) {
+    ConversionSettings settings;
+    settings.port = traces[i].port;
+    settings.portCountFromName = traces[i].portCountFromName;
+    ConversionReport& report = result.traces[i];
+    const auto source = traces[i].openSource();
+    if (!source) {
+      report.outcome = Outcome::InputUnopenable;
+      return fail(i);
+    }
+    TouchstoneReader reader(*source, settings.portCountFromName);
+    if (!startReading(reader, settings, report)) return fail(i);
+    result.references.push_back(reader.description().references[static_cast<std::size_t>(traces[i].port - 1)]);
+    SweepSummary sweep;
+    for (;;) {
+      RecordOutcome outcome = reader.readRecord();
+      if (outcome.kind == RecordOutcome::Kind::End) break;
+      if (outcome.kind == RecordOutcome::Kind::Failure) {
+        noteFaultyRecord(outcome, report);
+        return fail(i);
+      }
+      sweep.add(outcome.record.frequencyHz);
+    }
+    sweeps.push_back(sweep);
+  }
+  result.chartReference = chartReference.value_or(result.references.front());
+  if (!usable(result.chartReference)) {
+    result.traces.front().outcome = Outcome::ReferenceUnusable;
+    return fail(0);
+  }
+
+  ByteSink* const sink = openSink();
+  if (!sink) {
+    result.outcome = Outcome::OutputUnopenable;
+    return result;
+  }
+  result.outputStarted = true;
+  std::array<std::string, kPenCount> header = words;
+  header[0] = referenceWord(result.chartReference);
+  DataFileWriter writer(*sink);
+  writer.writeHeader(result.chartReference, header);
+  for (std::size_t i = 0; i < traces.size(); ++i) {
+    ConversionReport& report = result.traces[i];
+    const auto source = traces[i].openSource();
+    ConversionSettings settings;
+    settings.port = traces[i].port;
+    settings.portCountFromName = traces[i].portCountFromName;
+    SweepSummary seen;
+    if (source) {
+      TouchstoneReader reader(*source, settings.portCountFromName);
+      if (startReading(reader, settings, report)) {
+        const int pen = kFirstTracePen + static_cast<int>(i);
+        writeRecords(reader, static_cast<std::size_t>(traces[i].port - 1), result.chartReference,
+                     PenPlan::singlePen(pen, header[static_cast<std::size_t>(pen - 1)]), writer, report, seen);
+      }
+    }
+    result.pointsWritten += report.pointsWritten;
+    // The first reading was sound: any fault now is a change of the file.
+    if (!source || report.outcome != Outcome::Converted || !(seen == sweeps[i])) {
+      report.outcome = Outcome::InputChanged;
+      writer.close();
+      return fail(i);
+    }
+  }
+  if (!writer.close()) result.outcome = Outcome::OutputFailed;
+  return result;
 }
 
 }  // namespace zchart::touchstone

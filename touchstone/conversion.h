@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "io/byte_streams.h"
+#include "touchstone/pen_plan.h"
 #include "touchstone/port_impedance.h"
 #include "touchstone/source_position.h"
 #include "touchstone/touchstone_reader.h"
@@ -78,6 +79,35 @@ using SinkOpener = std::function<ByteSink*()>;
 // the output holds the header and every record before the fault.
 ConversionReport convertTouchstone(const SourceOpener& openSource, const SinkOpener& openSink,
                                    const ConversionSettings& settings);
+
+// One trace of a chart of several: a port of a file.
+struct TraceInput {
+  SourceOpener openSource;
+  int port = 1;
+  int portCountFromName = 0;
+};
+
+struct TracesReport {
+  // One report for each trace, in order; warnings and the fault of each.
+  std::vector<ConversionReport> traces;
+  ConversionReport::Outcome outcome = ConversionReport::Outcome::Converted;
+  // The trace whose outcome is the run's, when it is not Converted and not
+  // an output failure.
+  std::size_t failedTrace = 0;
+  bool outputStarted = false;
+  std::uint64_t pointsWritten = 0;
+  // Each trace's reference impedance as far as they were read, and the
+  // chart's Z0.
+  std::vector<double> references;
+  double chartReference = 0.0;
+};
+
+// Writes several traces on one chart, trace k (from 0) in pen k + 2 with
+// `words` as the legend (entry 1 is the chart's Z0, the first trace's
+// reference unless `chartReference` is given). Every trace's file is read
+// whole first, so a faulty one writes nothing; each is then read again.
+TracesReport convertTraces(const std::vector<TraceInput>& traces, const std::array<std::string, kPenCount>& words,
+                           const SinkOpener& openSink, std::optional<double> chartReference);
 
 }  // namespace zchart::touchstone
 

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <optional>
+#include <tuple>
 #include <complex>
 #include <sstream>
 #include <string>
@@ -16,6 +19,7 @@
 #include "support/memory_streams.h"
 #include "touchstone/command_line.h"
 #include "touchstone/data_file_writer.h"
+#include "touchstone/trace_words.h"
 
 namespace zchart::touchstone {
 namespace {
@@ -398,6 +402,68 @@ TEST(Conversion, AFileThatChangesBetweenReadingsIsReported) {
   EXPECT_EQ(run.report.outcome, ConversionReport::Outcome::InputChanged);
 }
 
+struct TracesRun {
+  TracesReport report;
+  std::string output;
+};
+
+// Each (file, port) is a trace; a second text, when given, is what the
+// file holds at its second reading.
+TracesRun convertSeveral(const std::vector<std::tuple<std::string, int, int>>& traces,
+                         std::optional<double> chartReference = std::nullopt,
+                         std::map<std::size_t, std::string> secondReadings = {}) {
+  TracesRun run;
+  zchart::MemorySink sink(run.output);
+  std::vector<TraceInput> inputs;
+  auto readings = std::make_shared<std::map<std::size_t, int>>();
+  for (std::size_t i = 0; i < traces.size(); ++i) {
+    const auto& [text, port, ports] = traces[i];
+    std::string second = secondReadings.count(i) ? secondReadings[i] : text;
+    inputs.push_back(TraceInput{[text, second, i, readings]() -> std::unique_ptr<ByteSource> {
+                                  return std::make_unique<zchart::MemorySource>(++(*readings)[i] > 1 ? second : text);
+                                },
+                                port, ports});
+  }
+  std::array<std::string, kPenCount> words;
+  words.fill("-");
+  for (std::size_t i = 0; i < traces.size(); ++i) words[i + 1] = "t" + std::to_string(i + 1);
+  run.report = convertTraces(inputs, words, [&]() -> ByteSink* { return &sink; }, chartReference);
+  return run;
+}
+
+const std::string kTwoPort = "# MHz S RI R 75\n1 0.5 0 0 0 0 0 -0.5 0\n2 0.5 0 0 0 0 0 -0.5 0\n";
+const std::string kOnePort = "# MHz S RI R 50\n1 0 0\n";
+
+TEST(Conversion, SeveralTracesShareTheChartOnePenEach) {
+  const TracesRun run = convertSeveral({{kTwoPort, 1, 2}, {kTwoPort, 2, 2}, {kOnePort, 1, 1}});
+  ASSERT_EQ(run.report.outcome, ConversionReport::Outcome::Converted);
+  const DataFile file = parseDataFile(run.output);
+  // Z0 is the first trace's reference; each trace is in ohms of its own.
+  EXPECT_EQ(file.referenceImpedance, 75.0);
+  EXPECT_EQ(file.words, (std::vector<std::string>{"Z0=75ohm", "t1", "t2", "t3", "-", "-", "-", "-"}));
+  EXPECT_EQ(pensOf(file), (std::vector<int>{2, 2, 3, 3, 4}));
+  ASSERT_EQ(file.points.size(), 5u);
+  EXPECT_DOUBLE_EQ(file.points[0].r, 225.0);
+  EXPECT_DOUBLE_EQ(file.points[2].r, 25.0);
+  EXPECT_DOUBLE_EQ(file.points[4].r, 50.0);
+  EXPECT_EQ(run.report.references, (std::vector<double>{75.0, 75.0, 50.0}));
+  EXPECT_EQ(convertSeveral({{kTwoPort, 1, 2}, {kOnePort, 1, 1}}, 60.0).report.chartReference, 60.0);
+}
+
+TEST(Conversion, AFaultInAnyTraceWritesNothing) {
+  const TracesRun faulty = convertSeveral({{kOnePort, 1, 1}, {"# RI\n1 0,5 0\n", 1, 1}});
+  EXPECT_EQ(faulty.report.outcome, ConversionReport::Outcome::InputFaulty);
+  EXPECT_EQ(faulty.report.failedTrace, 1u);
+  EXPECT_TRUE(faulty.output.empty());
+  const TracesRun port = convertSeveral({{kOnePort, 1, 1}, {kOnePort, 2, 1}});
+  EXPECT_EQ(port.report.outcome, ConversionReport::Outcome::PortOutOfRange);
+  EXPECT_TRUE(port.output.empty());
+  const TracesRun changed = convertSeveral({{kOnePort, 1, 1}, {kOnePort, 1, 1}}, std::nullopt,
+                                           {{1, "# MHz S RI R 50\n1 0 0\n2 0 0\n"}});
+  EXPECT_EQ(changed.report.outcome, ConversionReport::Outcome::InputChanged);
+  EXPECT_EQ(changed.report.failedTrace, 1u);
+}
+
 TEST(CommandLine, ReadsOptionsAndThePortCountOfTheName) {
   const std::vector<std::string_view> arguments{"--port", "2", "-o", "out.dat", "--z0=75",
                                                 "--match", "9.5", "dir.s3p/antenna.S4P"};
@@ -414,7 +480,11 @@ TEST(CommandLine, ReadsOptionsAndThePortCountOfTheName) {
 TEST(CommandLine, RefusesWhatCannotWork) {
   const std::vector<std::vector<std::string_view>> wrong{
       {},
-      {"a.s1p", "b.s1p"},
+      {"--bands", "1GHz", "a.s1p", "b.s1p"},
+      {"--match", "10", "--port", "1,2", "a.s2p"},
+      {"--port", "1,2", "a.s2p", "b.s2p", "c.s2p", "d.s2p"},
+      {"--port", "1,,2", "a.s2p"},
+      {"--port", "1,", "a.s2p"},
       {"--port", "0", "a.s1p"},
       {"--z0", "-50", "a.s1p"},
       {"--bands", "2.5GHz,2.4GHz", "a.s1p"},
@@ -426,6 +496,51 @@ TEST(CommandLine, RefusesWhatCannotWork) {
     const CommandLineOutcome parsed = parseCommandLine(arguments);
     EXPECT_FALSE(parsed.commandLine) << (arguments.empty() ? "" : arguments[0]);
     EXPECT_FALSE(parsed.error.empty());
+  }
+}
+
+TEST(CommandLine, ReadsSeveralFilesAndPorts) {
+  const std::vector<std::string_view> arguments{"--port", "2,1", "amp.s2p", "-", "--ports", "2", "sim.s2p"};
+  const CommandLineOutcome parsed = parseCommandLine(arguments);
+  ASSERT_TRUE(parsed.commandLine) << parsed.error;
+  EXPECT_EQ(parsed.commandLine->inputPaths, (std::vector<std::string>{"amp.s2p", "-", "sim.s2p"}));
+  EXPECT_EQ(parsed.commandLine->ports, (std::vector<int>{2, 1}));
+  EXPECT_EQ(portCountFor(*parsed.commandLine, "-"), 2);
+  const std::vector<std::string_view> seven{"--port", "1,2,3,4,5,6,7", "a.s7p"};
+  EXPECT_TRUE(parseCommandLine(seven).commandLine);
+  const std::vector<std::string_view> eight{"--port", "1,2,3,4", "a.s4p", "b.s4p"};
+  EXPECT_EQ(parseCommandLine(eight).error, "expected at most 7 traces (pens 2 to 8), found 8");
+  const std::vector<std::string_view> bands{"--bands", "1GHz", "a.s1p", "b.s1p"};
+  EXPECT_EQ(parseCommandLine(bands).error, "--bands needs a single trace: with several, each trace has one pen");
+}
+
+TEST(TraceWords, NameFileAndPortDistinctlyWithinTheLegend) {
+  struct Case {
+    const char* rule;
+    std::vector<TraceName> traces;
+    std::vector<std::string> words;
+  };
+  const std::vector<Case> cases{
+      {"base name without .sNp, and the port", {{"dir/amp.s2p", 1}, {"dir/amp.s2p", 2}}, {"amp:S11", "amp:S22"}},
+      {"other extensions stay", {{"sim.ts", 1}, {"a.b.S1P", 1}}, {"sim.ts:S11", "a.b:S11"}},
+      {"standard input", {{"-", 1}, {"x.s1p", 1}}, {"stdin:S11", "x:S11"}},
+      {"ports from 10 keep apart", {{"big.s12p", 10}, {"big.s12p", 1}}, {"big:S10,10", "big:S11"}},
+      {"long names are cut, never the tag",
+       {{"a_very_long_measurement_name.s2p", 2}, {"b.s2p", 12}},
+       {"a_very_long_measurem:S22", "b:S12,12"}},
+      {"blanks and control bytes", {{"ring slot.s2p", 1}, {"t\tab.s1p", 1}}, {"ring_slot:S11", "t_ab:S11"}},
+      {"the same name twice is numbered",
+       {{"a/amp.s2p", 1}, {"b/amp.s2p", 1}, {"c.s1p", 1}},
+       {"amp~1:S11", "amp~2:S11", "c:S11"}},
+      {"names that meet once cut are numbered",
+       {{"measurement_of_the_amplifier_1.s1p", 1}, {"measurement_of_the_amplifier_2.s1p", 1}},
+       {"measurement_of_the~1:S11", "measurement_of_the~2:S11"}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.rule);
+    const std::vector<std::string> words = traceWords(test.traces);
+    EXPECT_EQ(words, test.words);
+    for (const std::string& word : words) EXPECT_LE(word.size(), 24u) << word;
   }
 }
 

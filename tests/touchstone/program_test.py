@@ -72,7 +72,7 @@ MESSAGES = [
      {"a.s1p": "# Hz S RI R 50\n1 1e308 0\n2 0.5 0\n"}, '"$B" a.s1p', 0,
      ["a.s1p: warning: 1 Hz left out: the impedance overflows"], ["no finite reflection"], None),
     ("a long bad value is cut",
-     {}, '"$B" --port x%s a.s1p' % LONG, 1, ['--port: expected a whole number from 1, found "x999'],
+     {}, '"$B" --port x%s a.s1p' % LONG, 1, ['--port: expected whole numbers from 1, separated by commas, found "x999'],
      [LONG[:200]], None),
     ("a long unknown option is cut",
      {}, '"$B" --x%s a.s1p' % LONG, 1, ['unknown option "--x999'], [LONG[:200]], None),
@@ -140,12 +140,81 @@ NO_SILENT_MISREADING = [
      ['a.s1p:2:1: expected the option line, found "1"'], [], absent("out.dat")),
 ]
 
+def output_holds(*texts):
+    def check(_, stdout):
+        missing = [text for text in texts if text.encode() not in stdout]
+        return "standard output lacks %r" % missing if missing else None
+    return check
+
+
+def record_pens(stdout):
+    lines = stdout.decode().splitlines()[9:]
+    return [int(line.split()[2]) for line in lines]
+
+
+def pens_are(pens):
+    return lambda _, stdout: None if record_pens(stdout) == pens else "pens %r" % record_pens(stdout)
+
+
+TWO_PORT = "# MHz S RI R 50\n1 0.5 0 0 0 0 0 -0.5 0\n2 0.5 0 0 0 0 0 -0.5 0\n"
+ONE_PORT_75 = "# MHz S RI R 75\n1 0 0\n"
+TRACES = [
+    ("S11 and S22 of a 2-port", {"amp.s2p": TWO_PORT}, '"$B" --port 1,2 amp.s2p', 0, [], ["warning"],
+     lambda folder, stdout: output_holds("1 Z0=50ohm\n2 amp:S11\n3 amp:S22\n4 -\n")(folder, stdout)
+     or pens_are([2, 2, 3, 3])(folder, stdout)),
+    ("traces in the order given, files then ports",
+     {"a.s2p": TWO_PORT, "b.s2p": TWO_PORT}, '"$B" --port 2,1 a.s2p b.s2p', 0, [],
+     [], output_holds("2 a:S22\n3 a:S11\n4 b:S22\n5 b:S11\n6 -\n")),
+    ("a trace whose reference differs is warned about",
+     {"a.s2p": TWO_PORT, "b.s1p": ONE_PORT_75}, '"$B" a.s2p b.s1p', 0,
+     ["b.s1p: warning: port 1's reference, 75 ohm, is not the chart's Z0 of 50 ohm"], [],
+     output_holds("50\n", "\n75 0 3\n")),
+    ("--z0 sets the chart's Z0 for every trace",
+     {"a.s2p": TWO_PORT, "b.s1p": ONE_PORT_75}, '"$B" --z0 75 a.s2p b.s1p', 0, [], ["warning"],
+     output_holds("75\n1 Z0=75ohm\n")),
+    ("more than seven traces are refused",
+     {}, '"$B" --port 1,2,3,4 a.s4p b.s4p', 1, ["expected at most 7 traces (pens 2 to 8), found 8"], [], None),
+    ("--bands with several traces is refused",
+     {}, '"$B" --bands 1GHz a.s1p b.s1p', 1, ["--bands needs a single trace"], [], None),
+    ("--match with several ports is refused",
+     {}, '"$B" --match 10 --port 1,2 a.s2p', 1, ["--match needs a single trace"], [], None),
+    ("a fault in the second file writes nothing",
+     {"a.s2p": TWO_PORT, "b.s1p": "# RI\n1 0,5 0\n"}, '"$B" -o out.dat a.s2p b.s1p', 1,
+     ['b.s1p:2:3: expected a number, found "0,5"'], [], absent("out.dat")),
+    ("several traces need regular files",
+     {"a.s2p": TWO_PORT}, 'cat a.s2p | "$B" --ports 2 - a.s2p', 1,
+     ["standard input is not a regular file: a chart of several traces reads each file twice"], [], None),
+]
+
+CONVENIENT_INPUT = [
+    ("- is standard input",
+     {"a.s1p": "# MHz S RI R 50\n1 0.5 0\n"}, 'cat a.s1p | "$B" --ports 1 --match 10 -', 0, [], [],
+     output_holds("\n150 0 2\n")),
+    ("- names standard input in messages",
+     {"a.s1p": "# MHz S RI R 50\n1 0.5 0\n"}, '"$B" --match 10 - < a.s1p', 1,
+     ["standard input:2:1: expected a file name ending in .sNp, or --ports N"], [], None),
+    ("CR alone ends lines",
+     {"mac.s1p": "! old tool\r# MHz S RI R 50\r1 0.5 0\r2 0 0\r"}, '"$B" mac.s1p', 0, [], [],
+     output_holds("\n150 0 2\n50 0 3\n")),
+    ("1 frequency",
+     {"a.s1p": "# MHz S RI R 50\n1 1 0\n2 0 0\n"}, '"$B" a.s1p', 0,
+     ["a.s1p: warning: 1 frequency left out in all"], [], None),
+    ("2 frequencies",
+     {"a.s1p": "# MHz S RI R 50\n1 1 0\n2 1 0\n3 0 0\n"}, '"$B" a.s1p', 0,
+     ["a.s1p: warning: 2 frequencies left out in all"], [], None),
+    ("1 point outside the circle",
+     {"a.s1p": "# MHz S RI R 50\n1 1.5 0\n2 0 0\n"}, '"$B" a.s1p', 0,
+     ["1 point lies outside the chart's circle"], [], None),
+]
+
 TABLES = [
     ("signals and limits", SIGNALS_AND_LIMITS),
     ("output identity", OUTPUT_IDENTITY),
     ("endless input", ENDLESS_INPUT),
     ("messages", MESSAGES),
     ("no silent misreading", NO_SILENT_MISREADING),
+    ("traces", TRACES),
+    ("convenient input", CONVENIENT_INPUT),
 ]
 
 
