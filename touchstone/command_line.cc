@@ -125,6 +125,10 @@ CommandLineOutcome parseCommandLine(std::span<const std::string_view> arguments)
       line.showHelp = true;
       return CommandLineOutcome{line, {}};
     }
+    if (argument == "--ignore-port-impedance") {
+      line.settings.portImpedanceComments = false;
+      continue;
+    }
     const bool takesValue = argument == "-o" || argument == "--output" || argument == "--port" ||
                             argument == "--ports" || argument == "--z0" || argument == "--bands" ||
                             argument == "--match";

@@ -52,7 +52,8 @@ int portCountFor(const CommandLine& line, const std::string& path);
 
 inline constexpr std::string_view kUsage =
     "usage: zchart-touchstone [-o DATAFILE] [--port N[,N...]] [--z0 OHMS]\n"
-    "                         [--bands F1,F2,... | --match DB] [--ports N] FILE...\n"
+    "                         [--bands F1,F2,... | --match DB] [--ports N]\n"
+    "                         [--ignore-port-impedance] FILE...\n"
     "Writes a zchart data file of the impedance seen into ports of Touchstone files\n"
     "(- is standard input), one trace for each file and port, in pens 2 to 8.\n";
 

@@ -97,7 +97,7 @@ std::optional<ScannedSweep> scanSweep(const SourceOpener& openSource,
     report.outcome = Outcome::InputUnopenable;
     return std::nullopt;
   }
-  TouchstoneReader reader(*source, settings.portCountFromName);
+  TouchstoneReader reader(*source, settings.portCountFromName, settings.portImpedanceComments);
   if (!startReading(reader, settings, report)) return std::nullopt;
   SweepSummary summary;
   SpacingTracker spacing;
@@ -138,15 +138,30 @@ std::string referenceWord(double chartReference) {
   return "Z0=" + std::string(text, end) + "ohm";
 }
 
+// The port's reference at the first frequency, the real part of its port
+// impedance where the file gives them; nullopt when that is not positive.
+// Notes in `report` whether the file gives them.
+std::optional<double> portReference(const TouchstoneReader& reader, const RecordOutcome& first, std::size_t port,
+                                    ConversionReport& report) {
+  if (first.kind != RecordOutcome::Kind::Record || first.record.portImpedances.empty()) {
+    return reader.description().references[port];
+  }
+  report.portImpedanceComments = true;
+  report.firstPortImpedance = first.record.portImpedances[port];
+  const double real = report.firstPortImpedance.real();
+  if (!(real > 0.0)) return std::nullopt;
+  return real;
+}
+
 // Writes a point for every record the reader gives from here on, in the pen
 // `pens` chooses, and notes what it leaves out in `report`.
-void writeRecords(TouchstoneReader& reader, std::size_t port, double chartReference, const PenPlan& pens,
-                  DataFileWriter& writer, ConversionReport& report, SweepSummary& seen) {
+void writeRecords(TouchstoneReader& reader, RecordOutcome first, std::size_t port, double chartReference,
+                  const PenPlan& pens, DataFileWriter& writer, ConversionReport& report, SweepSummary& seen) {
   const NetworkDescription& network = reader.description();
   PortImpedanceCalculator calculator(network.options.kind,
                                      static_cast<std::size_t>(network.portCount));
-  for (;;) {
-    RecordOutcome outcome = reader.readRecord();
+  for (bool isFirst = true;; isFirst = false) {
+    RecordOutcome outcome = isFirst ? std::move(first) : reader.readRecord();
     if (outcome.kind == RecordOutcome::Kind::End) break;
     if (outcome.kind == RecordOutcome::Kind::Failure) {
       noteFaultyRecord(outcome, report);
@@ -155,8 +170,10 @@ void writeRecords(TouchstoneReader& reader, std::size_t port, double chartRefere
     const double frequencyHz = outcome.record.frequencyHz;
     seen.add(frequencyHz);
 
+    const auto& portImpedances = outcome.record.portImpedances;
     const PortImpedance impedance =
-        calculator.compute(outcome.record.matrix, network.references, port);
+        portImpedances.empty() ? calculator.compute(outcome.record.matrix, network.references, port)
+                               : calculator.compute(outcome.record.matrix, portImpedances, port);
     if (impedance.kind == PortImpedance::Kind::Infinite) {
       noteLeftOut(frequencyHz, LeftOutFrequency::Reason::OpenCircuit, report);
       continue;
@@ -213,12 +230,18 @@ ConversionReport convertTouchstone(const SourceOpener& openSource, const SinkOpe
     report.outcome = Outcome::InputUnopenable;
     return report;
   }
-  TouchstoneReader reader(*source, settings.portCountFromName);
+  TouchstoneReader reader(*source, settings.portCountFromName, settings.portImpedanceComments);
   if (!startReading(reader, settings, report)) return report;
-  const NetworkDescription& network = reader.description();
   const auto port = static_cast<std::size_t>(settings.port - 1);
-  const double reference = network.references[port];
-  const double chartReference = settings.chartReference.value_or(reference);
+  // Port Impedance comments follow a frequency's data: the first record
+  // tells whether the file has them.
+  RecordOutcome first = reader.readRecord();
+  const std::optional<double> reference = portReference(reader, first, port, report);
+  if (!reference && !settings.chartReference) {
+    report.outcome = Outcome::ReferenceNotPositive;
+    return report;
+  }
+  const double chartReference = settings.chartReference.value_or(reference.value_or(0.0));
   if (!usable(chartReference)) {
     report.outcome = Outcome::ReferenceUnusable;
     return report;
@@ -237,7 +260,7 @@ ConversionReport convertTouchstone(const SourceOpener& openSource, const SinkOpe
   writer.writeHeader(chartReference, words);
 
   SweepSummary seen;
-  writeRecords(reader, port, chartReference, pens, writer, report, seen);
+  writeRecords(reader, std::move(first), port, chartReference, pens, writer, report, seen);
   if (report.outcome == Outcome::Converted && scanned && !(scanned->summary == seen)) {
     report.outcome = Outcome::InputChanged;
   }
@@ -265,18 +288,26 @@ TracesReport convertTraces(const std::vector<TraceInput>& traces, const std::arr
     ConversionSettings settings;
     settings.port = traces[i].port;
     settings.portCountFromName = traces[i].portCountFromName;
+    settings.portImpedanceComments = traces[i].portImpedanceComments;
     ConversionReport& report = result.traces[i];
     const auto source = traces[i].openSource();
     if (!source) {
       report.outcome = Outcome::InputUnopenable;
       return fail(i);
     }
-    TouchstoneReader reader(*source, settings.portCountFromName);
+    TouchstoneReader reader(*source, settings.portCountFromName, settings.portImpedanceComments);
     if (!startReading(reader, settings, report)) return fail(i);
-    result.references.push_back(reader.description().references[static_cast<std::size_t>(traces[i].port - 1)]);
     SweepSummary sweep;
-    for (;;) {
+    for (bool isFirst = true;; isFirst = false) {
       RecordOutcome outcome = reader.readRecord();
+      if (isFirst) {
+        const auto reference = portReference(reader, outcome, static_cast<std::size_t>(traces[i].port - 1), report);
+        if (!reference && (i == 0 && !chartReference)) {
+          report.outcome = Outcome::ReferenceNotPositive;
+          return fail(i);
+        }
+        result.references.push_back(reference.value_or(NAN));
+      }
       if (outcome.kind == RecordOutcome::Kind::End) break;
       if (outcome.kind == RecordOutcome::Kind::Failure) {
         noteFaultyRecord(outcome, report);
@@ -308,12 +339,13 @@ TracesReport convertTraces(const std::vector<TraceInput>& traces, const std::arr
     ConversionSettings settings;
     settings.port = traces[i].port;
     settings.portCountFromName = traces[i].portCountFromName;
+    settings.portImpedanceComments = traces[i].portImpedanceComments;
     SweepSummary seen;
     if (source) {
-      TouchstoneReader reader(*source, settings.portCountFromName);
+      TouchstoneReader reader(*source, settings.portCountFromName, settings.portImpedanceComments);
       if (startReading(reader, settings, report)) {
         const int pen = kFirstTracePen + static_cast<int>(i);
-        writeRecords(reader, static_cast<std::size_t>(traces[i].port - 1), result.chartReference,
+        writeRecords(reader, reader.readRecord(), static_cast<std::size_t>(traces[i].port - 1), result.chartReference,
                      PenPlan::singlePen(pen, header[static_cast<std::size_t>(pen - 1)]), writer, report, seen);
       }
     }

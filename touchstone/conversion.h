@@ -2,6 +2,7 @@
 #define ZCHART_TOUCHSTONE_CONVERSION_H
 
 #include <array>
+#include <complex>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,6 +28,8 @@ struct ConversionSettings {
   std::optional<double> matchThresholdDb;
   // The N of a ".sNp" name or --ports; 0 when unknown.
   int portCountFromName = 0;
+  // Whether "! Port Impedance" comments give the port references.
+  bool portImpedanceComments = true;
 };
 
 // Whether the settings need the whole sweep before the first record, and so
@@ -46,6 +49,8 @@ struct ConversionReport {
     InputFaulty,       // `problem` says where and why
     PortOutOfRange,    // `portCount` holds the file's
     ReferenceUnusable, // Z0 is not a positive number in single precision
+    ReferenceNotPositive, // the first port impedance has no positive real part
+                          // to be Z0; `firstPortImpedance` holds it
     InputChanged,      // the second reading differs from the first
     OutputUnopenable,
     OutputFailed
@@ -66,6 +71,10 @@ struct ConversionReport {
   std::uint64_t activeCount = 0;
   std::optional<IgnoredKeyword> firstIgnoredKeyword;
   std::uint64_t ignoredKeywordCount = 0;
+  // Whether the file's Port Impedance comments gave the references, and
+  // the port's at the first frequency.
+  bool portImpedanceComments = false;
+  std::complex<double> firstPortImpedance;
 };
 
 // Opens the input afresh at each call; nullptr when it cannot be opened.
@@ -85,6 +94,7 @@ struct TraceInput {
   SourceOpener openSource;
   int port = 1;
   int portCountFromName = 0;
+  bool portImpedanceComments = true;
 };
 
 struct TracesReport {

@@ -52,7 +52,16 @@ const char* reasonText(LeftOutFrequency::Reason reason) {
   return "";
 }
 
-void printWarnings(const std::string& input, const ConversionReport& report, int port) {
+// `noteComments`: whether to say that the file's Port Impedance comments
+// give its references, which is said once for each file.
+void printWarnings(const std::string& input, const ConversionReport& report, int port, bool noteComments = true) {
+  if (report.portImpedanceComments && noteComments) {
+    std::fprintf(stderr,
+                 "%s: note: its \"! Port Impedance\" comments give each frequency's port references, "
+                 "which the impedances are computed against (--ignore-port-impedance takes the option "
+                 "line's R instead)\n",
+                 input.c_str());
+  }
   const std::size_t listed = std::min<std::uint64_t>(report.leftOutCount, ConversionReport::kListedLeftOut);
   for (std::size_t i = 0; i < listed; ++i) {
     std::fprintf(stderr, "%s: warning: %s left out: %s\n", input.c_str(),
@@ -101,6 +110,12 @@ void printFailure(const std::string& input, int port, const std::string& output,
       return;
     case Outcome::ReferenceUnusable:
       std::fprintf(stderr, "%s: the reference impedance is out of the data file's range\n", input.c_str());
+      return;
+    case Outcome::ReferenceNotPositive:
+      std::fprintf(stderr,
+                   "%s: port %d's impedance at the first frequency, %.9g%+.9gj ohm, has no positive real "
+                   "part to be the chart's Z0: give one with --z0\n",
+                   input.c_str(), port, report.firstPortImpedance.real(), report.firstPortImpedance.imag());
       return;
     case Outcome::InputChanged:
       // What was written is a whole reading of neither version.
@@ -221,7 +236,7 @@ int main(int argc, char** argv) {
   std::vector<TraceName> names;
   for (const std::string& path : line.inputPaths) {
     for (const int port : line.ports) {
-      traces.push_back(TraceInput{opener(path), port, portCountFor(line, path)});
+      traces.push_back(TraceInput{opener(path), port, portCountFor(line, path), line.settings.portImpedanceComments});
       names.push_back(TraceName{path, port});
     }
   }
@@ -234,7 +249,9 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < report.traces.size(); ++i) {
     const std::string input = displayName(names[i].path);
     const std::string label = line.ports.size() > 1 ? input + " (port " + std::to_string(names[i].port) + ")" : input;
-    printWarnings(label, report.traces[i], names[i].port);
+    const bool firstOfFile = std::none_of(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i),
+                                          [&](const TraceName& name) { return name.path == names[i].path; });
+    printWarnings(label, report.traces[i], names[i].port, firstOfFile);
     if (!line.settings.chartReference && i > 0 && i < report.references.size() &&
         report.references[i] != report.chartReference) {
       std::fprintf(stderr,

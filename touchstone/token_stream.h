@@ -2,6 +2,7 @@
 #define ZCHART_TOUCHSTONE_TOKEN_STREAM_H
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -44,7 +45,21 @@ class TokenStream {
 
   Token next();
 
+  // From here on, comments that begin "Port Impedance" give `count`
+  // numbers (the real and imaginary part of each port's impedance), going
+  // on in the comment lines that follow while fewer.
+  void expectPortImpedanceValues(std::size_t count);
+  // The numbers of the last whole Port Impedance comment read since the
+  // last call, if any.
+  std::optional<std::vector<double>> takePortImpedances();
+  // What is wrong with a Port Impedance comment, once one is.
+  const std::optional<InputProblem>& portImpedanceProblem() const { return portImpedanceProblem_; }
+
  private:
+  // A comment keeps this many bytes; no port impedance comment is longer.
+  static constexpr std::size_t kMaxCommentLength = 64 * 1024;
+
+  void notePortImpedanceComment(SourcePosition position);
   int peek();
   void take();
   int refill();
@@ -60,6 +75,12 @@ class TokenStream {
   bool failed_ = false;
   SourcePosition here_;
   std::vector<char> text_;
+  std::vector<char> comment_;
+  std::size_t expectedPortImpedanceValues_ = 0;
+  std::vector<double> portImpedanceValues_;
+  bool portImpedanceOpen_ = false;
+  bool portImpedanceComplete_ = false;
+  std::optional<InputProblem> portImpedanceProblem_;
 };
 
 }  // namespace zchart::touchstone

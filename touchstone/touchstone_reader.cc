@@ -84,8 +84,40 @@ std::string quotedToken(std::string_view text, std::size_t length) {
   return quoted;
 }
 
-TouchstoneReader::TouchstoneReader(ByteSource& source, int portCountFromName)
-    : tokens_(source), portCountFromName_(portCountFromName) {}
+TouchstoneReader::TouchstoneReader(ByteSource& source, int portCountFromName, bool portImpedanceComments)
+    : tokens_(source), portCountFromName_(portCountFromName), portImpedanceComments_(portImpedanceComments) {}
+
+Token TouchstoneReader::nextDataToken() {
+  if (!held_) return tokens_.next();
+  const HeldToken& held = *held_;
+  const Token token{held.kind, held.position, held.text, held.length};
+  // The text stays in held_ until the next call replaces it.
+  heldText_.swap(held_->text);
+  held_.reset();
+  return Token{token.kind, token.position, heldText_, token.length};
+}
+
+std::optional<InputProblem> TouchstoneReader::finishRecord(SourcePosition frequencyPosition) {
+  Token next = tokens_.next();
+  while (next.kind == Token::Kind::LineEnd) next = tokens_.next();
+  held_ = HeldToken{next.kind, next.position, std::string(next.text), next.length};
+  if (!portImpedanceComments_) return std::nullopt;
+  if (const auto& problem = tokens_.portImpedanceProblem()) return problem;
+  const std::optional<std::vector<double>> values = tokens_.takePortImpedances();
+  if (!hasPortImpedances_) hasPortImpedances_ = values.has_value();
+  if (values.has_value() != *hasPortImpedances_) {
+    return InputProblem{frequencyPosition, *hasPortImpedances_
+                                               ? "expected a Port Impedance comment after this frequency's "
+                                                 "data, as after the first"
+                                               : "expected no Port Impedance comment after this frequency's "
+                                                 "data, as none follows the first"};
+  }
+  if (!values) return std::nullopt;
+  for (std::size_t port = 0; port < portImpedances_.size(); ++port) {
+    portImpedances_[port] = {(*values)[2 * port], (*values)[2 * port + 1]};
+  }
+  return std::nullopt;
+}
 
 std::optional<InputProblem> TouchstoneReader::readHeader() {
   bool firstToken = true;
@@ -321,6 +353,10 @@ std::optional<InputProblem> TouchstoneReader::finishHeader(SourcePosition positi
   const auto ports = static_cast<std::size_t>(description_.portCount);
   matrix_.assign(ports * ports, {});
   pairValues_.resize(2);
+  if (portImpedanceComments_) {
+    portImpedances_.assign(ports, {});
+    tokens_.expectPortImpedanceValues(2 * ports);
+  }
   return std::nullopt;
 }
 
@@ -353,7 +389,7 @@ RecordOutcome TouchstoneReader::readRecord() {
     pendingFrequency_.reset();
   } else {
     for (bool found = false; !found;) {
-      const Token token = tokens_.next();
+      const Token token = nextDataToken();
       switch (token.kind) {
         case Token::Kind::LineEnd: continue;
         case Token::Kind::End: return finishData(token.position);
@@ -429,9 +465,13 @@ RecordOutcome TouchstoneReader::readRecord() {
     if (auto problem = readNumber("expected a number", second)) return failure(*problem);
     storeValue(pair, pairValue(description_.options.format, first, second));
   }
+  if (auto problem = finishRecord(frequency.position)) return failure(*problem);
   previousFrequency_ = frequency.value;
   ++recordCount_;
-  const SweepRecord record{frequency.value * description_.options.hertzPerUnit, matrix_};
+  const bool withPortImpedances = hasPortImpedances_.value_or(false);
+  const SweepRecord record{frequency.value * description_.options.hertzPerUnit, matrix_,
+                           withPortImpedances ? std::span<const std::complex<double>>(portImpedances_)
+                                              : std::span<const std::complex<double>>()};
   return RecordOutcome{RecordOutcome::Kind::Record, record, {}};
 }
 

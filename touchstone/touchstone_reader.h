@@ -22,6 +22,9 @@ struct SweepRecord {
   // The portCount × portCount matrix, row by row, in absolute units (ohms,
   // siemens, or plain S); valid until the next read.
   std::span<const std::complex<double>> matrix;
+  // Each port's reference impedance at this frequency from the file's Port
+  // Impedance comments; empty when it has none.
+  std::span<const std::complex<double>> portImpedances;
 };
 
 struct RecordOutcome {
@@ -47,7 +50,9 @@ class TouchstoneReader {
 
   // `portCountFromName` is the N of a ".sNp" file name (or given by the
   // user), 0 when unknown; version 1 files need it.
-  TouchstoneReader(ByteSource& source, int portCountFromName);
+  // With `portImpedanceComments`, comments "! Port Impedance re im ..."
+  // after each frequency's data give its ports' reference impedances.
+  TouchstoneReader(ByteSource& source, int portCountFromName, bool portImpedanceComments = true);
 
   std::optional<InputProblem> readHeader();
   RecordOutcome readRecord();
@@ -80,10 +85,26 @@ class TouchstoneReader {
   RecordOutcome skipNoiseData(std::optional<PendingNumber> firstValue);
   RecordOutcome finishData(SourcePosition position);
   RecordOutcome failure(InputProblem problem);
+  // The next token of the data, the one looked ahead at first.
+  Token nextDataToken();
+  // Reads up to the next token after a record, so that the comments that
+  // follow its data are read, and takes their port impedances.
+  std::optional<InputProblem> finishRecord(SourcePosition frequencyPosition);
   void storeValue(std::size_t pairIndex, std::complex<double> value);
 
   TokenStream tokens_;
   int portCountFromName_;
+  bool portImpedanceComments_;
+  struct HeldToken {
+    Token::Kind kind;
+    SourcePosition position;
+    std::string text;
+    std::size_t length;
+  };
+  std::optional<HeldToken> held_;
+  std::string heldText_;
+  std::optional<bool> hasPortImpedances_;
+  std::vector<std::complex<double>> portImpedances_;
   NetworkDescription description_;
   bool optionLineSeen_ = false;
   bool twoPortOrderSeen_ = false;

@@ -434,6 +434,48 @@ TracesRun convertSeveral(const std::vector<std::tuple<std::string, int, int>>& t
 const std::string kTwoPort = "# MHz S RI R 75\n1 0.5 0 0 0 0 0 -0.5 0\n2 0.5 0 0 0 0 0 -0.5 0\n";
 const std::string kOnePort = "# MHz S RI R 50\n1 0 0\n";
 
+TEST(Conversion, PortImpedanceCommentsAreEachFrequencysReferences) {
+  // Zin = Zref·(1 + S)/(1 − S): (40 + 10j)·1.2/0.8 = 60 + 15j, and
+  // (30 − 20j)·1/1 = 30 − 20j.
+  const std::string file =
+      "# MHz S RI R 50\n1 0.2 0\n! Port Impedance 40 10\n2 0 0\n! Port Impedance 30 -20\n";
+  const ConversionRun run = convert(file, {});
+  ASSERT_EQ(run.report.outcome, ConversionReport::Outcome::Converted);
+  EXPECT_TRUE(run.report.portImpedanceComments);
+  const DataFile data = parseDataFile(run.output);
+  EXPECT_EQ(data.referenceImpedance, 40.0);
+  EXPECT_EQ(data.words[0], "Z0=40ohm");
+  ASSERT_EQ(data.points.size(), 2u);
+  EXPECT_NEAR(data.points[0].r, 60.0, 1e-12);
+  EXPECT_NEAR(data.points[0].x, 15.0, 1e-12);
+  EXPECT_EQ(data.points[1].r, 30.0);
+  EXPECT_EQ(data.points[1].x, -20.0);
+
+  ConversionSettings ignoring;
+  ignoring.portImpedanceComments = false;
+  const ConversionRun ignored = convert(file, ignoring);
+  EXPECT_FALSE(ignored.report.portImpedanceComments);
+  const DataFile fromR = parseDataFile(ignored.output);
+  EXPECT_EQ(fromR.referenceImpedance, 50.0);
+  EXPECT_NEAR(fromR.points[0].r, 75.0, 1e-12);
+}
+
+TEST(Conversion, APortImpedanceWithoutPositiveRealPartNeedsAGivenZ0) {
+  const std::string file = "# MHz S RI R 50\n1 0.2 0\n! Port Impedance 0 29\n";
+  const ConversionRun refused = convert(file, {});
+  EXPECT_EQ(refused.report.outcome, ConversionReport::Outcome::ReferenceNotPositive);
+  EXPECT_EQ(refused.report.firstPortImpedance, std::complex<double>(0, 29));
+  EXPECT_FALSE(refused.sinkOpened);
+  ConversionSettings settings;
+  settings.chartReference = 50.0;
+  const ConversionRun given = convert(file, settings);
+  ASSERT_EQ(given.report.outcome, ConversionReport::Outcome::Converted);
+  const DataFile data = parseDataFile(given.output);
+  EXPECT_EQ(data.referenceImpedance, 50.0);
+  EXPECT_NEAR(data.points[0].r, 0.0, 1e-12);
+  EXPECT_NEAR(data.points[0].x, 29 * 1.5, 1e-12);
+}
+
 TEST(Conversion, SeveralTracesShareTheChartOnePenEach) {
   const TracesRun run = convertSeveral({{kTwoPort, 1, 2}, {kTwoPort, 2, 2}, {kOnePort, 1, 1}});
   ASSERT_EQ(run.report.outcome, ConversionReport::Outcome::Converted);

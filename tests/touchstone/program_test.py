@@ -207,6 +207,26 @@ CONVENIENT_INPUT = [
      ["1 point lies outside the chart's circle"], [], None),
 ]
 
+HFSS_LIKE = ("! Data is not renormalized\n# GHz S MA R 50\n"
+             "1 0.5 0\n! Gamma ! 0 1\n! Port Impedance376 0\n\n"
+             "2 0.5 0\n! Gamma ! 0 1\n! Port Impedance 370 0\n")
+PORT_IMPEDANCE = [
+    ("port impedance comments are the references, with a note once",
+     {"h.s1p": HFSS_LIKE}, '"$B" h.s1p', 0,
+     ['h.s1p: note: its "! Port Impedance" comments give each frequency\'s port references'], [],
+     lambda folder, stdout: output_holds("376\n1 Z0=376ohm\n", "\n1128 0 ", "\n1110 0 ")(folder, stdout)),
+    ("the note comes once for a file of several traces",
+     {"h.s2p": "# GHz S RI R 50\n1 0.5 0 0 0 0 0 0.5 0\n! Port Impedance 40 0 60 0\n"},
+     '"$B" --port 1,2 h.s2p 2>&1 >/dev/null | grep -c note: >&2', 0, ["1\n"], ["2\n"], None),
+    ("--ignore-port-impedance takes R",
+     {"h.s1p": HFSS_LIKE}, '"$B" --ignore-port-impedance h.s1p', 0, [], ["note"],
+     output_holds("50\n1 Z0=50ohm\n", "\n150 0 ")),
+    ("a port impedance without positive real part asks for --z0",
+     {"h.s1p": "# GHz S MA R 50\n1 0.5 0\n! Port Impedance 0 29.2\n"}, '"$B" -o out.dat h.s1p', 1,
+     ["h.s1p: port 1's impedance at the first frequency, 0+29.2j ohm, has no positive real part to be "
+      "the chart's Z0: give one with --z0"], [], absent("out.dat")),
+]
+
 TABLES = [
     ("signals and limits", SIGNALS_AND_LIMITS),
     ("output identity", OUTPUT_IDENTITY),
@@ -215,6 +235,7 @@ TABLES = [
     ("no silent misreading", NO_SILENT_MISREADING),
     ("traces", TRACES),
     ("convenient input", CONVENIENT_INPUT),
+    ("port impedance comments", PORT_IMPEDANCE),
 ]
 
 

@@ -239,3 +239,79 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace zchart::touchstone
+
+namespace zchart::touchstone {
+namespace {
+
+struct PortImpedanceCase {
+  const char* rule;
+  int ports;
+  std::string text;
+  bool readComments;
+  // Each record's port impedances, or the error.
+  std::vector<std::vector<Complex>> impedances;
+  std::string error;
+};
+
+// Port Impedance comments follow each frequency's data and give its ports'
+// reference impedances.
+TEST(PortImpedanceComments, GiveEachFrequencysReferences) {
+  const std::vector<PortImpedanceCase> cases{
+      {"one comment a frequency, complex values", 2,
+       "# GHz S MA R 50\n1 0 0 0 0 0 0 0 0\n! Port Impedance 50 1 60 -2\n"
+       "2 0 0 0 0 0 0 0 0\n! Port Impedance  51 1.5 61 -2.5\n",
+       true, {{{50, 1}, {60, -2}}, {{51, 1.5}, {61, -2.5}}}, ""},
+      {"no blank after Impedance, any case, '!' inside", 1,
+       "# GHz S MA R 50\n1 0 0\n!port   impedance376.5 0\n2 0 0\n! Port Impedance ! 375 -0.5\n",
+       true, {{{376.5, 0}}, {{375, -0.5}}}, ""},
+      {"values go on in the next comment lines", 5,
+       "# GHz S RI R 50\n1" + std::string(50, ' ') + "\n" + [] {
+         std::string zeros;
+         for (int i = 0; i < 25; ++i) zeros += " 0 0";
+         return zeros;
+       }() + "\n! Port Impedance 1 0 2 0 3 0 4 0\n!  5 0.5\n",
+       true, {{{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0.5}}}, ""},
+      {"CR line ends", 1, "# GHz S MA R 50\r1 0 0\r! Port Impedance 75 0\r", true, {{{75, 0}}}, ""},
+      {"ignored on request", 1, "# GHz S MA R 50\n1 0 0\n! Port Impedance 75 0\n", false, {{}}, ""},
+      {"other comments are no port impedances", 1,
+       "# GHz S MA R 50\n1 0 0\n! Gamma 1 2\n! Port Impedances are below\n", true, {{}}, ""},
+      {"a frequency without one, when the first has one", 1,
+       "# GHz S MA R 50\n1 0 0\n! Port Impedance 75 0\n2 0 0\n", true, {},
+       "4:1: expected a Port Impedance comment after this frequency's data, as after the first"},
+      {"a frequency with one, when the first has none", 1,
+       "# GHz S MA R 50\n1 0 0\n2 0 0\n! Port Impedance 75 0\n", true, {},
+       "3:1: expected no Port Impedance comment after this frequency's data, as none follows the first"},
+      {"a word that is no number", 1, "# GHz S MA R 50\n1 0 0\n! Port Impedance 75 ohm\n", true, {},
+       "3:1: expected port impedances, pairs of numbers, after Port Impedance, found \"ohm\""},
+      {"too many numbers", 1, "# GHz S MA R 50\n1 0 0\n! Port Impedance 75 0 1\n", true, {},
+       "3:1: expected 1 port impedances, pairs of numbers, after Port Impedance, found 3 numbers"},
+      {"too few numbers", 2,
+       "# GHz S MA R 50\n1 0 0 0 0 0 0 0 0\n! Port Impedance 75 0\n! note\n", true, {},
+       "4:1: expected 2 port impedances in the Port Impedance comment before this"},
+  };
+  for (const PortImpedanceCase& test : cases) {
+    SCOPED_TRACE(test.rule);
+    for (const std::size_t pieceSize : {std::size_t{1} << 20, std::size_t{1}}) {
+      zchart::MemorySource source(test.text, pieceSize);
+      TouchstoneReader reader(source, test.ports, test.readComments);
+      ASSERT_FALSE(reader.readHeader());
+      std::vector<std::vector<Complex>> impedances;
+      std::string error;
+      for (;;) {
+        const RecordOutcome outcome = reader.readRecord();
+        if (outcome.kind == RecordOutcome::Kind::End) break;
+        if (outcome.kind == RecordOutcome::Kind::Failure) {
+          error = std::to_string(outcome.problem.position.line) + ":" +
+                  std::to_string(outcome.problem.position.column) + ": " + outcome.problem.message;
+          break;
+        }
+        impedances.emplace_back(outcome.record.portImpedances.begin(), outcome.record.portImpedances.end());
+      }
+      EXPECT_EQ(error, test.error);
+      if (test.error.empty()) EXPECT_EQ(impedances, test.impedances);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zchart::touchstone
