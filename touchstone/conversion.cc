@@ -203,6 +203,8 @@ void writeRecords(TouchstoneReader& reader, RecordOutcome first, std::size_t por
   }
   report.firstIgnoredKeyword = reader.firstIgnoredKeyword();
   report.ignoredKeywordCount = reader.ignoredKeywordCount();
+  report.firstLaterOptionLine = reader.firstLaterOptionLine();
+  report.laterOptionLineCount = reader.laterOptionLineCount();
 }
 
 bool usable(double chartReference) {

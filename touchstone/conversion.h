@@ -71,6 +71,8 @@ struct ConversionReport {
   std::uint64_t activeCount = 0;
   std::optional<IgnoredKeyword> firstIgnoredKeyword;
   std::uint64_t ignoredKeywordCount = 0;
+  std::optional<SourcePosition> firstLaterOptionLine;
+  std::uint64_t laterOptionLineCount = 0;
   // Whether the file's Port Impedance comments gave the references, and
   // the port's at the first frequency.
   bool portImpedanceComments = false;

@@ -80,6 +80,12 @@ void printWarnings(const std::string& input, const ConversionReport& report, int
                  hertz(*report.firstActiveHz).c_str(), static_cast<unsigned long long>(report.activeCount),
                  report.activeCount == 1 ? "point lies" : "points lie");
   }
+  if (report.firstLaterOptionLine) {
+    std::fprintf(stderr, "%s:%llu:%llu: warning: only the first option line counts: this one is skipped (%llu in all)\n",
+                 input.c_str(), static_cast<unsigned long long>(report.firstLaterOptionLine->line),
+                 static_cast<unsigned long long>(report.firstLaterOptionLine->column),
+                 static_cast<unsigned long long>(report.laterOptionLineCount));
+  }
   if (report.firstIgnoredKeyword) {
     const auto& keyword = *report.firstIgnoredKeyword;
     std::fprintf(stderr, "%s:%llu:%llu: warning: unknown keyword [%s] skipped (%llu in all)\n",

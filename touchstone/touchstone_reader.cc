@@ -87,14 +87,17 @@ std::string quotedToken(std::string_view text, std::size_t length) {
 TouchstoneReader::TouchstoneReader(ByteSource& source, int portCountFromName, bool portImpedanceComments)
     : tokens_(source), portCountFromName_(portCountFromName), portImpedanceComments_(portImpedanceComments) {}
 
+void TouchstoneReader::noteLaterOptionLine(SourcePosition position) {
+  if (laterOptionLineCount_++ == 0) firstLaterOptionLine_ = position;
+}
+
 Token TouchstoneReader::nextDataToken() {
   if (!held_) return tokens_.next();
-  const HeldToken& held = *held_;
-  const Token token{held.kind, held.position, held.text, held.length};
-  // The text stays in held_ until the next call replaces it.
+  // The text stays in heldText_ until a later token is held.
   heldText_.swap(held_->text);
+  const Token token{held_->kind, held_->position, heldText_, held_->length};
   held_.reset();
-  return Token{token.kind, token.position, heldText_, token.length};
+  return token;
 }
 
 std::optional<InputProblem> TouchstoneReader::finishRecord(SourcePosition frequencyPosition) {
@@ -141,6 +144,7 @@ std::optional<InputProblem> TouchstoneReader::readHeader() {
       case Token::Kind::UnclosedKeyword: return expected(token, "expected a keyword in [...]");
       case Token::Kind::OptionMarker:
         if (optionLineSeen_) {
+          noteLaterOptionLine(token.position);
           if (auto problem = skipLine()) return problem;
           continue;
         }
@@ -397,6 +401,7 @@ RecordOutcome TouchstoneReader::readRecord() {
           return failure(InputProblem{token.position, "the file could not be read"});
         case Token::Kind::OptionMarker:
           if (description_.version == 1) {
+            noteLaterOptionLine(token.position);
             if (auto problem = skipLine()) return failure(*problem);
             continue;
           }

@@ -61,6 +61,10 @@ class TouchstoneReader {
   // The first keyword skipped as unknown, and how many were.
   const std::optional<IgnoredKeyword>& firstIgnoredKeyword() const { return firstIgnored_; }
   std::uint64_t ignoredKeywordCount() const { return ignoredCount_; }
+  // The first option line after the first, which is skipped, and how many
+  // were.
+  const std::optional<SourcePosition>& firstLaterOptionLine() const { return firstLaterOptionLine_; }
+  std::uint64_t laterOptionLineCount() const { return laterOptionLineCount_; }
 
  private:
   struct PendingNumber {
@@ -77,6 +81,7 @@ class TouchstoneReader {
   std::optional<InputProblem> readReferences();
   std::optional<InputProblem> expectLineEnd();
   std::optional<InputProblem> skipInformation();
+  void noteLaterOptionLine(SourcePosition position);
   // Fails only on a word too long to be valid.
   std::optional<InputProblem> skipLine();
   std::optional<InputProblem> finishHeader(SourcePosition position);
@@ -118,6 +123,8 @@ class TouchstoneReader {
   bool finished_ = false;
   std::optional<IgnoredKeyword> firstIgnored_;
   std::uint64_t ignoredCount_ = 0;
+  std::optional<SourcePosition> firstLaterOptionLine_;
+  std::uint64_t laterOptionLineCount_ = 0;
 };
 
 // `text` quoted for a message, bytes outside printable ASCII as \xNN, and

@@ -30,6 +30,17 @@ def ends_with_whole_line(folder, name):
     return len(data) > 0 and data.endswith(b"\n")
 
 
+def absent(name):
+    return lambda folder, _: "%s was written" % name if os.path.exists(os.path.join(folder, name)) else None
+
+
+def output_holds(*texts):
+    def check(_, stdout):
+        missing = [text for text in texts if text.encode() not in stdout]
+        return "standard output lacks %r" % missing if missing else None
+    return check
+
+
 # (name, files to create, command, status, texts standard error must hold,
 #  texts it must not hold, check(folder, stdout) -> problem or None)
 SIGNALS_AND_LIMITS = [
@@ -127,25 +138,18 @@ def input_changed_between_readings(binary):
     return None
 
 
-def absent(name):
-    return lambda folder, _: "%s was written" % name if os.path.exists(os.path.join(folder, name)) else None
-
-
 NO_SILENT_MISREADING = [
     ("a file without an option line is refused before anything is written",
      {"a.s1p": "1 0.5 0\n"}, '"$B" --match 3 -o out.dat a.s1p', 1,
      ['a.s1p:1:1: expected the option line, found "1"'], [], absent("out.dat")),
+    ("a second option line is skipped with a warning",
+     {"a.s1p": "# MHz S RI R 50\n1 0.5 0\n # Hz S MA\n2 0.5 0\n"}, '"$B" a.s1p', 0,
+     ["a.s1p:3:2: warning: only the first option line counts: this one is skipped (1 in all)"], [],
+     output_holds("\n150 0 2\n150 0 3\n")),
     ("data before the option line is refused",
      {"a.s1p": "! exported\n1 0.5 0\n# MHz S RI R 50\n"}, '"$B" -o out.dat a.s1p', 1,
      ['a.s1p:2:1: expected the option line, found "1"'], [], absent("out.dat")),
 ]
-
-def output_holds(*texts):
-    def check(_, stdout):
-        missing = [text for text in texts if text.encode() not in stdout]
-        return "standard output lacks %r" % missing if missing else None
-    return check
-
 
 def record_pens(stdout):
     lines = stdout.decode().splitlines()[9:]

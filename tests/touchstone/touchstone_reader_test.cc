@@ -308,7 +308,9 @@ TEST(PortImpedanceComments, GiveEachFrequencysReferences) {
         impedances.emplace_back(outcome.record.portImpedances.begin(), outcome.record.portImpedances.end());
       }
       EXPECT_EQ(error, test.error);
-      if (test.error.empty()) EXPECT_EQ(impedances, test.impedances);
+      if (test.error.empty()) {
+        EXPECT_EQ(impedances, test.impedances);
+      }
     }
   }
 }
