@@ -22,7 +22,10 @@ std::string baseName(const std::string& path) {
 std::string portTag(int port) {
   const std::string number = std::to_string(port);
   // S1010 would not say which port it is.
-  return ":S" + number + (port < 10 ? number : "," + number);
+  std::string tag(":S");
+  tag.append(number);
+  if (port >= 10) tag.push_back(',');
+  return tag.append(number);
 }
 
 std::string fitted(const std::string& name, const std::string& tail) {
@@ -38,7 +41,9 @@ std::vector<std::string> traceWords(const std::vector<TraceName>& traces) {
   std::vector<std::string> distinct = words;
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (std::count(words.begin(), words.end(), words[i]) > 1) {
-      distinct[i] = fitted(baseName(traces[i].path), "~" + std::to_string(i + 1) + portTag(traces[i].port));
+      std::string tail(1, '~');
+      tail.append(std::to_string(i + 1)).append(portTag(traces[i].port));
+      distinct[i] = fitted(baseName(traces[i].path), tail);
     }
   }
   return distinct;

@@ -176,7 +176,9 @@ TEST(Conversion, SweepBandsFollowTheSpacingAndStateTheirEdges) {
       ASSERT_TRUE(band) << file.words[pen - 1];
       EXPECT_LE(file.words[pen - 1].size(), 24u);
       EXPECT_LT(band->lowHz, band->highHz) << file.words[pen - 1];
-      if (!bands.empty()) EXPECT_DOUBLE_EQ(bands.back().highHz, band->lowHz) << file.words[pen - 1];
+      if (!bands.empty()) {
+        EXPECT_DOUBLE_EQ(bands.back().highHz, band->lowHz) << file.words[pen - 1];
+      }
       bands.push_back(*band);
     }
     ASSERT_EQ(bands.size(), test.bands);
@@ -189,8 +191,11 @@ TEST(Conversion, SweepBandsFollowTheSpacingAndStateTheirEdges) {
       const StatedBand& band = bands[static_cast<std::size_t>(pen - 2)];
       EXPECT_LE(band.lowHz, test.sweep[i]) << file.words[pen - 1];
       const bool last = static_cast<std::size_t>(pen - 1) == bands.size();
-      if (last) EXPECT_LE(test.sweep[i], band.highHz) << file.words[pen - 1];
-      else EXPECT_LT(test.sweep[i], band.highHz) << file.words[pen - 1];
+      if (last) {
+        EXPECT_LE(test.sweep[i], band.highHz) << file.words[pen - 1];
+      } else {
+        EXPECT_LT(test.sweep[i], band.highHz) << file.words[pen - 1];
+      }
       ++counts[static_cast<std::size_t>(pen - 2)];
     }
     if (test.regular && test.sweep.size() >= 20) {
@@ -417,7 +422,9 @@ TracesRun convertSeveral(const std::vector<std::tuple<std::string, int, int>>& t
   std::vector<TraceInput> inputs;
   auto readings = std::make_shared<std::map<std::size_t, int>>();
   for (std::size_t i = 0; i < traces.size(); ++i) {
-    const auto& [text, port, ports] = traces[i];
+    const std::string text = std::get<0>(traces[i]);
+    const int port = std::get<1>(traces[i]);
+    const int ports = std::get<2>(traces[i]);
     std::string second = secondReadings.count(i) ? secondReadings[i] : text;
     inputs.push_back(TraceInput{[text, second, i, readings]() -> std::unique_ptr<ByteSource> {
                                   return std::make_unique<zchart::MemorySource>(++(*readings)[i] > 1 ? second : text);
@@ -426,7 +433,7 @@ TracesRun convertSeveral(const std::vector<std::tuple<std::string, int, int>>& t
   }
   std::array<std::string, kPenCount> words;
   words.fill("-");
-  for (std::size_t i = 0; i < traces.size(); ++i) words[i + 1] = "t" + std::to_string(i + 1);
+  for (std::size_t i = 0; i < traces.size(); ++i) words[i + 1] = std::string("t").append(std::to_string(i + 1));
   run.report = convertTraces(inputs, words, [&]() -> ByteSink* { return &sink; }, chartReference);
   return run;
 }
