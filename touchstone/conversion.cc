@@ -272,10 +272,6 @@ ConversionReport convertTouchstone(const SourceOpener& openSource, const SinkOpe
   return report;
 }
 
-}  // namespace zchart::touchstone
-
-namespace zchart::touchstone {
-
 TracesReport convertTraces(const std::vector<TraceInput>& traces, const std::array<std::string, kPenCount>& words,
                            const SinkOpener& openSink, std::optional<double> chartReference) {
   TracesReport result;
