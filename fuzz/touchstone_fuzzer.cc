@@ -1,13 +1,16 @@
-// zchart-touchstone on arbitrary Touchstone files: it must never crash, read
-// the same whatever the input's blocks, and whenever it converts, write a
-// data file that zchart reads to its end (a point zchart cannot compute is
-// the one fault allowed, never a faulty header or record).
+// zchart-touchstone on arbitrary Touchstone files, as one trace or as two
+// traces of the same file: it must never crash, read the same whatever the
+// input's blocks, and whenever it converts, write a data file that zchart
+// reads to its end (a point zchart cannot compute is the one fault allowed,
+// never a faulty header or record).
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/console.h"
 #include "app/run_sequence.h"
@@ -18,18 +21,35 @@ namespace {
 
 using zchart::touchstone::ConversionReport;
 using zchart::touchstone::ConversionSettings;
+using zchart::touchstone::TraceInput;
 
 struct Conversion {
   ConversionReport report;
   std::string dataFile;
 };
 
-Conversion convert(std::string_view touchstone, const ConversionSettings& settings, std::size_t blockSize) {
+// With `twoTraces`, ports 1 and settings.port of the file on one chart.
+Conversion convert(std::string_view touchstone, const ConversionSettings& settings, std::size_t blockSize,
+                   bool twoTraces) {
   Conversion conversion;
   zchart::MemorySink sink(conversion.dataFile);
-  conversion.report = zchart::touchstone::convertTouchstone(
-      [&] { return std::make_unique<zchart::MemorySource>(touchstone, blockSize); }, [&] { return &sink; },
-      settings);
+  const auto open = [touchstone, blockSize]() -> std::unique_ptr<zchart::ByteSource> {
+    return std::make_unique<zchart::MemorySource>(touchstone, blockSize);
+  };
+  if (!twoTraces) {
+    conversion.report = zchart::touchstone::convertTouchstone(open, [&] { return &sink; }, settings);
+    return conversion;
+  }
+  const std::vector<TraceInput> traces{
+      {open, 1, settings.portCountFromName, settings.portImpedanceComments},
+      {open, settings.port, settings.portCountFromName, settings.portImpedanceComments}};
+  std::array<std::string, zchart::touchstone::kPenCount> words;
+  words.fill("-");
+  words[1] = "a:S11";
+  words[2] = "a:S22";
+  const auto report = zchart::touchstone::convertTraces(traces, words, [&] { return &sink; }, std::nullopt);
+  conversion.report.outcome = report.outcome;
+  conversion.report.pointsWritten = report.pointsWritten;
   return conversion;
 }
 
@@ -48,10 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   settings.port = 1 + bytes[0] % 4;
   settings.portCountFromName = 1 + (bytes[0] >> 2) % 4;
   if (bytes[0] & 0x10) settings.matchThresholdDb = 10.0;
+  settings.portImpedanceComments = (bytes[0] & 0x20) == 0;
+  const bool twoTraces = (bytes[0] & 0x40) != 0 && !settings.matchThresholdDb;
   const std::string_view touchstone(reinterpret_cast<const char*>(bytes + 1), size - 1);
 
-  const Conversion whole = convert(touchstone, settings, 64 * 1024);
-  const Conversion pieces = convert(touchstone, settings, 3);
+  const Conversion whole = convert(touchstone, settings, 64 * 1024, twoTraces);
+  const Conversion pieces = convert(touchstone, settings, 3, twoTraces);
   if (whole.report.outcome != pieces.report.outcome || whole.dataFile != pieces.dataFile) {
     fail("the result depends on how the input is split into blocks");
   }

@@ -1,17 +1,33 @@
 #include "touchstone/command_line.h"
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "touchstone/decimal_number.h"
 #include "touchstone/option_line.h"
 #include "touchstone/pen_plan.h"
+#include "touchstone/touchstone_reader.h"
 
 namespace zchart::touchstone {
 
 namespace {
 
-constexpr std::size_t kMaxBandEdges = kPenCount - 1;
+// Six edges make seven bands, one for each pen after the chart's own.
+constexpr std::size_t kMaxBandEdges = kTracePenCount - 1;
+
+// An argument quoted for a message, cut as the file's tokens are.
+std::string quoted(std::string_view argument) { return quotedToken(argument, argument.size()); }
+
+}  // namespace
+
+std::string shownArgument(std::string_view argument) {
+  const std::string inQuotes = quoted(argument);
+  if (inQuotes.size() == argument.size() + 2) return std::string(argument);
+  return inQuotes;
+}
+
+namespace {
 
 // A number followed by an optional frequency unit, in Hz.
 std::optional<double> parseFrequency(std::string_view text) {
@@ -45,29 +61,50 @@ std::optional<std::vector<double>> parseBandEdges(std::string_view list, std::st
     const auto comma = list.find(',');
     const std::string_view item = list.substr(0, comma);
     const auto edge = parseFrequency(item);
-    if (!edge || *edge < 0.0) {
-      error = "--bands: expected a frequency such as 2.4GHz, found \"" + std::string(item) + "\"";
+    if (!edge || !(*edge > 0.0) || !std::isfinite(*edge)) {
+      error = "--bands: expected a frequency such as 2.4GHz, found " + quoted(item);
       return std::nullopt;
     }
-    if (!edges.empty() && !(*edge > edges.back())) {
-      error = "--bands: expected ascending frequencies";
+    const double written = roundEdge(*edge, kBandEdgeDigits, Rounding::Nearest).hertz;
+    if (!edges.empty() && !(written > edges.back())) {
+      error = "--bands: expected ascending frequencies, apart in their first " +
+              std::to_string(kBandEdgeDigits) + " significant digits";
       return std::nullopt;
     }
-    edges.push_back(*edge);
+    edges.push_back(written);
     if (comma == std::string_view::npos) break;
     list.remove_prefix(comma + 1);
   }
   if (edges.size() > kMaxBandEdges) {
     error = "--bands: expected at most " + std::to_string(kMaxBandEdges) +
-            " edges (eight pens, eight bands)";
+            " edges (seven bands, in pens 2 to 8)";
     return std::nullopt;
   }
   return edges;
 }
 
+namespace {
+
+std::optional<std::vector<int>> parsePortList(std::string_view list) {
+  std::vector<int> ports;
+  for (;;) {
+    const auto comma = list.find(',');
+    const auto port = parseCount(list.substr(0, comma));
+    if (!port || *port < 1) return std::nullopt;
+    ports.push_back(*port);
+    if (comma == std::string_view::npos) return ports;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+}  // namespace
+
+int portCountFor(const CommandLine& line, const std::string& path) {
+  return line.portCount > 0 ? line.portCount : portCountFromFileName(path);
+}
+
 CommandLineOutcome parseCommandLine(std::span<const std::string_view> arguments) {
   CommandLine line;
-  bool inputSeen = false;
   for (std::size_t index = 0; index < arguments.size(); ++index) {
     std::string_view argument = arguments[index];
     std::optional<std::string_view> attached;
@@ -88,33 +125,38 @@ CommandLineOutcome parseCommandLine(std::span<const std::string_view> arguments)
       line.showHelp = true;
       return CommandLineOutcome{line, {}};
     }
+    if (argument == "--ignore-port-impedance") {
+      line.settings.portImpedanceComments = false;
+      continue;
+    }
     const bool takesValue = argument == "-o" || argument == "--output" || argument == "--port" ||
                             argument == "--ports" || argument == "--z0" || argument == "--bands" ||
                             argument == "--match";
     if (!takesValue) {
       if (argument.starts_with("-") && argument.size() > 1) {
-        return fail("unknown option " + std::string(argument));
+        return fail("unknown option " + shownArgument(argument));
       }
-      if (inputSeen) return fail("expected one Touchstone file, found a second: " + std::string(argument));
-      line.inputPath = std::string(argument);
-      inputSeen = true;
+      line.inputPaths.emplace_back(argument);
       continue;
     }
     const auto text = value();
     if (!text) return fail(std::string(argument) + " needs a value");
     if (argument == "-o" || argument == "--output") {
       line.outputPath = std::string(*text);
-    } else if (argument == "--port" || argument == "--ports") {
-      const auto count = parseCount(*text);
-      if (!count || *count < 1) {
-        return fail(std::string(argument) + ": expected a whole number from 1, found \"" +
-                    std::string(*text) + "\"");
+    } else if (argument == "--port") {
+      auto ports = parsePortList(*text);
+      if (!ports) {
+        return fail("--port: expected whole numbers from 1, separated by commas, found " + quoted(*text));
       }
-      (argument == "--port" ? line.settings.port : line.settings.portCountFromName) = *count;
+      line.ports = std::move(*ports);
+    } else if (argument == "--ports") {
+      const auto count = parseCount(*text);
+      if (!count || *count < 1) return fail("--ports: expected a whole number from 1, found " + quoted(*text));
+      line.portCount = *count;
     } else if (argument == "--z0") {
       const auto ohms = parseDecimalNumber(*text);
       if (!ohms || !(*ohms > 0.0)) {
-        return fail("--z0: expected a positive number of ohms, found \"" + std::string(*text) + "\"");
+        return fail("--z0: expected a positive number of ohms, found " + quoted(*text));
       }
       line.settings.chartReference = *ohms;
     } else if (argument == "--bands") {
@@ -123,17 +165,25 @@ CommandLineOutcome parseCommandLine(std::span<const std::string_view> arguments)
       if (!line.settings.bandEdgesHz) return fail(error);
     } else {
       const auto decibels = parseDecimalNumber(*text);
-      if (!decibels) return fail("--match: expected a return loss in dB, found \"" + std::string(*text) + "\"");
+      if (!decibels) return fail("--match: expected a return loss in dB, found " + quoted(*text));
       line.settings.matchThresholdDb = *decibels;
     }
   }
-  if (!inputSeen) return CommandLineOutcome{std::nullopt, "expected a Touchstone file"};
+  if (line.inputPaths.empty()) return CommandLineOutcome{std::nullopt, "expected a Touchstone file"};
   if (line.settings.bandEdgesHz && line.settings.matchThresholdDb) {
     return CommandLineOutcome{std::nullopt, "--bands and --match exclude each other"};
   }
-  if (line.settings.portCountFromName == 0) {
-    line.settings.portCountFromName = portCountFromFileName(line.inputPath);
+  const std::size_t traces = line.inputPaths.size() * line.ports.size();
+  if (traces > kMaxTraces) {
+    return CommandLineOutcome{std::nullopt, "expected at most " + std::to_string(kMaxTraces) +
+                                                " traces (pens 2 to 8), found " + std::to_string(traces)};
   }
+  if (traces > 1 && (line.settings.bandEdgesHz || line.settings.matchThresholdDb)) {
+    return CommandLineOutcome{std::nullopt, std::string(line.settings.bandEdgesHz ? "--bands" : "--match") +
+                                                " needs a single trace: with several, each trace has one pen"};
+  }
+  line.settings.port = line.ports.front();
+  line.settings.portCountFromName = portCountFor(line, line.inputPaths.front());
   return CommandLineOutcome{std::move(line), {}};
 }
 

@@ -11,9 +11,17 @@
 
 namespace zchart::touchstone {
 
+inline constexpr std::size_t kMaxTraces = 7;
+
 struct CommandLine {
   bool showHelp = false;
-  std::string inputPath;
+  // "-" is standard input.
+  std::vector<std::string> inputPaths;
+  // The ports to look into, from 1, in each file; settings.port is the
+  // first.
+  std::vector<int> ports{1};
+  // --ports N, 0 when absent.
+  int portCount = 0;
   // Standard output when absent.
   std::optional<std::string> outputPath;
   ConversionSettings settings;
@@ -28,6 +36,10 @@ struct CommandLineOutcome {
 // Reads the arguments after the program name.
 CommandLineOutcome parseCommandLine(std::span<const std::string_view> arguments);
 
+// An argument as messages show it: as given when it is short and plain,
+// else quoted, cut and escaped as a file's tokens are.
+std::string shownArgument(std::string_view argument);
+
 // N when `path` ends in ".sNp" (any case), else 0.
 int portCountFromFileName(std::string_view path);
 
@@ -35,10 +47,15 @@ int portCountFromFileName(std::string_view path);
 // optional unit Hz, kHz, MHz or GHz; nullopt with `error` set otherwise.
 std::optional<std::vector<double>> parseBandEdges(std::string_view list, std::string& error);
 
+// The port count to read `path` with: --ports, else its .sNp name.
+int portCountFor(const CommandLine& line, const std::string& path);
+
 inline constexpr std::string_view kUsage =
-    "usage: zchart-touchstone [-o DATAFILE] [--port N] [--z0 OHMS]\n"
-    "                         [--bands F1,F2,... | --match DB] [--ports N] TOUCHSTONEFILE\n"
-    "Writes a zchart data file of the impedance seen into one port.\n";
+    "usage: zchart-touchstone [-o DATAFILE] [--port N[,N...]] [--z0 OHMS]\n"
+    "                         [--bands F1,F2,... | --match DB] [--ports N]\n"
+    "                         [--ignore-port-impedance] FILE...\n"
+    "Writes a zchart data file of the impedance seen into ports of Touchstone files\n"
+    "(- is standard input), one trace for each file and port, in pens 2 to 8.\n";
 
 }  // namespace zchart::touchstone
 

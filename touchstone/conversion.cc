@@ -1,6 +1,9 @@
 #include "touchstone/conversion.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "touchstone/data_file_writer.h"
@@ -17,6 +20,50 @@ struct SweepSummary {
   double lastHz = 0.0;
   std::uint64_t count = 0;
   friend bool operator==(const SweepSummary&, const SweepSummary&) = default;
+
+  void add(double frequencyHz) {
+    if (count == 0) firstHz = frequencyHz;
+    lastHz = frequencyHz;
+    ++count;
+  }
+};
+
+// The smallest and largest steps between neighbouring frequencies, in hertz
+// and as logarithms of their ratios: the spacing whose steps vary less is
+// the sweep's.
+class SpacingTracker {
+ public:
+  void add(double frequencyHz) {
+    if (seen_) {
+      note(frequencyHz - previousHz_, smallestStep_, largestStep_);
+      if (previousHz_ > 0.0) note(std::log(frequencyHz / previousHz_), smallestRatio_, largestRatio_);
+    }
+    previousHz_ = frequencyHz;
+    seen_ = true;
+  }
+  bool logarithmic(const SweepSummary& sweep) const {
+    if (!(sweep.firstHz > 0.0) || sweep.count < 3) return false;
+    return spread(smallestRatio_, largestRatio_) < spread(smallestStep_, largestStep_);
+  }
+
+ private:
+  static void note(double step, double& smallest, double& largest) {
+    smallest = std::min(smallest, step);
+    largest = std::max(largest, step);
+  }
+  static double spread(double smallest, double largest) { return (largest - smallest) / largest; }
+
+  bool seen_ = false;
+  double previousHz_ = 0.0;
+  double smallestStep_ = INFINITY;
+  double largestStep_ = 0.0;
+  double smallestRatio_ = INFINITY;
+  double largestRatio_ = 0.0;
+};
+
+struct ScannedSweep {
+  SweepSummary summary;
+  bool logarithmic = false;
 };
 
 // Reads the header and checks the port; false with the report filled in
@@ -42,7 +89,7 @@ void noteFaultyRecord(RecordOutcome& outcome, ConversionReport& report) {
 }
 
 // The first reading: only frequencies, to fix the bands.
-std::optional<SweepSummary> scanSweep(const SourceOpener& openSource,
+std::optional<ScannedSweep> scanSweep(const SourceOpener& openSource,
                                       const ConversionSettings& settings,
                                       ConversionReport& report) {
   const auto source = openSource();
@@ -50,19 +97,19 @@ std::optional<SweepSummary> scanSweep(const SourceOpener& openSource,
     report.outcome = Outcome::InputUnopenable;
     return std::nullopt;
   }
-  TouchstoneReader reader(*source, settings.portCountFromName);
+  TouchstoneReader reader(*source, settings.portCountFromName, settings.portImpedanceComments);
   if (!startReading(reader, settings, report)) return std::nullopt;
   SweepSummary summary;
+  SpacingTracker spacing;
   for (;;) {
     RecordOutcome outcome = reader.readRecord();
-    if (outcome.kind == RecordOutcome::Kind::End) return summary;
+    if (outcome.kind == RecordOutcome::Kind::End) return ScannedSweep{summary, spacing.logarithmic(summary)};
     if (outcome.kind == RecordOutcome::Kind::Failure) {
       noteFaultyRecord(outcome, report);
       return std::nullopt;
     }
-    if (summary.count == 0) summary.firstHz = outcome.record.frequencyHz;
-    summary.lastHz = outcome.record.frequencyHz;
-    ++summary.count;
+    summary.add(outcome.record.frequencyHz);
+    spacing.add(outcome.record.frequencyHz);
   }
 }
 
@@ -73,77 +120,70 @@ void noteLeftOut(double frequencyHz, LeftOutFrequency::Reason reason, Conversion
   ++report.leftOutCount;
 }
 
-PenPlan choosePenPlan(const ConversionSettings& settings, const SweepSummary& sweep) {
+PenPlan choosePenPlan(const ConversionSettings& settings, const ScannedSweep& sweep) {
   if (settings.matchThresholdDb) return PenPlan::returnLoss(*settings.matchThresholdDb);
   if (settings.bandEdgesHz) return PenPlan::bandEdges(*settings.bandEdgesHz);
-  return PenPlan::equalBands(sweep.firstHz, sweep.lastHz, sweep.count);
+  return PenPlan::sweepBands(SweepShape{sweep.summary.firstHz, sweep.summary.lastHz,
+                                        sweep.summary.count, sweep.logarithmic});
 }
 
-}  // namespace
-
-bool needsTwoPasses(const ConversionSettings& settings) {
-  return !settings.bandEdgesHz && !settings.matchThresholdDb;
+// Legend entry 1 labels pen 1, the chart's own: its reference.
+std::string referenceWord(double chartReference) {
+  char text[32];
+  auto end = std::to_chars(text, text + sizeof text, chartReference).ptr;
+  // "Z0=" and "ohm" take 6 bytes.
+  if (static_cast<std::size_t>(end - text) + 6 > kMaxLegendWordBytes) {
+    end = std::to_chars(text, text + sizeof text, chartReference, std::chars_format::general, 6).ptr;
+  }
+  return "Z0=" + std::string(text, end) + "ohm";
 }
 
-ConversionReport convertTouchstone(const SourceOpener& openSource, const SinkOpener& openSink,
-                                   const ConversionSettings& settings) {
-  ConversionReport report;
-  std::optional<SweepSummary> scanned;
-  if (needsTwoPasses(settings)) {
-    scanned = scanSweep(openSource, settings, report);
-    if (!scanned) return report;
+// The port's reference at the first frequency, the real part of its port
+// impedance where the file gives them; nullopt when that is not positive.
+// Notes in `report` whether the file gives them.
+std::optional<double> portReference(const TouchstoneReader& reader, const RecordOutcome& first, std::size_t port,
+                                    ConversionReport& report) {
+  if (first.kind != RecordOutcome::Kind::Record || first.record.portImpedances.empty()) {
+    return reader.description().references[port];
   }
+  report.portImpedanceComments = true;
+  report.firstPortImpedance = first.record.portImpedances[port];
+  const double real = report.firstPortImpedance.real();
+  if (!(real > 0.0)) return std::nullopt;
+  return real;
+}
 
-  const auto source = openSource();
-  if (!source) {
-    report.outcome = Outcome::InputUnopenable;
-    return report;
-  }
-  TouchstoneReader reader(*source, settings.portCountFromName);
-  if (!startReading(reader, settings, report)) return report;
+// Writes a point for every record the reader gives from here on, in the pen
+// `pens` chooses, and notes what it leaves out in `report`.
+void writeRecords(TouchstoneReader& reader, RecordOutcome first, std::size_t port, double chartReference,
+                  const PenPlan& pens, DataFileWriter& writer, ConversionReport& report, SweepSummary& seen) {
   const NetworkDescription& network = reader.description();
-  const auto port = static_cast<std::size_t>(settings.port - 1);
-  const double reference = network.references[port];
-  const double chartReference = settings.chartReference.value_or(reference);
-  const auto chartReferenceSingle = static_cast<float>(chartReference);
-  if (!(chartReferenceSingle > 0.0f) || !std::isfinite(chartReferenceSingle)) {
-    report.outcome = Outcome::ReferenceUnusable;
-    return report;
-  }
-
-  ByteSink* const sink = openSink();
-  if (!sink) {
-    report.outcome = Outcome::OutputUnopenable;
-    return report;
-  }
-  report.outputStarted = true;
-  const PenPlan pens = choosePenPlan(settings, scanned.value_or(SweepSummary{}));
-  DataFileWriter writer(*sink);
-  writer.writeHeader(chartReference, pens.legendWords());
-
   PortImpedanceCalculator calculator(network.options.kind,
                                      static_cast<std::size_t>(network.portCount));
-  SweepSummary seen;
-  for (;;) {
-    RecordOutcome outcome = reader.readRecord();
+  for (bool isFirst = true;; isFirst = false) {
+    RecordOutcome outcome = isFirst ? std::move(first) : reader.readRecord();
     if (outcome.kind == RecordOutcome::Kind::End) break;
     if (outcome.kind == RecordOutcome::Kind::Failure) {
       noteFaultyRecord(outcome, report);
       break;
     }
     const double frequencyHz = outcome.record.frequencyHz;
-    if (seen.count == 0) seen.firstHz = frequencyHz;
-    seen.lastHz = frequencyHz;
-    ++seen.count;
+    seen.add(frequencyHz);
 
+    const auto& portImpedances = outcome.record.portImpedances;
     const PortImpedance impedance =
-        calculator.compute(outcome.record.matrix, network.references, port);
+        portImpedances.empty() ? calculator.compute(outcome.record.matrix, network.references, port)
+                               : calculator.compute(outcome.record.matrix, portImpedances, port);
     if (impedance.kind == PortImpedance::Kind::Infinite) {
       noteLeftOut(frequencyHz, LeftOutFrequency::Reason::OpenCircuit, report);
       continue;
     }
     if (impedance.kind == PortImpedance::Kind::Unconvertible) {
       noteLeftOut(frequencyHz, LeftOutFrequency::Reason::Unconvertible, report);
+      continue;
+    }
+    if (impedance.kind == PortImpedance::Kind::Overflow) {
+      noteLeftOut(frequencyHz, LeftOutFrequency::Reason::Overflow, report);
       continue;
     }
     if (!isPlottable(chartReference, impedance.impedance)) {
@@ -163,13 +203,160 @@ ConversionReport convertTouchstone(const SourceOpener& openSource, const SinkOpe
   }
   report.firstIgnoredKeyword = reader.firstIgnoredKeyword();
   report.ignoredKeywordCount = reader.ignoredKeywordCount();
-  if (report.outcome == Outcome::Converted && scanned && !(*scanned == seen)) {
+  report.firstLaterOptionLine = reader.firstLaterOptionLine();
+  report.laterOptionLineCount = reader.laterOptionLineCount();
+}
+
+bool usable(double chartReference) {
+  const auto single = static_cast<float>(chartReference);
+  return single > 0.0f && std::isfinite(single);
+}
+
+}  // namespace
+
+bool needsTwoPasses(const ConversionSettings& settings) {
+  return !settings.bandEdgesHz && !settings.matchThresholdDb;
+}
+
+ConversionReport convertTouchstone(const SourceOpener& openSource, const SinkOpener& openSink,
+                                   const ConversionSettings& settings) {
+  ConversionReport report;
+  std::optional<ScannedSweep> scanned;
+  if (needsTwoPasses(settings)) {
+    scanned = scanSweep(openSource, settings, report);
+    if (!scanned) return report;
+  }
+
+  const auto source = openSource();
+  if (!source) {
+    report.outcome = Outcome::InputUnopenable;
+    return report;
+  }
+  TouchstoneReader reader(*source, settings.portCountFromName, settings.portImpedanceComments);
+  if (!startReading(reader, settings, report)) return report;
+  const auto port = static_cast<std::size_t>(settings.port - 1);
+  // Port Impedance comments follow a frequency's data: the first record
+  // tells whether the file has them.
+  RecordOutcome first = reader.readRecord();
+  const std::optional<double> reference = portReference(reader, first, port, report);
+  if (!reference && !settings.chartReference) {
+    report.outcome = Outcome::ReferenceNotPositive;
+    return report;
+  }
+  const double chartReference = settings.chartReference.value_or(reference.value_or(0.0));
+  if (!usable(chartReference)) {
+    report.outcome = Outcome::ReferenceUnusable;
+    return report;
+  }
+
+  ByteSink* const sink = openSink();
+  if (!sink) {
+    report.outcome = Outcome::OutputUnopenable;
+    return report;
+  }
+  report.outputStarted = true;
+  const PenPlan pens = choosePenPlan(settings, scanned.value_or(ScannedSweep{}));
+  std::array<std::string, kPenCount> words = pens.legendWords();
+  words[0] = referenceWord(chartReference);
+  DataFileWriter writer(*sink);
+  writer.writeHeader(chartReference, words);
+
+  SweepSummary seen;
+  writeRecords(reader, std::move(first), port, chartReference, pens, writer, report, seen);
+  if (report.outcome == Outcome::Converted && scanned && !(scanned->summary == seen)) {
     report.outcome = Outcome::InputChanged;
   }
   if (!writer.close() && report.outcome == Outcome::Converted) {
     report.outcome = Outcome::OutputFailed;
   }
   return report;
+}
+
+TracesReport convertTraces(const std::vector<TraceInput>& traces, const std::array<std::string, kPenCount>& words,
+                           const SinkOpener& openSink, std::optional<double> chartReference) {
+  TracesReport result;
+  result.traces.resize(traces.size());
+  const auto fail = [&](std::size_t trace) {
+    result.failedTrace = trace;
+    result.outcome = result.traces[trace].outcome;
+    return result;
+  };
+  std::vector<SweepSummary> sweeps;
+  for (std::size_t i = 0; i < traces.size(); ++i) {
+    ConversionSettings settings;
+    settings.port = traces[i].port;
+    settings.portCountFromName = traces[i].portCountFromName;
+    settings.portImpedanceComments = traces[i].portImpedanceComments;
+    ConversionReport& report = result.traces[i];
+    const auto source = traces[i].openSource();
+    if (!source) {
+      report.outcome = Outcome::InputUnopenable;
+      return fail(i);
+    }
+    TouchstoneReader reader(*source, settings.portCountFromName, settings.portImpedanceComments);
+    if (!startReading(reader, settings, report)) return fail(i);
+    SweepSummary sweep;
+    for (bool isFirst = true;; isFirst = false) {
+      RecordOutcome outcome = reader.readRecord();
+      if (isFirst) {
+        const auto reference = portReference(reader, outcome, static_cast<std::size_t>(traces[i].port - 1), report);
+        if (!reference && (i == 0 && !chartReference)) {
+          report.outcome = Outcome::ReferenceNotPositive;
+          return fail(i);
+        }
+        result.references.push_back(reference.value_or(NAN));
+      }
+      if (outcome.kind == RecordOutcome::Kind::End) break;
+      if (outcome.kind == RecordOutcome::Kind::Failure) {
+        noteFaultyRecord(outcome, report);
+        return fail(i);
+      }
+      sweep.add(outcome.record.frequencyHz);
+    }
+    sweeps.push_back(sweep);
+  }
+  result.chartReference = chartReference.value_or(result.references.front());
+  if (!usable(result.chartReference)) {
+    result.traces.front().outcome = Outcome::ReferenceUnusable;
+    return fail(0);
+  }
+
+  ByteSink* const sink = openSink();
+  if (!sink) {
+    result.outcome = Outcome::OutputUnopenable;
+    return result;
+  }
+  result.outputStarted = true;
+  std::array<std::string, kPenCount> header = words;
+  header[0] = referenceWord(result.chartReference);
+  DataFileWriter writer(*sink);
+  writer.writeHeader(result.chartReference, header);
+  for (std::size_t i = 0; i < traces.size(); ++i) {
+    ConversionReport& report = result.traces[i];
+    const auto source = traces[i].openSource();
+    ConversionSettings settings;
+    settings.port = traces[i].port;
+    settings.portCountFromName = traces[i].portCountFromName;
+    settings.portImpedanceComments = traces[i].portImpedanceComments;
+    SweepSummary seen;
+    if (source) {
+      TouchstoneReader reader(*source, settings.portCountFromName, settings.portImpedanceComments);
+      if (startReading(reader, settings, report)) {
+        const int pen = kFirstTracePen + static_cast<int>(i);
+        writeRecords(reader, reader.readRecord(), static_cast<std::size_t>(traces[i].port - 1), result.chartReference,
+                     PenPlan::singlePen(pen, header[static_cast<std::size_t>(pen - 1)]), writer, report, seen);
+      }
+    }
+    result.pointsWritten += report.pointsWritten;
+    // The first reading was sound: any fault now is a change of the file.
+    if (!source || report.outcome != Outcome::Converted || !(seen == sweeps[i])) {
+      report.outcome = Outcome::InputChanged;
+      writer.close();
+      return fail(i);
+    }
+  }
+  if (!writer.close()) result.outcome = Outcome::OutputFailed;
+  return result;
 }
 
 }  // namespace zchart::touchstone

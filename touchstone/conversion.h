@@ -2,6 +2,7 @@
 #define ZCHART_TOUCHSTONE_CONVERSION_H
 
 #include <array>
+#include <complex>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "io/byte_streams.h"
+#include "touchstone/pen_plan.h"
 #include "touchstone/port_impedance.h"
 #include "touchstone/source_position.h"
 #include "touchstone/touchstone_reader.h"
@@ -26,6 +28,8 @@ struct ConversionSettings {
   std::optional<double> matchThresholdDb;
   // The N of a ".sNp" name or --ports; 0 when unknown.
   int portCountFromName = 0;
+  // Whether "! Port Impedance" comments give the port references.
+  bool portImpedanceComments = true;
 };
 
 // Whether the settings need the whole sweep before the first record, and so
@@ -33,7 +37,7 @@ struct ConversionSettings {
 bool needsTwoPasses(const ConversionSettings& settings);
 
 struct LeftOutFrequency {
-  enum class Reason { OpenCircuit, Unconvertible, TooLarge };
+  enum class Reason { OpenCircuit, Unconvertible, Overflow, TooLarge };
   double frequencyHz;
   Reason reason;
 };
@@ -45,6 +49,8 @@ struct ConversionReport {
     InputFaulty,       // `problem` says where and why
     PortOutOfRange,    // `portCount` holds the file's
     ReferenceUnusable, // Z0 is not a positive number in single precision
+    ReferenceNotPositive, // the first port impedance has no positive real part
+                          // to be Z0; `firstPortImpedance` holds it
     InputChanged,      // the second reading differs from the first
     OutputUnopenable,
     OutputFailed
@@ -65,6 +71,12 @@ struct ConversionReport {
   std::uint64_t activeCount = 0;
   std::optional<IgnoredKeyword> firstIgnoredKeyword;
   std::uint64_t ignoredKeywordCount = 0;
+  std::optional<SourcePosition> firstLaterOptionLine;
+  std::uint64_t laterOptionLineCount = 0;
+  // Whether the file's Port Impedance comments gave the references, and
+  // the port's at the first frequency.
+  bool portImpedanceComments = false;
+  std::complex<double> firstPortImpedance;
 };
 
 // Opens the input afresh at each call; nullptr when it cannot be opened.
@@ -78,6 +90,36 @@ using SinkOpener = std::function<ByteSink*()>;
 // the output holds the header and every record before the fault.
 ConversionReport convertTouchstone(const SourceOpener& openSource, const SinkOpener& openSink,
                                    const ConversionSettings& settings);
+
+// One trace of a chart of several: a port of a file.
+struct TraceInput {
+  SourceOpener openSource;
+  int port = 1;
+  int portCountFromName = 0;
+  bool portImpedanceComments = true;
+};
+
+struct TracesReport {
+  // One report for each trace, in order; warnings and the fault of each.
+  std::vector<ConversionReport> traces;
+  ConversionReport::Outcome outcome = ConversionReport::Outcome::Converted;
+  // The trace whose outcome is the run's, when it is not Converted and not
+  // an output failure.
+  std::size_t failedTrace = 0;
+  bool outputStarted = false;
+  std::uint64_t pointsWritten = 0;
+  // Each trace's reference impedance as far as they were read, and the
+  // chart's Z0.
+  std::vector<double> references;
+  double chartReference = 0.0;
+};
+
+// Writes several traces on one chart, trace k (from 0) in pen k + 2 with
+// `words` as the legend (entry 1 is the chart's Z0, the first trace's
+// reference unless `chartReference` is given). Every trace's file is read
+// whole first, so a faulty one writes nothing; each is then read again.
+TracesReport convertTraces(const std::vector<TraceInput>& traces, const std::array<std::string, kPenCount>& words,
+                           const SinkOpener& openSink, std::optional<double> chartReference);
 
 }  // namespace zchart::touchstone
 

@@ -2,90 +2,122 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstdio>
-
-#include "touchstone/pen_plan.h"
+#include <cstdlib>
 
 namespace zchart::touchstone {
 
 namespace {
 
-constexpr int kMaxDecimals = 6;
+// Plain digits up to this many characters ("0.000123", "123000000").
+constexpr std::size_t kMaxPlainLength = 10;
 
-std::string fixed(double value, int decimals) {
-  char text[400];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
+std::uint64_t powerOfTen(int exponent) {
+  std::uint64_t power = 1;
+  for (int i = 0; i < exponent; ++i) power *= 10;
+  return power;
 }
 
-std::string scientific(double value, int decimals) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.*e", decimals, value);
-  return text;
+double decimalValue(std::uint64_t digits, int exponent) {
+  const std::string text = std::to_string(digits) + "e" + std::to_string(exponent);
+  return std::strtod(text.c_str(), nullptr);
+}
+
+struct Unit {
+  int exponent;
+  const char* name;
+};
+
+Unit unitFor(double hertz) {
+  if (hertz >= 1e9) return {9, "GHz"};
+  if (hertz >= 1e6) return {6, "MHz"};
+  if (hertz >= 1e3) return {3, "kHz"};
+  return {0, "Hz"};
+}
+
+// The edge in the unit 10^unitExponent Hz, written exactly.
+std::string number(const BandEdge& edge, int unitExponent) {
+  if (edge.digits == 0) return "0";
+  const std::string digits = std::to_string(edge.digits);
+  const int shift = edge.exponent - unitExponent;
+  std::string plain;
+  if (shift >= 0) {
+    plain = digits + std::string(static_cast<std::size_t>(shift), '0');
+  } else {
+    const int point = static_cast<int>(digits.size()) + shift;
+    if (point > 0) {
+      plain = digits.substr(0, static_cast<std::size_t>(point)) + "." +
+              digits.substr(static_cast<std::size_t>(point));
+    } else {
+      plain = "0.";
+      plain.append(static_cast<std::size_t>(-point), '0').append(digits);
+    }
+  }
+  if (plain.size() <= kMaxPlainLength) return plain;
+  std::string scientific = digits.substr(0, 1);
+  if (digits.size() > 1) scientific.append(".").append(digits, 1);
+  scientific.append("e").append(
+      std::to_string(edge.exponent + static_cast<int>(digits.size()) - 1 - unitExponent));
+  return scientific;
 }
 
 }  // namespace
 
-EdgeLabels labelEdges(const std::vector<double>& edgesHz, bool exact) {
-  double largest = 0.0;
-  for (const double edge : edgesHz) largest = std::max(largest, std::fabs(edge));
-  double hertzPerUnit = 1.0;
-  EdgeLabels labels;
-  labels.unit = "Hz";
-  if (largest >= 1e9) {
-    hertzPerUnit = 1e9;
-    labels.unit = "GHz";
-  } else if (largest >= 1e6) {
-    hertzPerUnit = 1e6;
-    labels.unit = "MHz";
-  } else if (largest >= 1e3) {
-    hertzPerUnit = 1e3;
-    labels.unit = "kHz";
+BandEdge roundEdge(double hertz, int significantDigits, Rounding rounding) {
+  if (hertz == 0.0) return BandEdge{0, 0, 0.0};
+  char text[64];
+  // A value that has a short decimal is that decimal, even where printing
+  // more digits would show the double's own error (subnormal values).
+  const auto shortest = std::to_chars(text, text + sizeof text - 1, hertz, std::chars_format::scientific).ptr;
+  *shortest = '\0';
+  const auto significant = std::count_if(text, std::find(text, shortest, 'e'),
+                                         [](char c) { return c >= '0' && c <= '9'; });
+  if (significant > significantDigits) {
+    std::snprintf(text, sizeof text, "%.*e", significantDigits - 1, hertz);
   }
-  double narrowest = INFINITY;
-  for (std::size_t i = 1; i < edgesHz.size(); ++i) {
-    narrowest = std::min(narrowest, (edgesHz[i] - edgesHz[i - 1]) / hertzPerUnit);
-  }
-  const auto fits = [&](int decimals) {
-    const double rounding = 0.5 * std::pow(10.0, -decimals);
-    for (const double edge : edgesHz) {
-      const double value = edge / hertzPerUnit;
-      if (exact) {
-        const std::string written = fixed(value, decimals);
-        double readBack = 0.0;
-        std::from_chars(written.data(), written.data() + written.size(), readBack);
-        if (std::fabs(readBack - value) > 1e-12 * std::fabs(value)) {
-          return false;
-        }
-      } else if (rounding > 0.1 * narrowest) {
-        return false;
-      }
+  char* exponentStart = nullptr;
+  std::uint64_t digits = 0;
+  for (char* at = text; *at != '\0'; ++at) {
+    if (*at == 'e') {
+      exponentStart = at + 1;
+      break;
     }
-    return true;
-  };
-  const auto widthFits = [&](std::size_t widest) {
-    return 2 * widest + 1 + labels.unit.size() <= kMaxLegendWordBytes;
-  };
-  const auto wordFits = [&](int decimals) { return widthFits(fixed(largest / hertzPerUnit, decimals).size()); };
-  if (!wordFits(0)) {
-    // Edges too long for the word in plain digits (from ten billion GHz on,
-    // never a real sweep) are written with an exponent, with as many digits
-    // as the word holds.
-    const auto widest = [&](int decimals) {
-      std::size_t width = 0;
-      for (const double edge : edgesHz) width = std::max(width, scientific(edge / hertzPerUnit, decimals).size());
-      return width;
-    };
-    int decimals = kMaxDecimals;
-    while (decimals > 0 && !widthFits(widest(decimals))) --decimals;
-    for (const double edge : edgesHz) labels.numbers.push_back(scientific(edge / hertzPerUnit, decimals));
-    return labels;
+    if (*at >= '0' && *at <= '9') digits = digits * 10 + static_cast<std::uint64_t>(*at - '0');
   }
-  int decimals = 0;
-  while (decimals < kMaxDecimals && !fits(decimals) && wordFits(decimals + 1)) ++decimals;
-  for (const double edge : edgesHz) labels.numbers.push_back(fixed(edge / hertzPerUnit, decimals));
-  return labels;
+  const int digitCount = static_cast<int>(std::to_string(digits).size());
+  int exponent = static_cast<int>(std::strtol(exponentStart, nullptr, 10)) - (digitCount - 1);
+  const std::uint64_t smallest = powerOfTen(digitCount - 1);
+  const double nearest = decimalValue(digits, exponent);
+  if (rounding == Rounding::Down && nearest > hertz) {
+    if (--digits < smallest) {
+      digits = smallest * 10 - 1;
+      --exponent;
+    }
+  } else if (rounding == Rounding::Up && nearest < hertz) {
+    if (++digits == smallest * 10) {
+      digits = smallest;
+      ++exponent;
+    }
+  }
+  while (digits % 10 == 0 && digits > 0) {
+    digits /= 10;
+    ++exponent;
+  }
+  return BandEdge{digits, exponent, decimalValue(digits, exponent)};
+}
+
+std::string edgeWord(const BandEdge& edge) {
+  const Unit unit = unitFor(edge.hertz);
+  return number(edge, unit.exponent) + unit.name;
+}
+
+std::string belowWord(const BandEdge& edge) { return std::string("<").append(edgeWord(edge)); }
+
+std::string fromWord(const BandEdge& edge) { return std::string(">=").append(edgeWord(edge)); }
+
+std::string bandWord(const BandEdge& low, const BandEdge& high) {
+  const Unit unit = unitFor(high.hertz);
+  return number(low, unit.exponent) + "-" + number(high, unit.exponent) + unit.name;
 }
 
 }  // namespace zchart::touchstone

@@ -1,23 +1,33 @@
 #ifndef ZCHART_TOUCHSTONE_FREQUENCY_LABEL_H
 #define ZCHART_TOUCHSTONE_FREQUENCY_LABEL_H
 
+#include <cstdint>
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace zchart::touchstone {
 
-// Band edges written in one unit (Hz, kHz, MHz or GHz, chosen by the
-// largest edge) with one number of decimals for all.
-struct EdgeLabels {
-  std::vector<std::string> numbers;
-  std::string unit;
+// A band edge as its legend word writes it: digits × 10^exponent Hz, with
+// no trailing zero in `digits`, and the double nearest that decimal, which
+// band membership compares frequencies with.
+struct BandEdge {
+  std::uint64_t digits;
+  int exponent;
+  double hertz;
 };
 
-// With `exact`, the fewest decimals (up to 6) that write every edge without
-// rounding; otherwise the fewest that keep each edge within a tenth of the
-// narrowest band of its true place. Never so many that two numbers, a '-'
-// and the unit exceed kMaxLegendWordBytes.
-EdgeLabels labelEdges(const std::vector<double>& edgesHz, bool exact);
+enum class Rounding { Down, Nearest, Up };
+
+// `hertz` (finite, not negative) rounded to `significantDigits` (1 to 17).
+BandEdge roundEdge(double hertz, int significantDigits, Rounding rounding);
+
+// "2.4GHz", "<2.4GHz", ">=2.4GHz", "2.4-2.5GHz": one unit (Hz, kHz, MHz
+// or GHz, chosen by the larger edge) for the word; numbers in plain digits
+// while they are short, else with an exponent.
+std::string edgeWord(const BandEdge& edge);
+std::string belowWord(const BandEdge& edge);
+std::string fromWord(const BandEdge& edge);
+std::string bandWord(const BandEdge& low, const BandEdge& high);
 
 }  // namespace zchart::touchstone
 

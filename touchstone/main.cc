@@ -1,5 +1,7 @@
 // zchart-touchstone: writes the zchart data file of a Touchstone file.
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -8,8 +10,10 @@
 #include <vector>
 
 #include "io/file_streams.h"
+#include "io/standard_streams.h"
 #include "touchstone/command_line.h"
 #include "touchstone/conversion.h"
+#include "touchstone/trace_words.h"
 
 namespace {
 
@@ -42,27 +46,45 @@ const char* reasonText(LeftOutFrequency::Reason reason) {
   switch (reason) {
     case LeftOutFrequency::Reason::OpenCircuit: return "the reflection coefficient is 1, an infinite impedance";
     case LeftOutFrequency::Reason::Unconvertible: return "its matrix has no finite reflection coefficient";
+    case LeftOutFrequency::Reason::Overflow: return "the impedance overflows";
     case LeftOutFrequency::Reason::TooLarge: return "the impedance is too large for the data file";
   }
   return "";
 }
 
-void printWarnings(const std::string& input, const ConversionReport& report, int port) {
+// `noteComments`: whether to say that the file's Port Impedance comments
+// give its references, which is said once for each file.
+void printWarnings(const std::string& input, const ConversionReport& report, int port, bool noteComments = true) {
+  if (report.portImpedanceComments && noteComments) {
+    std::fprintf(stderr,
+                 "%s: note: its \"! Port Impedance\" comments give each frequency's port references, "
+                 "which the impedances are computed against (--ignore-port-impedance takes the option "
+                 "line's R instead)\n",
+                 input.c_str());
+  }
   const std::size_t listed = std::min<std::uint64_t>(report.leftOutCount, ConversionReport::kListedLeftOut);
   for (std::size_t i = 0; i < listed; ++i) {
     std::fprintf(stderr, "%s: warning: %s left out: %s\n", input.c_str(),
                  hertz(report.leftOut[i].frequencyHz).c_str(), reasonText(report.leftOut[i].reason));
   }
   if (report.leftOutCount > 0) {
-    std::fprintf(stderr, "%s: warning: %llu frequencies left out in all\n", input.c_str(),
-                 static_cast<unsigned long long>(report.leftOutCount));
+    std::fprintf(stderr, "%s: warning: %llu %s left out in all\n", input.c_str(),
+                 static_cast<unsigned long long>(report.leftOutCount),
+                 report.leftOutCount == 1 ? "frequency" : "frequencies");
   }
   if (report.firstActiveHz) {
     std::fprintf(stderr,
                  "%s: warning: |S%d%d| = %.6g > 1 at %s (an active device or measurement noise); "
-                 "%llu points lie outside the chart's circle\n",
+                 "%llu %s outside the chart's circle\n",
                  input.c_str(), port, port, report.firstActiveMagnitude,
-                 hertz(*report.firstActiveHz).c_str(), static_cast<unsigned long long>(report.activeCount));
+                 hertz(*report.firstActiveHz).c_str(), static_cast<unsigned long long>(report.activeCount),
+                 report.activeCount == 1 ? "point lies" : "points lie");
+  }
+  if (report.firstLaterOptionLine) {
+    std::fprintf(stderr, "%s:%llu:%llu: warning: only the first option line counts: this one is skipped (%llu in all)\n",
+                 input.c_str(), static_cast<unsigned long long>(report.firstLaterOptionLine->line),
+                 static_cast<unsigned long long>(report.firstLaterOptionLine->column),
+                 static_cast<unsigned long long>(report.laterOptionLineCount));
   }
   if (report.firstIgnoredKeyword) {
     const auto& keyword = *report.firstIgnoredKeyword;
@@ -73,14 +95,14 @@ void printWarnings(const std::string& input, const ConversionReport& report, int
   }
 }
 
-void printFailure(const CommandLine& line, const ConversionReport& report) {
-  const std::string& input = line.inputPath;
-  const std::string output = line.outputPath.value_or("standard output");
+// `input` names the file as messages do; `port` is the trace's.
+void printFailure(const std::string& input, int port, const std::string& output,
+                  const ConversionReport& report) {
   using Outcome = ConversionReport::Outcome;
   switch (report.outcome) {
     case Outcome::Converted: return;
     case Outcome::InputUnopenable:
-      std::fprintf(stderr, "zchart-touchstone: cannot open %s\n", input.c_str());
+      std::fprintf(stderr, "zchart-touchstone: cannot open %s\n", shownArgument(input).c_str());
       return;
     case Outcome::InputFaulty:
       std::fprintf(stderr, "%s:%llu:%llu: %s\n", input.c_str(),
@@ -90,35 +112,49 @@ void printFailure(const CommandLine& line, const ConversionReport& report) {
       break;
     case Outcome::PortOutOfRange:
       std::fprintf(stderr, "%s: --port %d is out of range: the file has %d port%s\n", input.c_str(),
-                   line.settings.port, report.portCount, report.portCount == 1 ? "" : "s");
+                   port, report.portCount, report.portCount == 1 ? "" : "s");
       return;
     case Outcome::ReferenceUnusable:
       std::fprintf(stderr, "%s: the reference impedance is out of the data file's range\n", input.c_str());
       return;
+    case Outcome::ReferenceNotPositive:
+      std::fprintf(stderr,
+                   "%s: port %d's impedance at the first frequency, %.9g%+.9gj ohm, has no positive real "
+                   "part to be the chart's Z0: give one with --z0\n",
+                   input.c_str(), port, report.firstPortImpedance.real(), report.firstPortImpedance.imag());
+      return;
     case Outcome::InputChanged:
+      // What was written is a whole reading of neither version.
       std::fprintf(stderr, "%s: the file changed between its two readings\n", input.c_str());
-      break;
+      return;
     case Outcome::OutputUnopenable:
-      std::fprintf(stderr, "zchart-touchstone: cannot create %s\n", output.c_str());
+      std::fprintf(stderr, "zchart-touchstone: cannot create %s\n", shownArgument(output).c_str());
       return;
     case Outcome::OutputFailed:
       std::fprintf(stderr, "zchart-touchstone: cannot write %s in full\n", output.c_str());
       return;
   }
   if (report.outputStarted) {
-    std::fprintf(stderr, "zchart-touchstone: %s is incomplete: it holds the first %llu points only\n",
-                 output.c_str(), static_cast<unsigned long long>(report.pointsWritten));
+    std::fprintf(stderr, "zchart-touchstone: %s is incomplete: it holds the first %llu point%s only\n",
+                 output.c_str(), static_cast<unsigned long long>(report.pointsWritten),
+                 report.pointsWritten == 1 ? "" : "s");
   }
 }
 
+// "-" is standard input.
+std::string openablePath(const std::string& path) { return path == "-" ? "/dev/stdin" : path; }
+
+std::string displayName(const std::string& path) { return path == "-" ? "standard input" : path; }
+
 std::optional<zchart::FileIdentity> identityOf(const std::string& path) {
-  auto source = FileSource::open(path);
+  auto source = FileSource::open(openablePath(path));
   return source ? source->identity() : std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  zchart::prepareStandardStreams();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const CommandLineOutcome parsed = parseCommandLine(arguments);
   if (!parsed.commandLine) {
@@ -131,24 +167,45 @@ int main(int argc, char** argv) {
     std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
     return kSuccess;
   }
-  const std::optional<zchart::FileIdentity> inputIdentity = identityOf(line.inputPath);
-  if (!inputIdentity) {
-    std::fprintf(stderr, "zchart-touchstone: cannot open %s\n", line.inputPath.c_str());
-    return kFailure;
+  const std::size_t traceCount = line.inputPaths.size() * line.ports.size();
+  const bool readsTwice = traceCount > 1 || needsTwoPasses(line.settings);
+  std::vector<zchart::FileIdentity> inputIdentities;
+  for (const std::string& path : line.inputPaths) {
+    const std::optional<zchart::FileIdentity> identity = identityOf(path);
+    if (!identity) {
+      std::fprintf(stderr, "zchart-touchstone: cannot open %s\n", shownArgument(displayName(path)).c_str());
+      return kFailure;
+    }
+    if (readsTwice && identity->kind != zchart::FileIdentity::Kind::RegularFile) {
+      std::fprintf(stderr,
+                   traceCount > 1
+                       ? "zchart-touchstone: %s is not a regular file: a chart of several traces reads "
+                         "each file twice\n"
+                       : "zchart-touchstone: %s is not a regular file: the default bands need the whole "
+                         "sweep before the first record, so read a pipe with --bands or --match\n",
+                   displayName(path).c_str());
+      return kFailure;
+    }
+    inputIdentities.push_back(*identity);
   }
-  if (needsTwoPasses(line.settings) &&
-      inputIdentity->kind != zchart::FileIdentity::Kind::RegularFile) {
-    std::fprintf(stderr,
-                 "zchart-touchstone: %s is not a regular file: the default bands need the whole "
-                 "sweep before the first record, so read a pipe with --bands or --match\n",
-                 line.inputPath.c_str());
+  const auto isInput = [&](const std::optional<zchart::FileIdentity>& identity) {
+    return identity && std::find(inputIdentities.begin(), inputIdentities.end(), *identity) != inputIdentities.end();
+  };
+  // Writing into a file being read would corrupt it, and, with a large
+  // input, read the program's own output back.
+  const std::optional<zchart::FileIdentity> outputIdentity = FileSink::standardOutput().identity();
+  if (!line.outputPath && outputIdentity && outputIdentity->kind == zchart::FileIdentity::Kind::RegularFile &&
+      isInput(outputIdentity)) {
+    std::fprintf(stderr, "zchart-touchstone: standard output is the input file: not overwritten\n");
     return kFailure;
   }
 
-  const SourceOpener openSource = [&]() -> std::unique_ptr<zchart::ByteSource> {
-    auto source = FileSource::open(line.inputPath);
-    if (!source) return nullptr;
-    return std::make_unique<FileSource>(std::move(*source));
+  const auto opener = [](const std::string& path) -> SourceOpener {
+    return [path]() -> std::unique_ptr<zchart::ByteSource> {
+      auto source = FileSource::open(openablePath(path));
+      if (!source) return nullptr;
+      return std::make_unique<FileSource>(std::move(*source));
+    };
   };
   std::optional<FileSink> sink;
   bool outputIsInput = false;
@@ -159,20 +216,65 @@ int main(int argc, char** argv) {
     }
     auto opened = FileSink::openForWriting(*line.outputPath);
     if (!opened) return nullptr;
-    // Emptying the input before its second reading would destroy it.
-    outputIsInput = opened->identity() == inputIdentity;
+    // Emptying an input before its second reading would destroy it.
+    outputIsInput = isInput(opened->identity());
     if (outputIsInput || !opened->discardContents()) return nullptr;
     opened->keepWholeLinesOnFailure();
     sink.emplace(std::move(*opened));
     return &*sink;
   };
-  const ConversionReport report = convertTouchstone(openSource, openSink, line.settings);
-  if (outputIsInput) {
-    std::fprintf(stderr, "zchart-touchstone: %s is the input file: not overwritten\n",
-                 line.outputPath->c_str());
+  const std::string output = line.outputPath.value_or("standard output");
+  const auto refuseOutput = [&]() {
+    std::fprintf(stderr, "zchart-touchstone: %s is the input file: not overwritten\n", line.outputPath->c_str());
     return kFailure;
+  };
+
+  if (traceCount == 1) {
+    const std::string input = displayName(line.inputPaths.front());
+    const ConversionReport report = convertTouchstone(opener(line.inputPaths.front()), openSink, line.settings);
+    if (outputIsInput) return refuseOutput();
+    printWarnings(input, report, line.settings.port);
+    printFailure(input, line.settings.port, output, report);
+    return report.outcome == ConversionReport::Outcome::Converted ? kSuccess : kFailure;
   }
-  printWarnings(line.inputPath, report, line.settings.port);
-  printFailure(line, report);
+
+  std::vector<TraceInput> traces;
+  std::vector<TraceName> names;
+  for (const std::string& path : line.inputPaths) {
+    for (const int port : line.ports) {
+      traces.push_back(TraceInput{opener(path), port, portCountFor(line, path), line.settings.portImpedanceComments});
+      names.push_back(TraceName{path, port});
+    }
+  }
+  std::array<std::string, kPenCount> words;
+  words.fill("-");
+  const std::vector<std::string> traceNames = traceWords(names);
+  std::copy(traceNames.begin(), traceNames.end(), words.begin() + (kFirstTracePen - 1));
+  const TracesReport report = convertTraces(traces, words, openSink, line.settings.chartReference);
+  if (outputIsInput) return refuseOutput();
+  for (std::size_t i = 0; i < report.traces.size(); ++i) {
+    const std::string input = displayName(names[i].path);
+    const std::string label = line.ports.size() > 1 ? input + " (port " + std::to_string(names[i].port) + ")" : input;
+    const bool firstOfFile = std::none_of(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i),
+                                          [&](const TraceName& name) { return name.path == names[i].path; });
+    printWarnings(label, report.traces[i], names[i].port, firstOfFile);
+    if (!line.settings.chartReference && i > 0 && i < report.references.size() &&
+        report.references[i] != report.chartReference) {
+      std::fprintf(stderr,
+                   "%s: warning: port %d's reference, %.9g ohm, is not the chart's Z0 of %.9g ohm: its "
+                   "impedances are written in ohms and placed against %.9g ohm\n",
+                   input.c_str(), names[i].port, report.references[i], report.chartReference,
+                   report.chartReference);
+    }
+  }
+  if (report.outcome == ConversionReport::Outcome::OutputUnopenable ||
+      report.outcome == ConversionReport::Outcome::OutputFailed) {
+    ConversionReport failure;
+    failure.outcome = report.outcome;
+    printFailure(displayName(names.front().path), names.front().port, output, failure);
+  } else if (report.outcome != ConversionReport::Outcome::Converted) {
+    const std::size_t failed = report.failedTrace;
+    printFailure(displayName(names[failed].path), names[failed].port, output, report.traces[failed]);
+  }
   return report.outcome == ConversionReport::Outcome::Converted ? kSuccess : kFailure;
 }

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <utility>
-
-#include "touchstone/frequency_label.h"
 
 namespace zchart::touchstone {
 
 namespace {
+
+// Digits tried for the edges of a sweep's bands, from the fewest.
+constexpr int kFewestEdgeDigits = 3;
+constexpr int kMostEdgeDigits = 9;
 
 void fillUnused(std::array<std::string, kPenCount>& words) {
   for (auto& word : words) {
@@ -23,43 +26,100 @@ std::string shortestNumber(double value) {
   return std::string(text, end);
 }
 
+bool ascending(const std::vector<BandEdge>& edges) {
+  for (std::size_t i = 1; i < edges.size(); ++i) {
+    if (!(edges[i].hertz > edges[i - 1].hertz)) return false;
+  }
+  return true;
+}
+
+bool wordsFit(const std::array<std::string, kPenCount>& words) {
+  return std::all_of(words.begin(), words.end(),
+                     [](const std::string& word) { return word.size() <= kMaxLegendWordBytes; });
+}
+
+// The edges of `bands` bands from the first to the last frequency with
+// `digits` significant digits, or nullopt when they do not stay apart or
+// any moves by more than a tenth of the band below it (above it, for the
+// first) while `close` holds.
+std::optional<std::vector<BandEdge>> sweepEdges(const SweepShape& sweep, int bands, int digits,
+                                                bool close = true) {
+  std::vector<double> ideal;
+  const double ratio = sweep.lastHz / sweep.firstHz;
+  for (int band = 0; band <= bands; ++band) {
+    const double share = static_cast<double>(band) / bands;
+    ideal.push_back(band == 0       ? sweep.firstHz
+                    : band == bands ? sweep.lastHz
+                    : sweep.logarithmic ? sweep.firstHz * std::pow(ratio, share)
+                                        : sweep.firstHz + (sweep.lastHz - sweep.firstHz) * share);
+  }
+  std::vector<BandEdge> edges;
+  for (int band = 0; band <= bands; ++band) {
+    const Rounding rounding = band == 0 ? Rounding::Down : band == bands ? Rounding::Up : Rounding::Nearest;
+    const auto index = static_cast<std::size_t>(band);
+    edges.push_back(roundEdge(ideal[index], digits, rounding));
+    const double width = band == 0 ? ideal[1] - ideal[0] : ideal[index] - ideal[index - 1];
+    if (close && std::fabs(edges.back().hertz - ideal[index]) > 0.1 * width) return std::nullopt;
+  }
+  if (!ascending(edges)) return std::nullopt;
+  return edges;
+}
+
 }  // namespace
 
-PenPlan PenPlan::equalBands(double firstHz, double lastHz, std::uint64_t frequencyCount) {
+PenPlan PenPlan::sweepBands(const SweepShape& sweep) {
   PenPlan plan;
-  plan.rule_ = Rule::EqualBands;
-  plan.firstHz_ = firstHz;
-  plan.bandCount_ = lastHz > firstHz
-                        ? static_cast<int>(std::min<std::uint64_t>(kPenCount, frequencyCount))
-                        : 1;
-  plan.bandWidthHz_ = (lastHz - firstHz) / plan.bandCount_;
-  std::vector<double> edges;
-  for (int band = 0; band < plan.bandCount_; ++band) edges.push_back(firstHz + band * plan.bandWidthHz_);
-  edges.push_back(lastHz);
-  if (!(lastHz > firstHz)) {
-    const EdgeLabels labels = labelEdges({firstHz}, true);
-    plan.words_[0] = labels.numbers[0] + labels.unit;
-  } else {
-    const EdgeLabels labels = labelEdges(edges, false);
-    for (std::size_t band = 0; band < static_cast<std::size_t>(plan.bandCount_); ++band) {
-      plan.words_[band] = labels.numbers[band] + "-" + labels.numbers[band + 1] + labels.unit;
+  plan.rule_ = Rule::Edges;
+  if (!(sweep.lastHz > sweep.firstHz)) {
+    plan.words_[kFirstTracePen - 1] =
+        sweep.firstHz > 0.0 ? edgeWord(roundEdge(sweep.firstHz, kBandEdgeDigits, Rounding::Nearest))
+                            : "0Hz";
+    fillUnused(plan.words_);
+    return plan;
+  }
+  const int bands = static_cast<int>(std::min<std::uint64_t>(kTracePenCount, sweep.count));
+  std::optional<std::vector<BandEdge>> edges;
+  for (int digits = kFewestEdgeDigits; digits <= kMostEdgeDigits && !edges; ++digits) {
+    edges = sweepEdges(sweep, bands, digits);
+    if (edges) {
+      std::array<std::string, kPenCount> words;
+      for (std::size_t band = 0; band + 1 < edges->size(); ++band) {
+        words[band] = bandWord((*edges)[band], (*edges)[band + 1]);
+      }
+      if (!wordsFit(words)) edges.reset();
     }
+  }
+  // A span too narrow for its bands' edges to stay apart is one band, from
+  // below its first frequency to above its last.
+  if (!edges) edges = sweepEdges(sweep, 1, kFewestEdgeDigits, false);
+  for (std::size_t band = 0; band + 1 < edges->size(); ++band) {
+    plan.words_[band + kFirstTracePen - 1] = bandWord((*edges)[band], (*edges)[band + 1]);
+    if (band > 0) plan.innerEdgesHz_.push_back((*edges)[band].hertz);
   }
   fillUnused(plan.words_);
   return plan;
 }
 
-PenPlan PenPlan::bandEdges(std::vector<double> edgesHz) {
+PenPlan PenPlan::bandEdges(const std::vector<double>& edgesHz) {
   PenPlan plan;
   plan.rule_ = Rule::Edges;
-  const EdgeLabels labels = labelEdges(edgesHz, true);
-  const std::size_t count = edgesHz.size();
-  plan.words_[0] = "<" + labels.numbers[0] + labels.unit;
-  for (std::size_t band = 1; band < count; ++band) {
-    plan.words_[band] = labels.numbers[band - 1] + "-" + labels.numbers[band] + labels.unit;
+  // Fewer digits only for edges too far apart to share a word otherwise.
+  for (int digits = kBandEdgeDigits; digits >= kFewestEdgeDigits; --digits) {
+    std::vector<BandEdge> edges;
+    for (const double edge : edgesHz) edges.push_back(roundEdge(edge, digits, Rounding::Nearest));
+    std::array<std::string, kPenCount> words;
+    const std::size_t count = edges.size();
+    words[kFirstTracePen - 1] = belowWord(edges[0]);
+    for (std::size_t band = 1; band < count; ++band) {
+      words[kFirstTracePen - 1 + band] = bandWord(edges[band - 1], edges[band]);
+    }
+    words[kFirstTracePen - 1 + count] = fromWord(edges[count - 1]);
+    if (ascending(edges) && (wordsFit(words) || digits == kFewestEdgeDigits)) {
+      plan.words_ = std::move(words);
+      for (const BandEdge& edge : edges) plan.innerEdgesHz_.push_back(edge.hertz);
+      break;
+    }
   }
-  plan.words_[count] = ">=" + labels.numbers[count - 1] + labels.unit;
-  plan.edgesHz_ = std::move(edgesHz);
   fillUnused(plan.words_);
   return plan;
 }
@@ -82,23 +142,28 @@ PenPlan PenPlan::returnLoss(double thresholdDb) {
   return plan;
 }
 
+PenPlan PenPlan::singlePen(int pen, std::string word) {
+  PenPlan plan;
+  plan.rule_ = Rule::Single;
+  plan.pen_ = pen;
+  plan.words_[static_cast<std::size_t>(pen - 1)] = std::move(word);
+  fillUnused(plan.words_);
+  return plan;
+}
+
 int PenPlan::penFor(double frequencyHz, std::complex<double> reflection) const {
   switch (rule_) {
-    case Rule::EqualBands: {
-      if (!(bandWidthHz_ > 0.0)) return 1;
-      const double band = std::floor((frequencyHz - firstHz_) / bandWidthHz_);
-      return 1 + static_cast<int>(std::clamp(band, 0.0, static_cast<double>(bandCount_ - 1)));
-    }
     case Rule::Edges: {
-      const auto above = std::upper_bound(edgesHz_.begin(), edgesHz_.end(), frequencyHz);
-      return 1 + static_cast<int>(above - edgesHz_.begin());
+      const auto above = std::upper_bound(innerEdgesHz_.begin(), innerEdgesHz_.end(), frequencyHz);
+      return kFirstTracePen + static_cast<int>(above - innerEdgesHz_.begin());
     }
     case Rule::ReturnLoss: {
       const double returnLossDb = -20.0 * std::log10(std::abs(reflection));
       return returnLossDb >= thresholdDb_ ? kMatchedPen : kMismatchedPen;
     }
+    case Rule::Single: return pen_;
   }
-  return 1;
+  return kFirstTracePen;
 }
 
 }  // namespace zchart::touchstone

@@ -12,24 +12,45 @@ bool isFinite(std::complex<double> value) {
   return std::isfinite(value.real()) && std::isfinite(value.imag());
 }
 
-}  // namespace
-
-PortImpedance impedanceFromReflection(std::complex<double> reflection, double reference) {
+template <typename Reference>
+PortImpedance fromReflection(std::complex<double> reflection, Reference reference) {
   if (!isFinite(reflection)) return {PortImpedance::Kind::Unconvertible, reflection, {}};
   if (reflection == std::complex<double>(1.0, 0.0)) {
     return {PortImpedance::Kind::Infinite, reflection, {}};
   }
   const std::complex<double> impedance = reference * (1.0 + reflection) / (1.0 - reflection);
-  if (!isFinite(impedance)) return {PortImpedance::Kind::Unconvertible, reflection, impedance};
+  if (!isFinite(impedance)) return {PortImpedance::Kind::Overflow, reflection, impedance};
   return {PortImpedance::Kind::Finite, reflection, impedance};
+}
+
+}  // namespace
+
+PortImpedance impedanceFromReflection(std::complex<double> reflection, double reference) {
+  return fromReflection(reflection, reference);
+}
+
+PortImpedance impedanceFromReflection(std::complex<double> reflection, std::complex<double> reference) {
+  return fromReflection(reflection, reference);
 }
 
 PortImpedanceCalculator::PortImpedanceCalculator(ParameterKind kind, std::size_t portCount)
     : kind_(kind), portCount_(portCount), system_(portCount * portCount), column_(portCount) {}
 
 PortImpedance PortImpedanceCalculator::compute(std::span<const std::complex<double>> matrix,
-                                               std::span<const double> references,
+                                               std::span<const double> references, std::size_t port) {
+  return computeAgainst(matrix, references, port);
+}
+
+PortImpedance PortImpedanceCalculator::compute(std::span<const std::complex<double>> matrix,
+                                               std::span<const std::complex<double>> references,
                                                std::size_t port) {
+  return computeAgainst(matrix, references, port);
+}
+
+template <typename Reference>
+PortImpedance PortImpedanceCalculator::computeAgainst(std::span<const std::complex<double>> matrix,
+                                                      std::span<const Reference> references,
+                                                      std::size_t port) {
   const std::size_t n = portCount_;
   if (kind_ == ParameterKind::Scattering) {
     return impedanceFromReflection(matrix[port * n + port], references[port]);

@@ -14,7 +14,8 @@ struct PortImpedance {
   enum class Kind {
     Finite,
     Infinite,       // Snn = 1: an open circuit
-    Unconvertible   // the Y or Z matrix has no S matrix, or a value is not finite
+    Unconvertible,  // the Y or Z matrix has no S matrix, or a value is not finite
+    Overflow        // Snn is finite, the impedance beyond double precision
   };
   Kind kind;
   // Snn against the port's reference impedance.
@@ -34,8 +35,16 @@ class PortImpedanceCalculator {
   // `port` counts from 0; `matrix` is row by row.
   PortImpedance compute(std::span<const std::complex<double>> matrix,
                         std::span<const double> references, std::size_t port);
+  // The same against complex references, the pseudo-wave definition:
+  // Zin = Zref·(1 + Snn)/(1 − Snn) with S = (Z − G)(Z + G)⁻¹.
+  PortImpedance compute(std::span<const std::complex<double>> matrix,
+                        std::span<const std::complex<double>> references, std::size_t port);
 
  private:
+  template <typename Reference>
+  PortImpedance computeAgainst(std::span<const std::complex<double>> matrix,
+                               std::span<const Reference> references, std::size_t port);
+
   ParameterKind kind_;
   std::size_t portCount_;
   std::vector<std::complex<double>> system_;
@@ -44,6 +53,7 @@ class PortImpedanceCalculator {
 
 // Zref·(1 + s)/(1 − s), classified as above.
 PortImpedance impedanceFromReflection(std::complex<double> reflection, double reference);
+PortImpedance impedanceFromReflection(std::complex<double> reflection, std::complex<double> reference);
 
 }  // namespace zchart::touchstone
 

@@ -1,5 +1,11 @@
 #include "touchstone/token_stream.h"
 
+#include <cctype>
+#include <string>
+
+#include "touchstone/decimal_number.h"
+#include "touchstone/touchstone_reader.h"
+
 namespace zchart::touchstone {
 
 namespace {
@@ -11,7 +17,95 @@ bool isSeparator(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v'
 
 bool endsWord(int c) { return c == kEnd || c == '\n' || c == '!' || isSeparator(c); }
 
+bool isCommentBlank(char c) { return c == ' ' || c == '\t' || c == '!' || c == '\v' || c == '\f'; }
+
+// The words of a comment, '!' counting as a blank.
+std::vector<std::string_view> commentWords(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && isCommentBlank(text[at])) ++at;
+    const std::size_t begin = at;
+    while (at < text.size() && !isCommentBlank(text[at])) ++at;
+    if (at > begin) words.push_back(text.substr(begin, at - begin));
+  }
+  return words;
+}
+
+bool startsWithWordsIgnoringCase(std::string_view& text, std::string_view first, std::string_view second) {
+  const auto skipBlanks = [&]() {
+    while (!text.empty() && isCommentBlank(text.front())) text.remove_prefix(1);
+  };
+  const auto take = [&](std::string_view word) {
+    if (text.size() < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
+    }
+    text.remove_prefix(word.size());
+    return true;
+  };
+  skipBlanks();
+  if (!take(first)) return false;
+  const std::size_t before = text.size();
+  skipBlanks();
+  // "Impedance6.47" is the word and its first number; "Impedances" is
+  // another word.
+  return text.size() < before && take(second) &&
+         (text.empty() || !std::isalpha(static_cast<unsigned char>(text.front())));
+}
+
 }  // namespace
+
+void TokenStream::expectPortImpedanceValues(std::size_t count) {
+  expectedPortImpedanceValues_ = count;
+  portImpedanceValues_.reserve(count);
+}
+
+std::optional<std::vector<double>> TokenStream::takePortImpedances() {
+  if (!portImpedanceComplete_) return std::nullopt;
+  portImpedanceComplete_ = false;
+  std::vector<double> values;
+  values.swap(portImpedanceValues_);
+  portImpedanceValues_.reserve(expectedPortImpedanceValues_);
+  return values;
+}
+
+void TokenStream::notePortImpedanceComment(SourcePosition position) {
+  std::string_view text(comment_.data(), comment_.size());
+  const bool opens = startsWithWordsIgnoringCase(text, "port", "impedance");
+  const bool continues = !opens && portImpedanceOpen_;
+  if (!opens && !continues) return;
+  if (opens && (portImpedanceOpen_ || portImpedanceComplete_)) {
+    portImpedanceProblem_ = InputProblem{position, "expected " + std::to_string(expectedPortImpedanceValues_ / 2) +
+                                                       " port impedances in the Port Impedance comment before this"};
+    return;
+  }
+  std::vector<double> values;
+  for (const std::string_view word : commentWords(text)) {
+    const auto value = parseDecimalNumber(word);
+    if (!value) {
+      // A comment that only follows an unfinished one may be any comment.
+      if (continues) {
+        portImpedanceProblem_ = InputProblem{position, "expected " + std::to_string(expectedPortImpedanceValues_ / 2) +
+                                                           " port impedances in the Port Impedance comment before this"};
+      } else {
+        portImpedanceProblem_ = InputProblem{position, "expected port impedances, pairs of numbers, after "
+                                                       "Port Impedance, found " + quotedToken(word, word.size())};
+      }
+      return;
+    }
+    values.push_back(*value);
+  }
+  portImpedanceValues_.insert(portImpedanceValues_.end(), values.begin(), values.end());
+  if (portImpedanceValues_.size() > expectedPortImpedanceValues_) {
+    portImpedanceProblem_ = InputProblem{position, "expected " + std::to_string(expectedPortImpedanceValues_ / 2) +
+                                                       " port impedances, pairs of numbers, after Port Impedance, found " +
+                                                       std::to_string(portImpedanceValues_.size()) + " numbers"};
+    return;
+  }
+  portImpedanceOpen_ = portImpedanceValues_.size() < expectedPortImpedanceValues_;
+  portImpedanceComplete_ = !portImpedanceOpen_;
+}
 
 TokenStream::TokenStream(ByteSource& source) : source_(source), block_(kBlockSize) {
   text_.reserve(kMaxTextLength);
@@ -56,22 +150,46 @@ void TokenStream::appendToText(int character, std::size_t& length) {
   ++length;
 }
 
+bool TokenStream::takeLoneCarriageReturn() {
+  take();
+  if (peek() == '\n') return false;
+  ++here_.line;
+  here_.column = 1;
+  return true;
+}
+
 Token TokenStream::next() {
   int c = peek();
+  SourcePosition start = here_;
+  const auto lineEnd = [&]() { return Token{Token::Kind::LineEnd, start, {}, 0}; };
   for (;;) {
     while (isSeparator(c)) {
-      take();
+      start = here_;
+      if (c == '\r' && takeLoneCarriageReturn()) return lineEnd();
+      if (c != '\r') take();
       c = peek();
     }
     if (c != '!') break;
+    const SourcePosition commentStart = here_;
+    comment_.clear();
+    bool lineEnded = false;
     while (c != kEnd && c != '\n') {
-      take();
+      start = here_;
+      if (c == '\r') {
+        lineEnded = takeLoneCarriageReturn();
+        if (lineEnded) break;
+      } else {
+        if (comment_.size() < kMaxCommentLength) comment_.push_back(static_cast<char>(c));
+        take();
+      }
       c = peek();
     }
+    if (expectedPortImpedanceValues_ > 0) notePortImpedanceComment(commentStart);
+    if (lineEnded) return lineEnd();
   }
   text_.clear();
   std::size_t length = 0;
-  const SourcePosition start = here_;
+  start = here_;
   const auto token = [&](Token::Kind kind) {
     return Token{kind, start, std::string_view(text_.data(), text_.size()), length};
   };
@@ -87,14 +205,18 @@ Token TokenStream::next() {
   if (c == '[') {
     take();
     for (c = peek(); c != ']'; c = peek()) {
-      if (c == kEnd || c == '\n') return token(Token::Kind::UnclosedKeyword);
+      if (c == kEnd || c == '\n' || c == '\r' || length > kMaxTextLength) {
+        return token(Token::Kind::UnclosedKeyword);
+      }
       appendToText(c, length);
       take();
     }
     take();
     return token(Token::Kind::Keyword);
   }
-  while (!endsWord(c)) {
+  // No valid token is longer than the text kept of it: a word that goes on
+  // past that ends there, so that input without separators ends too.
+  while (!endsWord(c) && length <= kMaxTextLength) {
     appendToText(c, length);
     take();
     c = peek();

@@ -2,6 +2,7 @@
 #define ZCHART_TOUCHSTONE_TOKEN_STREAM_H
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -24,13 +25,15 @@ struct Token {
   SourcePosition position;
   // The token's bytes, cut to kMaxTextLength; valid until the next read.
   std::string_view text;
-  // The token's whole length in bytes.
+  // The token's whole length in bytes; a word longer than kMaxTextLength
+  // is cut one byte past it, which no valid word is.
   std::size_t length;
 };
 
 // Splits a Touchstone file into tokens, read in large blocks. '!' starts a
-// comment that runs to the line end; blanks, tabs, CR, VT and FF separate
-// tokens; LF ends a line; a Ctrl-Z byte ends the input.
+// comment that runs to the line end; blanks, tabs, VT and FF separate
+// tokens; LF, CR LF and a CR alone (old Mac files) end a line; a Ctrl-Z
+// byte ends the input.
 class TokenStream {
  public:
   static constexpr std::size_t kMaxTextLength = 256;
@@ -42,10 +45,26 @@ class TokenStream {
 
   Token next();
 
+  // From here on, comments that begin "Port Impedance" give `count`
+  // numbers (the real and imaginary part of each port's impedance), going
+  // on in the comment lines that follow while fewer.
+  void expectPortImpedanceValues(std::size_t count);
+  // The numbers of the last whole Port Impedance comment read since the
+  // last call, if any.
+  std::optional<std::vector<double>> takePortImpedances();
+  // What is wrong with a Port Impedance comment, once one is.
+  const std::optional<InputProblem>& portImpedanceProblem() const { return portImpedanceProblem_; }
+
  private:
+  // A comment keeps this many bytes; no port impedance comment is longer.
+  static constexpr std::size_t kMaxCommentLength = 64 * 1024;
+
+  void notePortImpedanceComment(SourcePosition position);
   int peek();
   void take();
   int refill();
+  // Takes a CR; true when no LF follows it, so that it ends the line.
+  bool takeLoneCarriageReturn();
   void appendToText(int character, std::size_t& length);
 
   ByteSource& source_;
@@ -56,6 +75,12 @@ class TokenStream {
   bool failed_ = false;
   SourcePosition here_;
   std::vector<char> text_;
+  std::vector<char> comment_;
+  std::size_t expectedPortImpedanceValues_ = 0;
+  std::vector<double> portImpedanceValues_;
+  bool portImpedanceOpen_ = false;
+  bool portImpedanceComplete_ = false;
+  std::optional<InputProblem> portImpedanceProblem_;
 };
 
 }  // namespace zchart::touchstone

@@ -38,6 +38,9 @@ std::string describe(const Token& token) {
   return {};
 }
 
+// A word or keyword longer than any valid one, cut by the token stream.
+bool isCut(const Token& token) { return token.length > token.text.size(); }
+
 InputProblem expected(const Token& token, std::string_view what) {
   return InputProblem{token.position, std::string(what) + ", found " + describe(token)};
 }
@@ -81,8 +84,43 @@ std::string quotedToken(std::string_view text, std::size_t length) {
   return quoted;
 }
 
-TouchstoneReader::TouchstoneReader(ByteSource& source, int portCountFromName)
-    : tokens_(source), portCountFromName_(portCountFromName) {}
+TouchstoneReader::TouchstoneReader(ByteSource& source, int portCountFromName, bool portImpedanceComments)
+    : tokens_(source), portCountFromName_(portCountFromName), portImpedanceComments_(portImpedanceComments) {}
+
+void TouchstoneReader::noteLaterOptionLine(SourcePosition position) {
+  if (laterOptionLineCount_++ == 0) firstLaterOptionLine_ = position;
+}
+
+Token TouchstoneReader::nextDataToken() {
+  if (!held_) return tokens_.next();
+  // The text stays in heldText_ until a later token is held.
+  heldText_.swap(held_->text);
+  const Token token{held_->kind, held_->position, heldText_, held_->length};
+  held_.reset();
+  return token;
+}
+
+std::optional<InputProblem> TouchstoneReader::finishRecord(SourcePosition frequencyPosition) {
+  Token next = tokens_.next();
+  while (next.kind == Token::Kind::LineEnd) next = tokens_.next();
+  held_ = HeldToken{next.kind, next.position, std::string(next.text), next.length};
+  if (!portImpedanceComments_) return std::nullopt;
+  if (const auto& problem = tokens_.portImpedanceProblem()) return problem;
+  const std::optional<std::vector<double>> values = tokens_.takePortImpedances();
+  if (!hasPortImpedances_) hasPortImpedances_ = values.has_value();
+  if (values.has_value() != *hasPortImpedances_) {
+    return InputProblem{frequencyPosition, *hasPortImpedances_
+                                               ? "expected a Port Impedance comment after this frequency's "
+                                                 "data, as after the first"
+                                               : "expected no Port Impedance comment after this frequency's "
+                                                 "data, as none follows the first"};
+  }
+  if (!values) return std::nullopt;
+  for (std::size_t port = 0; port < portImpedances_.size(); ++port) {
+    portImpedances_[port] = {(*values)[2 * port], (*values)[2 * port + 1]};
+  }
+  return std::nullopt;
+}
 
 std::optional<InputProblem> TouchstoneReader::readHeader() {
   bool firstToken = true;
@@ -90,6 +128,13 @@ std::optional<InputProblem> TouchstoneReader::readHeader() {
     const Token token = tokens_.next();
     const bool wasFirst = firstToken;
     if (token.kind != Token::Kind::LineEnd) firstToken = false;
+    // Defaults for a file without an option line would silently misread
+    // any file that is not GHz S MA R 50.
+    if (wasFirst && token.kind != Token::Kind::LineEnd && token.kind != Token::Kind::ReadError &&
+        token.kind != Token::Kind::OptionMarker &&
+        !(token.kind == Token::Kind::Keyword && normalisedWord(token.text) == "version")) {
+      return expected(token, "expected the option line");
+    }
     switch (token.kind) {
       case Token::Kind::LineEnd: continue;
       case Token::Kind::ReadError: return InputProblem{token.position, "the file could not be read"};
@@ -99,7 +144,8 @@ std::optional<InputProblem> TouchstoneReader::readHeader() {
       case Token::Kind::UnclosedKeyword: return expected(token, "expected a keyword in [...]");
       case Token::Kind::OptionMarker:
         if (optionLineSeen_) {
-          skipLine();
+          noteLaterOptionLine(token.position);
+          if (auto problem = skipLine()) return problem;
           continue;
         }
         optionLineSeen_ = true;
@@ -226,8 +272,7 @@ std::optional<InputProblem> TouchstoneReader::readHeaderKeyword(const Token& key
   }
   if (!firstIgnored_) firstIgnored_ = IgnoredKeyword{keyword.position, std::string(keyword.text)};
   ++ignoredCount_;
-  skipLine();
-  return std::nullopt;
+  return skipLine();
 }
 
 std::optional<InputProblem> TouchstoneReader::readCount(std::string_view keyword,
@@ -271,16 +316,18 @@ std::optional<InputProblem> TouchstoneReader::skipInformation() {
     if (token.kind == Token::Kind::Keyword && normalisedWord(token.text) == "end information") {
       return expectLineEnd();
     }
+    if (isCut(token)) return expected(token, "expected [End Information]");
   }
 }
 
-void TouchstoneReader::skipLine() {
+std::optional<InputProblem> TouchstoneReader::skipLine() {
   for (;;) {
     const Token token = tokens_.next();
     if (token.kind == Token::Kind::LineEnd || token.kind == Token::Kind::End ||
         token.kind == Token::Kind::ReadError) {
-      return;
+      return std::nullopt;
     }
+    if (isCut(token)) return expected(token, "expected the end of the line");
   }
 }
 
@@ -310,6 +357,10 @@ std::optional<InputProblem> TouchstoneReader::finishHeader(SourcePosition positi
   const auto ports = static_cast<std::size_t>(description_.portCount);
   matrix_.assign(ports * ports, {});
   pairValues_.resize(2);
+  if (portImpedanceComments_) {
+    portImpedances_.assign(ports, {});
+    tokens_.expectPortImpedanceValues(2 * ports);
+  }
   return std::nullopt;
 }
 
@@ -342,7 +393,7 @@ RecordOutcome TouchstoneReader::readRecord() {
     pendingFrequency_.reset();
   } else {
     for (bool found = false; !found;) {
-      const Token token = tokens_.next();
+      const Token token = nextDataToken();
       switch (token.kind) {
         case Token::Kind::LineEnd: continue;
         case Token::Kind::End: return finishData(token.position);
@@ -350,7 +401,8 @@ RecordOutcome TouchstoneReader::readRecord() {
           return failure(InputProblem{token.position, "the file could not be read"});
         case Token::Kind::OptionMarker:
           if (description_.version == 1) {
-            skipLine();
+            noteLaterOptionLine(token.position);
+            if (auto problem = skipLine()) return failure(*problem);
             continue;
           }
           return failure(expected(token, "expected a frequency, [Noise Data] or [End]"));
@@ -418,9 +470,13 @@ RecordOutcome TouchstoneReader::readRecord() {
     if (auto problem = readNumber("expected a number", second)) return failure(*problem);
     storeValue(pair, pairValue(description_.options.format, first, second));
   }
+  if (auto problem = finishRecord(frequency.position)) return failure(*problem);
   previousFrequency_ = frequency.value;
   ++recordCount_;
-  const SweepRecord record{frequency.value * description_.options.hertzPerUnit, matrix_};
+  const bool withPortImpedances = hasPortImpedances_.value_or(false);
+  const SweepRecord record{frequency.value * description_.options.hertzPerUnit, matrix_,
+                           withPortImpedances ? std::span<const std::complex<double>>(portImpedances_)
+                                              : std::span<const std::complex<double>>()};
   return RecordOutcome{RecordOutcome::Kind::Record, record, {}};
 }
 
@@ -479,7 +535,7 @@ RecordOutcome TouchstoneReader::skipNoiseData(std::optional<PendingNumber> first
       case Token::Kind::ReadError:
         return failure(InputProblem{token.position, "the file could not be read"});
       case Token::Kind::OptionMarker:
-        skipLine();
+        if (auto problem = skipLine()) return failure(*problem);
         valuesOnLine = 0;
         continue;
       case Token::Kind::Keyword:

@@ -22,6 +22,9 @@ struct SweepRecord {
   // The portCount × portCount matrix, row by row, in absolute units (ohms,
   // siemens, or plain S); valid until the next read.
   std::span<const std::complex<double>> matrix;
+  // Each port's reference impedance at this frequency from the file's Port
+  // Impedance comments; empty when it has none.
+  std::span<const std::complex<double>> portImpedances;
 };
 
 struct RecordOutcome {
@@ -47,7 +50,9 @@ class TouchstoneReader {
 
   // `portCountFromName` is the N of a ".sNp" file name (or given by the
   // user), 0 when unknown; version 1 files need it.
-  TouchstoneReader(ByteSource& source, int portCountFromName);
+  // With `portImpedanceComments`, comments "! Port Impedance re im ..."
+  // after each frequency's data give its ports' reference impedances.
+  TouchstoneReader(ByteSource& source, int portCountFromName, bool portImpedanceComments = true);
 
   std::optional<InputProblem> readHeader();
   RecordOutcome readRecord();
@@ -56,6 +61,10 @@ class TouchstoneReader {
   // The first keyword skipped as unknown, and how many were.
   const std::optional<IgnoredKeyword>& firstIgnoredKeyword() const { return firstIgnored_; }
   std::uint64_t ignoredKeywordCount() const { return ignoredCount_; }
+  // The first option line after the first, which is skipped, and how many
+  // were.
+  const std::optional<SourcePosition>& firstLaterOptionLine() const { return firstLaterOptionLine_; }
+  std::uint64_t laterOptionLineCount() const { return laterOptionLineCount_; }
 
  private:
   struct PendingNumber {
@@ -72,17 +81,35 @@ class TouchstoneReader {
   std::optional<InputProblem> readReferences();
   std::optional<InputProblem> expectLineEnd();
   std::optional<InputProblem> skipInformation();
-  void skipLine();
+  void noteLaterOptionLine(SourcePosition position);
+  // Fails only on a word too long to be valid.
+  std::optional<InputProblem> skipLine();
   std::optional<InputProblem> finishHeader(SourcePosition position);
 
   std::optional<InputProblem> readNumber(std::string_view expected, double& value);
   RecordOutcome skipNoiseData(std::optional<PendingNumber> firstValue);
   RecordOutcome finishData(SourcePosition position);
   RecordOutcome failure(InputProblem problem);
+  // The next token of the data, the one looked ahead at first.
+  Token nextDataToken();
+  // Reads up to the next token after a record, so that the comments that
+  // follow its data are read, and takes their port impedances.
+  std::optional<InputProblem> finishRecord(SourcePosition frequencyPosition);
   void storeValue(std::size_t pairIndex, std::complex<double> value);
 
   TokenStream tokens_;
   int portCountFromName_;
+  bool portImpedanceComments_;
+  struct HeldToken {
+    Token::Kind kind;
+    SourcePosition position;
+    std::string text;
+    std::size_t length;
+  };
+  std::optional<HeldToken> held_;
+  std::string heldText_;
+  std::optional<bool> hasPortImpedances_;
+  std::vector<std::complex<double>> portImpedances_;
   NetworkDescription description_;
   bool optionLineSeen_ = false;
   bool twoPortOrderSeen_ = false;
@@ -96,6 +123,8 @@ class TouchstoneReader {
   bool finished_ = false;
   std::optional<IgnoredKeyword> firstIgnored_;
   std::uint64_t ignoredCount_ = 0;
+  std::optional<SourcePosition> firstLaterOptionLine_;
+  std::uint64_t laterOptionLineCount_ = 0;
 };
 
 // `text` quoted for a message, bytes outside printable ASCII as \xNN, and

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
 #include <complex>
 #include <sstream>
 #include <string>
@@ -11,6 +19,7 @@
 #include "support/memory_streams.h"
 #include "touchstone/command_line.h"
 #include "touchstone/data_file_writer.h"
+#include "touchstone/trace_words.h"
 
 namespace zchart::touchstone {
 namespace {
@@ -75,24 +84,180 @@ std::vector<int> pensOf(const DataFile& file) {
 const std::string kNineGigahertz =
     "# GHz S RI\n1 0 0\n2 0 0\n3 0 0\n4 0 0\n5 0 0\n6 0 0\n7 0 0\n8 0 0\n9 0 0\n";
 
-TEST(Conversion, EqualBandsSplitTheSweepIntoEightPens) {
-  const ConversionRun run = convert(kNineGigahertz, {});
-  ASSERT_EQ(run.report.outcome, ConversionReport::Outcome::Converted);
-  const DataFile file = parseDataFile(run.output);
-  EXPECT_EQ(file.referenceImpedance, 50.0);
-  EXPECT_EQ(file.words, (std::vector<std::string>{"1.0-2.0GHz", "2.0-3.0GHz", "3.0-4.0GHz", "4.0-5.0GHz",
-                                                  "5.0-6.0GHz", "6.0-7.0GHz", "7.0-8.0GHz", "8.0-9.0GHz"}));
-  EXPECT_EQ(pensOf(file), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 8}));
-}
-
 TEST(Conversion, FewFrequenciesUseFewBandsAndOneFrequencyOne) {
   const DataFile three = parseDataFile(convert("# MHz RI\n100 0 0\n150 0 0\n400 0 0\n", {}).output);
-  EXPECT_EQ(three.words, (std::vector<std::string>{"100-200MHz", "200-300MHz", "300-400MHz", "-", "-",
-                                                   "-", "-", "-"}));
-  EXPECT_EQ(pensOf(three), (std::vector<int>{1, 1, 3}));
+  // Their ratios vary less than their steps: bands of equal ratios.
+  EXPECT_EQ(three.words, (std::vector<std::string>{"Z0=50ohm", "100-159MHz", "159-252MHz", "252-400MHz",
+                                                   "-", "-", "-", "-"}));
+  EXPECT_EQ(pensOf(three), (std::vector<int>{2, 2, 4}));
   const DataFile one = parseDataFile(convert("# MHz RI\n2450.5 0 0\n", {}).output);
-  EXPECT_EQ(one.words[0], "2.4505GHz");
-  EXPECT_EQ(pensOf(one), (std::vector<int>{1}));
+  EXPECT_EQ(one.words[1], "2.4505GHz");
+  EXPECT_EQ(pensOf(one), (std::vector<int>{2}));
+}
+
+// A band word "a-bUNIT" as the edges it states, in Hz.
+struct StatedBand {
+  double lowHz;
+  double highHz;
+  std::string low;
+  std::string high;
+};
+
+std::optional<StatedBand> parseBandWord(const std::string& word) {
+  static const std::vector<std::pair<std::string, double>> kUnits{
+      {"GHz", 1e9}, {"MHz", 1e6}, {"kHz", 1e3}, {"Hz", 1.0}};
+  for (const auto& [unit, scale] : kUnits) {
+    if (!word.ends_with(unit)) continue;
+    const std::string numbers = word.substr(0, word.size() - unit.size());
+    std::size_t dash = numbers.find('-');
+    while (dash != std::string::npos && dash > 0 && numbers[dash - 1] == 'e') dash = numbers.find('-', dash + 1);
+    if (dash == std::string::npos) return std::nullopt;
+    StatedBand band{0, 0, numbers.substr(0, dash) + unit, numbers.substr(dash + 1) + unit};
+    band.lowHz = std::strtod(numbers.substr(0, dash).c_str(), nullptr) * scale;
+    band.highHz = std::strtod(numbers.substr(dash + 1).c_str(), nullptr) * scale;
+    return band;
+  }
+  return std::nullopt;
+}
+
+std::string sweepFile(const std::vector<double>& frequenciesHz) {
+  std::string text = "# Hz S RI\n";
+  char line[64];
+  for (const double f : frequenciesHz) {
+    std::snprintf(line, sizeof line, "%.17g 0 0\n", f);
+    text += line;
+  }
+  return text;
+}
+
+std::vector<double> linearSweep(double first, double last, int count) {
+  std::vector<double> sweep;
+  for (int i = 0; i < count; ++i) sweep.push_back(first + (last - first) * i / (count - 1));
+  return sweep;
+}
+
+std::vector<double> logarithmicSweep(double first, double last, int count) {
+  std::vector<double> sweep;
+  for (int i = 0; i < count; ++i) sweep.push_back(first * std::pow(last / first, double(i) / (count - 1)));
+  return sweep;
+}
+
+// Every default band: a word of pens 2 to 8 whose edges hold each of its
+// frequencies, shared with its neighbours, never degenerate, and on a
+// regular sweep a fair share of the points.
+TEST(Conversion, SweepBandsFollowTheSpacingAndStateTheirEdges) {
+  struct Case {
+    const char* name;
+    std::vector<double> sweep;
+    std::size_t bands;
+    bool regular;
+  };
+  const std::vector<Case> cases{
+      {"linear 1 to 9 GHz", linearSweep(1e9, 9e9, 9), 7, true},
+      {"linear 2.4 to 2.4835 GHz", linearSweep(2.4e9, 2.4835e9, 201), 7, true},
+      {"logarithmic 1 MHz to 1 GHz", logarithmicSweep(1e6, 1e9, 400), 7, true},
+      {"logarithmic 10 Hz to 100 kHz", logarithmicSweep(10, 1e5, 1001), 7, true},
+      {"linear from 0 Hz", linearSweep(0, 6e9, 601), 7, true},
+      {"linear 7.5 MHz steps", linearSweep(7.5e6, 75e6, 10), 7, true},
+      {"narrow", {2.400001e9, 2.4000015e9, 2.400002e9}, 3, true},
+      {"too narrow for seven bands", linearSweep(1e9, 1e9 * (1 + 1e-12), 8), 1, false},
+      {"two frequencies", {1e6, 2e6}, 2, true},
+      {"segmented", {1e6, 2e6, 3e6, 1e9, 2e9}, 5, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const ConversionRun run = convert(sweepFile(test.sweep), {});
+    ASSERT_EQ(run.report.outcome, ConversionReport::Outcome::Converted);
+    const DataFile file = parseDataFile(run.output);
+    EXPECT_EQ(file.words[0], "Z0=50ohm");
+    std::vector<StatedBand> bands;
+    for (std::size_t pen = 2; pen <= 8 && file.words[pen - 1] != "-"; ++pen) {
+      const auto band = parseBandWord(file.words[pen - 1]);
+      ASSERT_TRUE(band) << file.words[pen - 1];
+      EXPECT_LE(file.words[pen - 1].size(), 24u);
+      EXPECT_LT(band->lowHz, band->highHz) << file.words[pen - 1];
+      if (!bands.empty()) {
+        EXPECT_DOUBLE_EQ(bands.back().highHz, band->lowHz) << file.words[pen - 1];
+      }
+      bands.push_back(*band);
+    }
+    ASSERT_EQ(bands.size(), test.bands);
+    ASSERT_EQ(file.points.size(), test.sweep.size());
+    std::vector<std::size_t> counts(bands.size());
+    for (std::size_t i = 0; i < test.sweep.size(); ++i) {
+      const int pen = file.points[i].pen;
+      ASSERT_GE(pen, 2);
+      ASSERT_LT(static_cast<std::size_t>(pen - 2), bands.size());
+      const StatedBand& band = bands[static_cast<std::size_t>(pen - 2)];
+      EXPECT_LE(band.lowHz, test.sweep[i]) << file.words[pen - 1];
+      const bool last = static_cast<std::size_t>(pen - 1) == bands.size();
+      if (last) {
+        EXPECT_LE(test.sweep[i], band.highHz) << file.words[pen - 1];
+      } else {
+        EXPECT_LT(test.sweep[i], band.highHz) << file.words[pen - 1];
+      }
+      ++counts[static_cast<std::size_t>(pen - 2)];
+    }
+    if (test.regular && test.sweep.size() >= 20) {
+      const auto [fewest, most] = std::minmax_element(counts.begin(), counts.end());
+      EXPECT_LE(*most, *fewest * 3 / 2 + 1) << "points per band: " << testing::PrintToString(counts);
+    }
+  }
+}
+
+TEST(Conversion, SweepBandWordsOfTheShippedExample) {
+  const ConversionRun run = convert(sweepFile(logarithmicSweep(1e6, 1e9, 400)), {});
+  EXPECT_EQ(parseDataFile(run.output).words,
+            (std::vector<std::string>{"Z0=50ohm", "1-2.68MHz", "2.68-7.2MHz", "7.2-19.3MHz", "19.3-51.8MHz",
+                                      "51.8-139MHz", "139-373MHz", "0.373-1GHz"}));
+}
+
+TEST(Conversion, GivenEdgesAreWrittenAndComparedAsWritten) {
+  struct Case {
+    const char* edges;
+    std::vector<std::string> words;  // pens 2 on
+  };
+  const std::vector<Case> cases{
+      {"7.5MHz", {"<7.5MHz", ">=7.5MHz"}},
+      {"1MHz,2.4GHz", {"<1MHz", "0.001-2.4GHz", ">=2.4GHz"}},
+      {"1,2,3,4,5,6", {"<1Hz", "1-2Hz", "2-3Hz", "3-4Hz", "4-5Hz", "5-6Hz", ">=6Hz"}},
+      {"1e-320", {"<1e-320Hz", ">=1e-320Hz"}},
+      {"1e290GHz", {"<1e290GHz", ">=1e290GHz"}},
+      {"2.4000001GHz", {"<2.4GHz", ">=2.4GHz"}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.edges);
+    ConversionSettings settings;
+    std::string error;
+    settings.bandEdgesHz = parseBandEdges(test.edges, error);
+    ASSERT_TRUE(settings.bandEdgesHz) << error;
+    const DataFile file = parseDataFile(convert("# GHz RI\n2.4 0 0\n2.4000001 0 0\n", settings).output);
+    const std::vector<std::string> words(file.words.begin() + 1, file.words.begin() + 1 + test.words.size());
+    EXPECT_EQ(words, test.words);
+  }
+  // 2.4000001 GHz is written 2.4GHz, so it is in the band from 2.4GHz on.
+  ConversionSettings settings;
+  std::string error;
+  settings.bandEdgesHz = parseBandEdges("2.4000001GHz", error);
+  EXPECT_EQ(pensOf(parseDataFile(convert("# GHz RI\n2.4 0 0\n2.4000001 0 0\n", settings).output)),
+            (std::vector<int>{3, 3}));
+}
+
+TEST(Conversion, BandEdgesThatAreNoFrequencyAreRefused) {
+  for (const char* edges : {"0", "-1MHz", "1e308GHz", "inf", "nan", "1MHz,,2MHz"}) {
+    std::string error;
+    EXPECT_FALSE(parseBandEdges(edges, error)) << edges;
+    EXPECT_NE(error.find("expected a frequency"), std::string::npos) << edges << ": " << error;
+  }
+  for (const char* edges : {"100MHz,100.00000000000001MHz", "2MHz,1MHz"}) {
+    std::string error;
+    EXPECT_FALSE(parseBandEdges(edges, error)) << edges;
+    EXPECT_NE(error.find("expected ascending frequencies"), std::string::npos) << edges << ": " << error;
+  }
+  std::string error;
+  EXPECT_TRUE(parseBandEdges("1,2,3,4,5,6", error));
+  EXPECT_FALSE(parseBandEdges("1,2,3,4,5,6,7", error));
+  EXPECT_NE(error.find("at most 6 edges"), std::string::npos) << error;
 }
 
 TEST(Conversion, LegendWordsStayShortForAwkwardSweeps) {
@@ -117,9 +282,9 @@ TEST(Conversion, GivenEdgesMakeOpenEndedBands) {
   ASSERT_TRUE(settings.bandEdgesHz) << error;
   const ConversionRun run = convert("# GHz RI\n2.3 0 0\n2.4 0 0\n2.45 0 0\n2.49 0 0\n2.5 0 0\n2.6 0 0\n", settings);
   const DataFile file = parseDataFile(run.output);
-  EXPECT_EQ(file.words, (std::vector<std::string>{"<2.40GHz", "2.40-2.45GHz", "2.45-2.50GHz", ">=2.50GHz",
-                                                  "-", "-", "-", "-"}));
-  EXPECT_EQ(pensOf(file), (std::vector<int>{1, 2, 3, 3, 4, 4}));
+  EXPECT_EQ(file.words, (std::vector<std::string>{"Z0=50ohm", "<2.4GHz", "2.4-2.45GHz", "2.45-2.5GHz",
+                                                  ">=2.5GHz", "-", "-", "-"}));
+  EXPECT_EQ(pensOf(file), (std::vector<int>{2, 3, 4, 4, 5, 5}));
 }
 
 TEST(Conversion, MatchColoursByReturnLoss) {
@@ -242,6 +407,112 @@ TEST(Conversion, AFileThatChangesBetweenReadingsIsReported) {
   EXPECT_EQ(run.report.outcome, ConversionReport::Outcome::InputChanged);
 }
 
+struct TracesRun {
+  TracesReport report;
+  std::string output;
+};
+
+// Each (file, port) is a trace; a second text, when given, is what the
+// file holds at its second reading.
+TracesRun convertSeveral(const std::vector<std::tuple<std::string, int, int>>& traces,
+                         std::optional<double> chartReference = std::nullopt,
+                         std::map<std::size_t, std::string> secondReadings = {}) {
+  TracesRun run;
+  zchart::MemorySink sink(run.output);
+  std::vector<TraceInput> inputs;
+  auto readings = std::make_shared<std::map<std::size_t, int>>();
+  for (std::size_t i = 0; i < traces.size(); ++i) {
+    const std::string text = std::get<0>(traces[i]);
+    const int port = std::get<1>(traces[i]);
+    const int ports = std::get<2>(traces[i]);
+    std::string second = secondReadings.count(i) ? secondReadings[i] : text;
+    inputs.push_back(TraceInput{[text, second, i, readings]() -> std::unique_ptr<ByteSource> {
+                                  return std::make_unique<zchart::MemorySource>(++(*readings)[i] > 1 ? second : text);
+                                },
+                                port, ports});
+  }
+  std::array<std::string, kPenCount> words;
+  words.fill("-");
+  for (std::size_t i = 0; i < traces.size(); ++i) words[i + 1] = std::string("t").append(std::to_string(i + 1));
+  run.report = convertTraces(inputs, words, [&]() -> ByteSink* { return &sink; }, chartReference);
+  return run;
+}
+
+const std::string kTwoPort = "# MHz S RI R 75\n1 0.5 0 0 0 0 0 -0.5 0\n2 0.5 0 0 0 0 0 -0.5 0\n";
+const std::string kOnePort = "# MHz S RI R 50\n1 0 0\n";
+
+TEST(Conversion, PortImpedanceCommentsAreEachFrequencysReferences) {
+  // Zin = Zref·(1 + S)/(1 − S): (40 + 10j)·1.2/0.8 = 60 + 15j, and
+  // (30 − 20j)·1/1 = 30 − 20j.
+  const std::string file =
+      "# MHz S RI R 50\n1 0.2 0\n! Port Impedance 40 10\n2 0 0\n! Port Impedance 30 -20\n";
+  const ConversionRun run = convert(file, {});
+  ASSERT_EQ(run.report.outcome, ConversionReport::Outcome::Converted);
+  EXPECT_TRUE(run.report.portImpedanceComments);
+  const DataFile data = parseDataFile(run.output);
+  EXPECT_EQ(data.referenceImpedance, 40.0);
+  EXPECT_EQ(data.words[0], "Z0=40ohm");
+  ASSERT_EQ(data.points.size(), 2u);
+  EXPECT_NEAR(data.points[0].r, 60.0, 1e-12);
+  EXPECT_NEAR(data.points[0].x, 15.0, 1e-12);
+  EXPECT_EQ(data.points[1].r, 30.0);
+  EXPECT_EQ(data.points[1].x, -20.0);
+
+  ConversionSettings ignoring;
+  ignoring.portImpedanceComments = false;
+  const ConversionRun ignored = convert(file, ignoring);
+  EXPECT_FALSE(ignored.report.portImpedanceComments);
+  const DataFile fromR = parseDataFile(ignored.output);
+  EXPECT_EQ(fromR.referenceImpedance, 50.0);
+  EXPECT_NEAR(fromR.points[0].r, 75.0, 1e-12);
+}
+
+TEST(Conversion, APortImpedanceWithoutPositiveRealPartNeedsAGivenZ0) {
+  const std::string file = "# MHz S RI R 50\n1 0.2 0\n! Port Impedance 0 29\n";
+  const ConversionRun refused = convert(file, {});
+  EXPECT_EQ(refused.report.outcome, ConversionReport::Outcome::ReferenceNotPositive);
+  EXPECT_EQ(refused.report.firstPortImpedance, std::complex<double>(0, 29));
+  EXPECT_FALSE(refused.sinkOpened);
+  ConversionSettings settings;
+  settings.chartReference = 50.0;
+  const ConversionRun given = convert(file, settings);
+  ASSERT_EQ(given.report.outcome, ConversionReport::Outcome::Converted);
+  const DataFile data = parseDataFile(given.output);
+  EXPECT_EQ(data.referenceImpedance, 50.0);
+  EXPECT_NEAR(data.points[0].r, 0.0, 1e-12);
+  EXPECT_NEAR(data.points[0].x, 29 * 1.5, 1e-12);
+}
+
+TEST(Conversion, SeveralTracesShareTheChartOnePenEach) {
+  const TracesRun run = convertSeveral({{kTwoPort, 1, 2}, {kTwoPort, 2, 2}, {kOnePort, 1, 1}});
+  ASSERT_EQ(run.report.outcome, ConversionReport::Outcome::Converted);
+  const DataFile file = parseDataFile(run.output);
+  // Z0 is the first trace's reference; each trace is in ohms of its own.
+  EXPECT_EQ(file.referenceImpedance, 75.0);
+  EXPECT_EQ(file.words, (std::vector<std::string>{"Z0=75ohm", "t1", "t2", "t3", "-", "-", "-", "-"}));
+  EXPECT_EQ(pensOf(file), (std::vector<int>{2, 2, 3, 3, 4}));
+  ASSERT_EQ(file.points.size(), 5u);
+  EXPECT_DOUBLE_EQ(file.points[0].r, 225.0);
+  EXPECT_DOUBLE_EQ(file.points[2].r, 25.0);
+  EXPECT_DOUBLE_EQ(file.points[4].r, 50.0);
+  EXPECT_EQ(run.report.references, (std::vector<double>{75.0, 75.0, 50.0}));
+  EXPECT_EQ(convertSeveral({{kTwoPort, 1, 2}, {kOnePort, 1, 1}}, 60.0).report.chartReference, 60.0);
+}
+
+TEST(Conversion, AFaultInAnyTraceWritesNothing) {
+  const TracesRun faulty = convertSeveral({{kOnePort, 1, 1}, {"# RI\n1 0,5 0\n", 1, 1}});
+  EXPECT_EQ(faulty.report.outcome, ConversionReport::Outcome::InputFaulty);
+  EXPECT_EQ(faulty.report.failedTrace, 1u);
+  EXPECT_TRUE(faulty.output.empty());
+  const TracesRun port = convertSeveral({{kOnePort, 1, 1}, {kOnePort, 2, 1}});
+  EXPECT_EQ(port.report.outcome, ConversionReport::Outcome::PortOutOfRange);
+  EXPECT_TRUE(port.output.empty());
+  const TracesRun changed = convertSeveral({{kOnePort, 1, 1}, {kOnePort, 1, 1}}, std::nullopt,
+                                           {{1, "# MHz S RI R 50\n1 0 0\n2 0 0\n"}});
+  EXPECT_EQ(changed.report.outcome, ConversionReport::Outcome::InputChanged);
+  EXPECT_EQ(changed.report.failedTrace, 1u);
+}
+
 TEST(CommandLine, ReadsOptionsAndThePortCountOfTheName) {
   const std::vector<std::string_view> arguments{"--port", "2", "-o", "out.dat", "--z0=75",
                                                 "--match", "9.5", "dir.s3p/antenna.S4P"};
@@ -258,7 +529,11 @@ TEST(CommandLine, ReadsOptionsAndThePortCountOfTheName) {
 TEST(CommandLine, RefusesWhatCannotWork) {
   const std::vector<std::vector<std::string_view>> wrong{
       {},
-      {"a.s1p", "b.s1p"},
+      {"--bands", "1GHz", "a.s1p", "b.s1p"},
+      {"--match", "10", "--port", "1,2", "a.s2p"},
+      {"--port", "1,2", "a.s2p", "b.s2p", "c.s2p", "d.s2p"},
+      {"--port", "1,,2", "a.s2p"},
+      {"--port", "1,", "a.s2p"},
       {"--port", "0", "a.s1p"},
       {"--z0", "-50", "a.s1p"},
       {"--bands", "2.5GHz,2.4GHz", "a.s1p"},
@@ -270,6 +545,51 @@ TEST(CommandLine, RefusesWhatCannotWork) {
     const CommandLineOutcome parsed = parseCommandLine(arguments);
     EXPECT_FALSE(parsed.commandLine) << (arguments.empty() ? "" : arguments[0]);
     EXPECT_FALSE(parsed.error.empty());
+  }
+}
+
+TEST(CommandLine, ReadsSeveralFilesAndPorts) {
+  const std::vector<std::string_view> arguments{"--port", "2,1", "amp.s2p", "-", "--ports", "2", "sim.s2p"};
+  const CommandLineOutcome parsed = parseCommandLine(arguments);
+  ASSERT_TRUE(parsed.commandLine) << parsed.error;
+  EXPECT_EQ(parsed.commandLine->inputPaths, (std::vector<std::string>{"amp.s2p", "-", "sim.s2p"}));
+  EXPECT_EQ(parsed.commandLine->ports, (std::vector<int>{2, 1}));
+  EXPECT_EQ(portCountFor(*parsed.commandLine, "-"), 2);
+  const std::vector<std::string_view> seven{"--port", "1,2,3,4,5,6,7", "a.s7p"};
+  EXPECT_TRUE(parseCommandLine(seven).commandLine);
+  const std::vector<std::string_view> eight{"--port", "1,2,3,4", "a.s4p", "b.s4p"};
+  EXPECT_EQ(parseCommandLine(eight).error, "expected at most 7 traces (pens 2 to 8), found 8");
+  const std::vector<std::string_view> bands{"--bands", "1GHz", "a.s1p", "b.s1p"};
+  EXPECT_EQ(parseCommandLine(bands).error, "--bands needs a single trace: with several, each trace has one pen");
+}
+
+TEST(TraceWords, NameFileAndPortDistinctlyWithinTheLegend) {
+  struct Case {
+    const char* rule;
+    std::vector<TraceName> traces;
+    std::vector<std::string> words;
+  };
+  const std::vector<Case> cases{
+      {"base name without .sNp, and the port", {{"dir/amp.s2p", 1}, {"dir/amp.s2p", 2}}, {"amp:S11", "amp:S22"}},
+      {"other extensions stay", {{"sim.ts", 1}, {"a.b.S1P", 1}}, {"sim.ts:S11", "a.b:S11"}},
+      {"standard input", {{"-", 1}, {"x.s1p", 1}}, {"stdin:S11", "x:S11"}},
+      {"ports from 10 keep apart", {{"big.s12p", 10}, {"big.s12p", 1}}, {"big:S10,10", "big:S11"}},
+      {"long names are cut, never the tag",
+       {{"a_very_long_measurement_name.s2p", 2}, {"b.s2p", 12}},
+       {"a_very_long_measurem:S22", "b:S12,12"}},
+      {"blanks and control bytes", {{"ring slot.s2p", 1}, {"t\tab.s1p", 1}}, {"ring_slot:S11", "t_ab:S11"}},
+      {"the same name twice is numbered",
+       {{"a/amp.s2p", 1}, {"b/amp.s2p", 1}, {"c.s1p", 1}},
+       {"amp~1:S11", "amp~2:S11", "c:S11"}},
+      {"names that meet once cut are numbered",
+       {{"measurement_of_the_amplifier_1.s1p", 1}, {"measurement_of_the_amplifier_2.s1p", 1}},
+       {"measurement_of_the~1:S11", "measurement_of_the~2:S11"}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.rule);
+    const std::vector<std::string> words = traceWords(test.traces);
+    EXPECT_EQ(words, test.words);
+    for (const std::string& word : words) EXPECT_LE(word.size(), 24u) << word;
   }
 }
 

@@ -7,7 +7,8 @@ usage: scikit_rf_comparison_test.py ZCHART_TOUCHSTONE ZCHART EXAMPLES_DIR
 For every .sNp file below the skrf package that skrf reads, the impedance
 into port 1 and into the last port, every other port terminated in its
 reference, must match Zref*(1 + Snn)/(1 - Snn) from skrf's S parameters and
-reference impedances to a relative 1e-9. Each converted file is also fed to
+reference impedances (complex, per frequency, where the file's Port
+Impedance comments give them) to a relative 1e-9. Each converted file is also fed to
 zchart, which must accept it. Exits 77 (skipped) without scikit-rf.
 """
 import math
@@ -36,19 +37,9 @@ EXPECTED_REFUSALS = {
 
 # Some simulator exports say "!Data is not renormalized" and give each
 # frequency's port impedances in "! Port Impedance" comments, which skrf
-# takes as the reference impedances. Touchstone comments carry no data, so
-# for these files the reference is the option line's R: they are compared
-# with skrf's S parameters against that R instead.
+# takes as the reference impedances, and so does zchart-touchstone: these
+# files are compared with skrf's own complex references.
 PORT_IMPEDANCE_COMMENT = re.compile(r"^\s*!\s*Port Impedance", re.IGNORECASE | re.MULTILINE)
-OPTION_LINE_R = re.compile(r"^\s*#[^\n!]*?\bR\s+(\S+)", re.IGNORECASE | re.MULTILINE)
-
-
-def option_line_reference(path):
-    """The reference impedances a Touchstone reader gives a version 1 file
-    whose comments say otherwise: the option line's R (default 50)."""
-    with open(path, encoding="latin-1") as text:
-        match = OPTION_LINE_R.search(text.read())
-    return float(match.group(1)) if match else 50.0
 
 
 def references_from_comments(path):
@@ -78,8 +69,8 @@ def check_data_file(z0, words, records):
         assert math.isfinite(r) and math.isfinite(x) and 1 <= pen <= 8
 
 
-def convert(binary, path, port):
-    result = subprocess.run([binary, "--port", str(port), path],
+def convert(binary, path, port, options=()):
+    result = subprocess.run([binary, "--port", str(port), *options, path],
                             capture_output=True)
     return result.returncode, result.stdout.decode("ascii"), result.stderr.decode("utf-8", "replace")
 
@@ -87,7 +78,15 @@ def convert(binary, path, port):
 def compare_port(binary, path, network, port, references):
     """The worst relative error at `port` (from 1), or a failure message.
     `references`: skrf's reference impedances at that port, one a frequency."""
-    status, output, errors = convert(binary, path, port)
+    chart_z0 = references[0].real
+    options = ()
+    if not chart_z0 > 0:
+        # A port impedance with no positive real part cannot be Z0.
+        status, _, errors = convert(binary, path, port)
+        if status != 1 or "give one with --z0" not in errors:
+            return None, "Z0 %r accepted: exit %d: %s" % (references[0], status, errors.strip())
+        chart_z0, options = 50.0, ("--z0", "50")
+    status, output, errors = convert(binary, path, port, options)
     if status != 0:
         return None, "exit %d: %s" % (status, errors.strip())
     z0_written, words, records = read_data_file(output)
@@ -98,7 +97,7 @@ def compare_port(binary, path, network, port, references):
                 for snn, ref in zip(s, references) if snn != 1]
     if len(expected) != len(records):
         return None, "%d records, skrf has %d plottable frequencies" % (len(records), len(expected))
-    if not math.isclose(z0_written, references[0].real, rel_tol=1e-15):
+    if not math.isclose(z0_written, chart_z0, rel_tol=1e-15):
         return None, "Z0 %r, skrf's reference %r" % (z0_written, references[0])
     worst = 0.0
     for (r, x, _), reference in zip(records, expected):
@@ -215,10 +214,10 @@ def compare_synthesised(binary, workspace, name, text, ports, expected, referenc
     return worst, None
 
 
-def zchart_accepts(binary, zchart, path, workspace):
+def zchart_accepts(binary, zchart, path, workspace, options=()):
     """Runs `zchart-touchstone path | zchart /dev/stdin plot`; its statuses."""
     plot = os.path.join(workspace, "plot.plt")
-    converter = subprocess.Popen([binary, path], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    converter = subprocess.Popen([binary, *options, path], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     plotter = subprocess.run([zchart, "/dev/stdin", plot], stdin=converter.stdout,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     converter.stdout.close()
@@ -272,18 +271,17 @@ def main():
                                     % (name, message, status, errors.strip()))
                 continue
             ports = network.nports
+            if references_from_comments(path):
+                comment_referenced.add(name)
             for port in sorted({1, ports}):
                 references = network.z0[:, port - 1]
-                if references_from_comments(path) and any(
-                        z != option_line_reference(path) for z in references):
-                    comment_referenced.add(name)
-                    references = [option_line_reference(path)] * len(references)
                 worst, problem = compare_port(binary, path, network, port, references)
                 if worst is not None:
                     worst_overall = max(worst_overall, worst)
                 if problem:
                     failures.append("%s port %d: %s" % (name, port, problem))
-            statuses = zchart_accepts(binary, zchart, path, workspace)
+            options = () if network.z0[0, 0].real > 0 else ("--z0", "50")
+            statuses = zchart_accepts(binary, zchart, path, workspace, options)
             if statuses != (0, 0):
                 failures.append("%s through zchart: statuses %s" % (name, statuses))
             for synthesised, text, expected, zrefs in synthesised_files(skrf, network):
@@ -305,8 +303,10 @@ def main():
         print("not read by scikit-rf: " + name)
     for name, (reason, _) in EXPECTED_REFUSALS.items():
         print("refused as expected: %s: %s" % (name, reason))
-    print("%d files whose comments give other port impedances, compared against "
-          "their option line's R: %s" % (len(comment_referenced), ", ".join(sorted(comment_referenced))))
+    print("%d files whose Port Impedance comments give the references, compared at port 1 and "
+          "the last port against skrf's: %s" % (len(comment_referenced), ", ".join(sorted(comment_referenced))))
+    if not comment_referenced:
+        failures.append("no file with Port Impedance comments was compared")
     for failure in failures:
         print("FAIL: " + failure)
     return 1 if failures else 0

@@ -83,7 +83,6 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, AcceptedFile,
     testing::Values(
         AcceptedCase{"defaults are GHz, S, MA, R 50", 1, "#\n1 0.5 90\n", {1e9}, {{0.0, 0.5}}},
-        AcceptedCase{"no option line at all", 1, "2 0.5 0\n", {2e9}, {{0.5, 0.0}}},
         AcceptedCase{"RI in Hz, upper case", 1, "# HZ S RI\n10 0.5 -0.25\n", {10}, {{0.5, -0.25}}},
         AcceptedCase{"MA in kHz, mixed case", 1, "# kHz s Ma\n3 2 -90\n", {3e3}, {{0.0, -2.0}}},
         AcceptedCase{"DB in MHz", 1, "# mhz S db\n4 -6.020599913279624 180\n", {4e6}, {{-0.5, 0.0}}},
@@ -92,6 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
                      " \t # GHz S RI R 50 ! the analyser's words\r\n! a comment line\r\n"
                      "1\t0.1 0.2 ! trailing\r\n2 0.3 0.4\r\n",
                      {1e9, 2e9}, {{0.1, 0.2}}},
+        AcceptedCase{"CR alone ends lines, in comments too", 1,
+                     "! old tool\r# MHz S RI R 50 ! words\r\r1 0.1 0.2\r2 0.3 0.4\r",
+                     {1e6, 2e6}, {{0.1, 0.2}}},
+        AcceptedCase{"CR alone ends two-port lines before noise data", 2,
+                     "# RI\r1 1 0 0 0 0 0 0 0\r2 2 0 0 0 0 0 0 0\r1 0.5 0.2 130 0.1\r",
+                     {1e9, 2e9}, {{1, 0}, {0, 0}, {0, 0}, {0, 0}}},
         AcceptedCase{"only the first option line counts", 1, "# MHz RI\n# Hz MA\n1 0.5 0.5\n",
                      {1e6}, {{0.5, 0.5}}},
         AcceptedCase{"a later option line among the data is skipped", 1,
@@ -172,6 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
     Errors, RefusedFile,
     testing::Values(
         RefusedCase{1, "# RI\n1 0,5 0\n", "2:3: expected a number, found \"0,5\""},
+        RefusedCase{1, "! c\r# RI\r\r1 0,5 0\r", "4:3: expected a number, found \"0,5\""},
+        RefusedCase{1, "# RI\r\n1 0,5 0\r\n", "2:3: expected a number, found \"0,5\""},
         RefusedCase{1, "# RI\n1 inf 0\n", "2:3: expected a number, found \"inf\""},
         RefusedCase{1, "# RI\n1 0.5\n", "3:1: expected a number, found the end of the file"},
         RefusedCase{1, "# RI\n2 0 0\n1 0 0\n",
@@ -187,7 +194,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   "found \"g\""},
         RefusedCase{1, "# R\n1 0 0\n", "1:4: expected a reference resistance after R, found the end of the line"},
         RefusedCase{1, "# R -5\n", "1:5: expected a positive reference resistance after R, found \"-5\""},
-        RefusedCase{1, "! nothing but a comment\n", "2:1: expected network data, found the end of the file"},
+        RefusedCase{1, "! nothing but a comment\n", "2:1: expected the option line, found the end of the file"},
+        RefusedCase{1, "2 0.5 0\n", "1:1: expected the option line, found \"2\""},
+        RefusedCase{1, "! data first\n\n  1 0.5 0\n# RI\n", "3:3: expected the option line, found \"1\""},
+        RefusedCase{1, "[Number of Ports] 1\n", "1:1: expected the option line, found [Number of Ports]"},
+        RefusedCase{1, "\x1a# RI\n", "1:1: expected the option line, found the end of the file"},
         RefusedCase{1, "# RI\n", "2:1: expected network data, found the end of the file"},
         RefusedCase{0, "# RI\n1 0 0\n", "2:1: expected a file name ending in .sNp, or --ports N, to tell "
                                         "the number of ports of a version 1 file"},
@@ -225,6 +236,84 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{2, "# RI\n1 1 0 0 0 0 0 0 0\n2 1 0 0 0 0 0 0 0\n2 1 0 0 0 0 0 0 0\n",
                     "4:1: expected noise parameters, 5 numbers on a line, found 9 (or a frequency above "
                     "the previous one)"}));
+
+}  // namespace
+}  // namespace zchart::touchstone
+
+namespace zchart::touchstone {
+namespace {
+
+struct PortImpedanceCase {
+  const char* rule;
+  int ports;
+  std::string text;
+  bool readComments;
+  // Each record's port impedances, or the error.
+  std::vector<std::vector<Complex>> impedances;
+  std::string error;
+};
+
+// Port Impedance comments follow each frequency's data and give its ports'
+// reference impedances.
+TEST(PortImpedanceComments, GiveEachFrequencysReferences) {
+  const std::vector<PortImpedanceCase> cases{
+      {"one comment a frequency, complex values", 2,
+       "# GHz S MA R 50\n1 0 0 0 0 0 0 0 0\n! Port Impedance 50 1 60 -2\n"
+       "2 0 0 0 0 0 0 0 0\n! Port Impedance  51 1.5 61 -2.5\n",
+       true, {{{50, 1}, {60, -2}}, {{51, 1.5}, {61, -2.5}}}, ""},
+      {"no blank after Impedance, any case, '!' inside", 1,
+       "# GHz S MA R 50\n1 0 0\n!port   impedance376.5 0\n2 0 0\n! Port Impedance ! 375 -0.5\n",
+       true, {{{376.5, 0}}, {{375, -0.5}}}, ""},
+      {"values go on in the next comment lines", 5,
+       "# GHz S RI R 50\n1" + std::string(50, ' ') + "\n" + [] {
+         std::string zeros;
+         for (int i = 0; i < 25; ++i) zeros += " 0 0";
+         return zeros;
+       }() + "\n! Port Impedance 1 0 2 0 3 0 4 0\n!  5 0.5\n",
+       true, {{{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0.5}}}, ""},
+      {"CR line ends", 1, "# GHz S MA R 50\r1 0 0\r! Port Impedance 75 0\r", true, {{{75, 0}}}, ""},
+      {"ignored on request", 1, "# GHz S MA R 50\n1 0 0\n! Port Impedance 75 0\n", false, {{}}, ""},
+      {"other comments are no port impedances", 1,
+       "# GHz S MA R 50\n1 0 0\n! Gamma 1 2\n! Port Impedances are below\n", true, {{}}, ""},
+      {"a frequency without one, when the first has one", 1,
+       "# GHz S MA R 50\n1 0 0\n! Port Impedance 75 0\n2 0 0\n", true, {},
+       "4:1: expected a Port Impedance comment after this frequency's data, as after the first"},
+      {"a frequency with one, when the first has none", 1,
+       "# GHz S MA R 50\n1 0 0\n2 0 0\n! Port Impedance 75 0\n", true, {},
+       "3:1: expected no Port Impedance comment after this frequency's data, as none follows the first"},
+      {"a word that is no number", 1, "# GHz S MA R 50\n1 0 0\n! Port Impedance 75 ohm\n", true, {},
+       "3:1: expected port impedances, pairs of numbers, after Port Impedance, found \"ohm\""},
+      {"too many numbers", 1, "# GHz S MA R 50\n1 0 0\n! Port Impedance 75 0 1\n", true, {},
+       "3:1: expected 1 port impedances, pairs of numbers, after Port Impedance, found 3 numbers"},
+      {"too few numbers", 2,
+       "# GHz S MA R 50\n1 0 0 0 0 0 0 0 0\n! Port Impedance 75 0\n! note\n", true, {},
+       "4:1: expected 2 port impedances in the Port Impedance comment before this"},
+  };
+  for (const PortImpedanceCase& test : cases) {
+    SCOPED_TRACE(test.rule);
+    for (const std::size_t pieceSize : {std::size_t{1} << 20, std::size_t{1}}) {
+      zchart::MemorySource source(test.text, pieceSize);
+      TouchstoneReader reader(source, test.ports, test.readComments);
+      ASSERT_FALSE(reader.readHeader());
+      std::vector<std::vector<Complex>> impedances;
+      std::string error;
+      for (;;) {
+        const RecordOutcome outcome = reader.readRecord();
+        if (outcome.kind == RecordOutcome::Kind::End) break;
+        if (outcome.kind == RecordOutcome::Kind::Failure) {
+          error = std::to_string(outcome.problem.position.line) + ":" +
+                  std::to_string(outcome.problem.position.column) + ": " + outcome.problem.message;
+          break;
+        }
+        impedances.emplace_back(outcome.record.portImpedances.begin(), outcome.record.portImpedances.end());
+      }
+      EXPECT_EQ(error, test.error);
+      if (test.error.empty()) {
+        EXPECT_EQ(impedances, test.impedances);
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace zchart::touchstone

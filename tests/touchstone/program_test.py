@@ -1,0 +1,264 @@
+#!/usr/bin/env python3
+"""The built zchart-touchstone run as a shell runs it: signals and limits,
+output identity, endless input, messages, and the rules of its charts.
+
+usage: program_test.py ZCHART_TOUCHSTONE EXAMPLES_DIR
+
+Each case is a shell command run in a fresh folder, with $B the program
+and $EX the examples folder, and what its status, standard error and files
+must then be. Signals start at their default dispositions, as from a shell.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+
+def sweep_file(count, unit="MHz", start=1.0, step=1.0):
+    lines = ["# %s S RI R 50" % unit]
+    lines += ["%r 0.25 -0.5" % (start + step * i) for i in range(count)]
+    return "\n".join(lines) + "\n"
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def ends_with_whole_line(folder, name):
+    data = read(os.path.join(folder, name))
+    return len(data) > 0 and data.endswith(b"\n")
+
+
+def absent(name):
+    return lambda folder, _: "%s was written" % name if os.path.exists(os.path.join(folder, name)) else None
+
+
+def output_holds(*texts):
+    def check(_, stdout):
+        missing = [text for text in texts if text.encode() not in stdout]
+        return "standard output lacks %r" % missing if missing else None
+    return check
+
+
+# (name, files to create, command, status, texts standard error must hold,
+#  texts it must not hold, check(folder, stdout) -> problem or None)
+SIGNALS_AND_LIMITS = [
+    ("a file size limit is a write failure that keeps whole lines",
+     {}, '(ulimit -f 8; "$B" -o lim.dat "$EX/rlc_sweep.s1p")', 1,
+     ["zchart-touchstone: cannot write lim.dat in full"], [],
+     lambda folder, _: None if ends_with_whole_line(folder, "lim.dat") else "lim.dat ends inside a line"),
+    ("a reader that goes away is a write failure",
+     {"big.s1p": sweep_file(200000)},
+     '{ "$B" big.s1p; echo $? > status; } | head -c 10 > /dev/null; exit $(cat status)', 1,
+     ["zchart-touchstone: cannot write standard output in full"], [], None),
+]
+
+OUTPUT_IDENTITY = [
+    ("standard output appending to the input is refused",
+     {"a.s1p": sweep_file(5)}, '"$B" a.s1p >> a.s1p', 1,
+     ["zchart-touchstone: standard output is the input file: not overwritten"], [],
+     lambda folder, _: None if read(os.path.join(folder, "a.s1p")) == sweep_file(5).encode() else "a.s1p changed"),
+    ("standard output opened on the input for writing is refused",
+     {"a.s1p": sweep_file(5)}, '"$B" --match 10 a.s1p 1<> a.s1p', 1,
+     ["zchart-touchstone: standard output is the input file: not overwritten"], [],
+     lambda folder, _: None if read(os.path.join(folder, "a.s1p")) == sweep_file(5).encode() else "a.s1p changed"),
+    ("-o naming the input is refused",
+     {"a.s1p": sweep_file(5)}, '"$B" -o a.s1p a.s1p', 1,
+     ["zchart-touchstone: a.s1p is the input file: not overwritten"], [], None),
+]
+
+ENDLESS_INPUT = [
+    ("a token without end stops at the token limit",
+     {}, 'timeout 20 "$B" --match 3 --ports 1 /dev/zero', 1,
+     ['/dev/zero:1:1: expected the option line, found "\\x00\\x00'], [], None),
+    ("a band edge infinite in hertz is refused",
+     {"a.s1p": sweep_file(5)}, '"$B" --bands 1e308GHz a.s1p', 1,
+     ['--bands: expected a frequency such as 2.4GHz, found "1e308GHz"'], [], None),
+]
+
+LONG = "9" * 100000
+MESSAGES = [
+    ("an impedance that overflows is named so",
+     {"a.s1p": "# Hz S RI R 50\n1 1e308 0\n2 0.5 0\n"}, '"$B" a.s1p', 0,
+     ["a.s1p: warning: 1 Hz left out: the impedance overflows"], ["no finite reflection"], None),
+    ("a long bad value is cut",
+     {}, '"$B" --port x%s a.s1p' % LONG, 1, ['--port: expected whole numbers from 1, separated by commas, found "x999'],
+     [LONG[:200]], None),
+    ("a long unknown option is cut",
+     {}, '"$B" --x%s a.s1p' % LONG, 1, ['unknown option "--x999'], [LONG[:200]], None),
+    ("a long path that cannot be opened is cut",
+     {}, '"$B" --match 3 x%s' % LONG, 1, ['cannot open "x999'], [LONG[:200]], None),
+    ("a long bad band edge is cut",
+     {}, '"$B" --bands x%s a.s1p' % LONG, 1, ['--bands: expected a frequency'], [LONG[:200]], None),
+]
+
+
+def run_case(binary, examples, case):
+    name, files, command, status, present, absent, check = case
+    with tempfile.TemporaryDirectory() as folder:
+        for file_name, text in files.items():
+            with open(os.path.join(folder, file_name), "w", newline="") as out:
+                out.write(text)
+        result = subprocess.run(["/bin/sh", "-c", command], cwd=folder, capture_output=True,
+                                env=dict(os.environ, B=binary, EX=examples))
+        errors = result.stderr.decode("utf-8", "replace")
+        problems = []
+        if result.returncode != status:
+            problems.append("status %d, expected %d" % (result.returncode, status))
+        problems += ["standard error lacks %r" % text for text in present if text not in errors]
+        problems += ["standard error holds %r" % text[:60] for text in absent if text in errors]
+        if check:
+            problem = check(folder, result.stdout)
+            if problem:
+                problems.append(problem)
+        if problems:
+            return "%s: %s (standard error: %r)" % (name, "; ".join(problems), errors[:400])
+    return None
+
+
+def input_changed_between_readings(binary):
+    """The input grows while the program, blocked on a full pipe, converts
+    it: the change is reported as such, and not as an incomplete output."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "g.s1p")
+        with open(path, "w") as out:
+            out.write(sweep_file(100000))
+        process = subprocess.Popen([binary, path], stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        process.stdout.read(1)
+        with open(path, "a") as out:
+            out.write("%r 0.25 -0.5\n" % 1e9)
+        process.stdout.read()
+        errors = process.stderr.read().decode()
+        status = process.wait()
+        if status != 1 or "g.s1p: the file changed between its two readings" not in errors \
+                or "incomplete" in errors:
+            return "input changed: status %d, standard error %r" % (status, errors)
+    return None
+
+
+NO_SILENT_MISREADING = [
+    ("a file without an option line is refused before anything is written",
+     {"a.s1p": "1 0.5 0\n"}, '"$B" --match 3 -o out.dat a.s1p', 1,
+     ['a.s1p:1:1: expected the option line, found "1"'], [], absent("out.dat")),
+    ("a second option line is skipped with a warning",
+     {"a.s1p": "# MHz S RI R 50\n1 0.5 0\n # Hz S MA\n2 0.5 0\n"}, '"$B" a.s1p', 0,
+     ["a.s1p:3:2: warning: only the first option line counts: this one is skipped (1 in all)"], [],
+     output_holds("\n150 0 2\n150 0 3\n")),
+    ("data before the option line is refused",
+     {"a.s1p": "! exported\n1 0.5 0\n# MHz S RI R 50\n"}, '"$B" -o out.dat a.s1p', 1,
+     ['a.s1p:2:1: expected the option line, found "1"'], [], absent("out.dat")),
+]
+
+def record_pens(stdout):
+    lines = stdout.decode().splitlines()[9:]
+    return [int(line.split()[2]) for line in lines]
+
+
+def pens_are(pens):
+    return lambda _, stdout: None if record_pens(stdout) == pens else "pens %r" % record_pens(stdout)
+
+
+TWO_PORT = "# MHz S RI R 50\n1 0.5 0 0 0 0 0 -0.5 0\n2 0.5 0 0 0 0 0 -0.5 0\n"
+ONE_PORT_75 = "# MHz S RI R 75\n1 0 0\n"
+TRACES = [
+    ("S11 and S22 of a 2-port", {"amp.s2p": TWO_PORT}, '"$B" --port 1,2 amp.s2p', 0, [], ["warning"],
+     lambda folder, stdout: output_holds("1 Z0=50ohm\n2 amp:S11\n3 amp:S22\n4 -\n")(folder, stdout)
+     or pens_are([2, 2, 3, 3])(folder, stdout)),
+    ("traces in the order given, files then ports",
+     {"a.s2p": TWO_PORT, "b.s2p": TWO_PORT}, '"$B" --port 2,1 a.s2p b.s2p', 0, [],
+     [], output_holds("2 a:S22\n3 a:S11\n4 b:S22\n5 b:S11\n6 -\n")),
+    ("a trace whose reference differs is warned about",
+     {"a.s2p": TWO_PORT, "b.s1p": ONE_PORT_75}, '"$B" a.s2p b.s1p', 0,
+     ["b.s1p: warning: port 1's reference, 75 ohm, is not the chart's Z0 of 50 ohm"], [],
+     output_holds("50\n", "\n75 0 3\n")),
+    ("--z0 sets the chart's Z0 for every trace",
+     {"a.s2p": TWO_PORT, "b.s1p": ONE_PORT_75}, '"$B" --z0 75 a.s2p b.s1p', 0, [], ["warning"],
+     output_holds("75\n1 Z0=75ohm\n")),
+    ("more than seven traces are refused",
+     {}, '"$B" --port 1,2,3,4 a.s4p b.s4p', 1, ["expected at most 7 traces (pens 2 to 8), found 8"], [], None),
+    ("--bands with several traces is refused",
+     {}, '"$B" --bands 1GHz a.s1p b.s1p', 1, ["--bands needs a single trace"], [], None),
+    ("--match with several ports is refused",
+     {}, '"$B" --match 10 --port 1,2 a.s2p', 1, ["--match needs a single trace"], [], None),
+    ("a fault in the second file writes nothing",
+     {"a.s2p": TWO_PORT, "b.s1p": "# RI\n1 0,5 0\n"}, '"$B" -o out.dat a.s2p b.s1p', 1,
+     ['b.s1p:2:3: expected a number, found "0,5"'], [], absent("out.dat")),
+    ("several traces need regular files",
+     {"a.s2p": TWO_PORT}, 'cat a.s2p | "$B" --ports 2 - a.s2p', 1,
+     ["standard input is not a regular file: a chart of several traces reads each file twice"], [], None),
+]
+
+CONVENIENT_INPUT = [
+    ("- is standard input",
+     {"a.s1p": "# MHz S RI R 50\n1 0.5 0\n"}, 'cat a.s1p | "$B" --ports 1 --match 10 -', 0, [], [],
+     output_holds("\n150 0 2\n")),
+    ("- names standard input in messages",
+     {"a.s1p": "# MHz S RI R 50\n1 0.5 0\n"}, '"$B" --match 10 - < a.s1p', 1,
+     ["standard input:2:1: expected a file name ending in .sNp, or --ports N"], [], None),
+    ("CR alone ends lines",
+     {"mac.s1p": "! old tool\r# MHz S RI R 50\r1 0.5 0\r2 0 0\r"}, '"$B" mac.s1p', 0, [], [],
+     output_holds("\n150 0 2\n50 0 3\n")),
+    ("1 frequency",
+     {"a.s1p": "# MHz S RI R 50\n1 1 0\n2 0 0\n"}, '"$B" a.s1p', 0,
+     ["a.s1p: warning: 1 frequency left out in all"], [], None),
+    ("2 frequencies",
+     {"a.s1p": "# MHz S RI R 50\n1 1 0\n2 1 0\n3 0 0\n"}, '"$B" a.s1p', 0,
+     ["a.s1p: warning: 2 frequencies left out in all"], [], None),
+    ("1 point outside the circle",
+     {"a.s1p": "# MHz S RI R 50\n1 1.5 0\n2 0 0\n"}, '"$B" a.s1p', 0,
+     ["1 point lies outside the chart's circle"], [], None),
+]
+
+HFSS_LIKE = ("! Data is not renormalized\n# GHz S MA R 50\n"
+             "1 0.5 0\n! Gamma ! 0 1\n! Port Impedance376 0\n\n"
+             "2 0.5 0\n! Gamma ! 0 1\n! Port Impedance 370 0\n")
+PORT_IMPEDANCE = [
+    ("port impedance comments are the references, with a note once",
+     {"h.s1p": HFSS_LIKE}, '"$B" h.s1p', 0,
+     ['h.s1p: note: its "! Port Impedance" comments give each frequency\'s port references'], [],
+     lambda folder, stdout: output_holds("376\n1 Z0=376ohm\n", "\n1128 0 ", "\n1110 0 ")(folder, stdout)),
+    ("the note comes once for a file of several traces",
+     {"h.s2p": "# GHz S RI R 50\n1 0.5 0 0 0 0 0 0.5 0\n! Port Impedance 40 0 60 0\n"},
+     '"$B" --port 1,2 h.s2p 2>&1 >/dev/null | grep -c note: >&2', 0, ["1\n"], ["2\n"], None),
+    ("--ignore-port-impedance takes R",
+     {"h.s1p": HFSS_LIKE}, '"$B" --ignore-port-impedance h.s1p', 0, [], ["note"],
+     output_holds("50\n1 Z0=50ohm\n", "\n150 0 ")),
+    ("a port impedance without positive real part asks for --z0",
+     {"h.s1p": "# GHz S MA R 50\n1 0.5 0\n! Port Impedance 0 29.2\n"}, '"$B" -o out.dat h.s1p', 1,
+     ["h.s1p: port 1's impedance at the first frequency, 0+29.2j ohm, has no positive real part to be "
+      "the chart's Z0: give one with --z0"], [], absent("out.dat")),
+]
+
+TABLES = [
+    ("signals and limits", SIGNALS_AND_LIMITS),
+    ("output identity", OUTPUT_IDENTITY),
+    ("endless input", ENDLESS_INPUT),
+    ("messages", MESSAGES),
+    ("no silent misreading", NO_SILENT_MISREADING),
+    ("traces", TRACES),
+    ("convenient input", CONVENIENT_INPUT),
+    ("port impedance comments", PORT_IMPEDANCE),
+]
+
+
+def main():
+    binary, examples = (os.path.abspath(path) for path in sys.argv[1:3])
+    failures = []
+    for table, cases in TABLES:
+        for case in cases:
+            failure = run_case(binary, examples, case)
+            if failure:
+                failures.append("%s: %s" % (table, failure))
+    failure = input_changed_between_readings(binary)
+    if failure:
+        failures.append("messages: " + failure)
+    for failure in failures:
+        print("FAIL: " + failure)
+    print("%d cases, %d failed" % (sum(len(cases) for _, cases in TABLES) + 1, len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
