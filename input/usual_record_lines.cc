@@ -1,13 +1,45 @@
 #include "input/usual_record_lines.h"
 
-#if ZCHART_READS_USUAL_LINES
-
+#if ZCHART_CARRIES_WIDE_PATHS
 #include <immintrin.h>
+#endif
 
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <utility>
+
+namespace zchart {
+
+LineShapes::LineShapes() {
+  for (LineShape& shape : entries) shape.key = kEmptyKey;
+}
+
+namespace {
+
+std::size_t readShortRecordsByValues(const char*& taken, const char* last, PointColumns columns) {
+  std::size_t count = 0;
+  for (; count < columns.realParts.size(); ++count) {
+    const ShortRecord record = scanShortRecordByValues(taken, last);
+    if (!record.end) break;
+    putRecord(columns, count, record);
+    taken = record.end;
+  }
+  return count;
+}
+
+}  // namespace
+
+std::size_t readShortRecords([[maybe_unused]] LineShapes* shapes, const char*& taken, const char* last, PointColumns columns) {
+#if ZCHART_CARRIES_WIDE_PATHS
+  if (shapes) return readUsualRecordLines(*shapes, taken, last, columns);
+#endif
+  return readShortRecordsByValues(taken, last, columns);
+}
+
+}  // namespace zchart
+
+#if ZCHART_CARRIES_WIDE_PATHS
 
 // Only the functions that carry this attribute use the instructions it
 // names; a processor without them never calls one.
@@ -81,17 +113,10 @@ const DigitLayout* layoutOf(unsigned length, std::uint32_t points) {
 
 }  // namespace
 
-bool readsUsualLinesWhole() {
-  static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                                __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("sse4.2");
-  return supported;
-}
-
 namespace {
 
 constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
-// What no line gives: a line's key has no bit above its two fields.
-constexpr std::uint64_t kEmptyKey = kNoKey - 1;
+constexpr std::uint64_t kEmptyKey = LineShapes::kEmptyKey;
 // A shape that is not a usual line is kept under its key with this bit set,
 // which no line's key has, so that reading finds only usual shapes.
 constexpr std::uint64_t kUnusableMark = std::uint64_t{1} << 62;
@@ -308,10 +333,6 @@ ZCHART_AVX2 std::size_t readKnownLines(LineShapes& shapes, const char*& taken, P
 }
 
 }  // namespace
-
-LineShapes::LineShapes() {
-  for (LineShape& shape : entries) shape.key = kEmptyKey;
-}
 
 ZCHART_AVX2 ShortRecord scanUsualRecordLine(LineShapes& shapes, const char* first) {
   const ClassBytes classes = classBytes();

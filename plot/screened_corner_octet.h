@@ -5,29 +5,20 @@
 // with AVX: where it takes a point, the corner is the one the arithmetic
 // with a 64-bit significand gives; the points it leaves go to mapPoint.
 
-// x86-64 with the GNU builtins, unless the build keeps to the baseline
-// instructions.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(ZCHART_BASELINE_INSTRUCTIONS)
-#define ZCHART_MAPS_EIGHT_AT_ONCE 1
-#else
-#define ZCHART_MAPS_EIGHT_AT_ONCE 0
-#endif
+#include "io/instruction_level.h"
 
-#if ZCHART_MAPS_EIGHT_AT_ONCE
+#if ZCHART_CARRIES_WIDE_PATHS
 
 #include <immintrin.h>
 
 #include <cstdint>
 
-// Only the functions that carry this attribute use AVX; a processor
-// without it never calls one. AVX brings no fused multiply-add, so each
+// Only the functions that carry this attribute use AVX; they are called
+// only at InstructionLevel::Avx and above. AVX brings no fused multiply-add, so each
 // product below is rounded on its own.
 #define ZCHART_AVX __attribute__((target("avx")))
 
 namespace zchart::detail {
-
-// Whether this processor has AVX.
-bool mapsEightAtOnce();
 
 // The normalised impedance z = r + jx is rounded to single as in mapPoint;
 // then G = 1 − q + jv with a = r + 1, m = a² + x², w = 2/m, q = a·w and

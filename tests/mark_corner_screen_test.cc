@@ -156,7 +156,7 @@ TEST(CornerScreen, AgreesWithTheX87) {
 }
 #endif
 
-#if ZCHART_MAPS_EIGHT_AT_ONCE
+#if ZCHART_CARRIES_WIDE_PATHS
 // The single screen's steps for eight values or points, through plain arrays.
 ZCHART_AVX int screenSingleCoordinates(const float* parts, float* corners) {
   __m256 lanes;
@@ -184,7 +184,7 @@ ZCHART_AVX int singleCoefficientsOf(const float* realParts, const float* imagina
 
 // The margin is 100 · 2^-18, about 3.8e-4 plot units.
 TEST(SingleCornerScreen, TakesACoordinateOnlyWhenNoIntegerIsNear) {
-  if (!detail::mapsEightAtOnce()) GTEST_SKIP() << "no AVX";
+  if (processorInstructionLevel() < InstructionLevel::Avx) GTEST_SKIP() << "no AVX";
   const struct {
     float part;
     std::optional<std::int64_t> expected;
@@ -253,7 +253,7 @@ int checkSingleScreenAgainstFull(const std::vector<Point>& points, float referen
 }
 
 TEST(SingleCornerScreen, TakesNearlyEveryMeasuredPointWithTheFullComputationsCorner) {
-  if (!detail::mapsEightAtOnce()) GTEST_SKIP() << "no AVX";
+  if (processorInstructionLevel() < InstructionLevel::Avx) GTEST_SKIP() << "no AVX";
   const std::vector<Point> points = measuredPoints();
   for (const float referenceImpedance : {1.0f, 50.0f}) {
     EXPECT_GT(checkSingleScreenAgainstFull(points, referenceImpedance), static_cast<int>(points.size() * 99 / 100))
@@ -263,14 +263,14 @@ TEST(SingleCornerScreen, TakesNearlyEveryMeasuredPointWithTheFullComputationsCor
 
 // On the real axis v is zero, which the screen takes by the axis alone.
 TEST(SingleCornerScreen, TakesPointsOnTheRealAxis) {
-  if (!detail::mapsEightAtOnce()) GTEST_SKIP() << "no AVX";
+  if (processorInstructionLevel() < InstructionLevel::Avx) GTEST_SKIP() << "no AVX";
   std::vector<Point> points;
   for (int i = 0; i < 800; ++i) points.push_back({static_cast<float>(i) * 0.0137f, i % 2 == 0 ? 0.0f : -0.0f});
   EXPECT_GT(checkSingleScreenAgainstFull(points, 1.0f), static_cast<int>(points.size() * 99 / 100));
 }
 
 TEST(SingleCornerScreen, LeavesPointsNearAnIntegerToTheFullComputation) {
-  if (!detail::mapsEightAtOnce()) GTEST_SKIP() << "no AVX";
+  if (processorInstructionLevel() < InstructionLevel::Avx) GTEST_SKIP() << "no AVX";
   const std::vector<Point> points = pointsNearBoundaries();
   const int taken = checkSingleScreenAgainstFull(points, 1.0f);
   // Both kinds occur, so the boundary itself was tried.
@@ -282,7 +282,7 @@ TEST(SingleCornerScreen, LeavesPointsNearAnIntegerToTheFullComputation) {
 // 100 · 25.02 · 2^-24 and 100 · 14.01 · 2^-24 plot units of the parts of the
 // full computation rounded to single.
 TEST(SingleCornerScreen, PartsLieWithinTheBoundTheMarginRestsOn) {
-  if (!detail::mapsEightAtOnce()) GTEST_SKIP() << "no AVX";
+  if (processorInstructionLevel() < InstructionLevel::Avx) GTEST_SKIP() << "no AVX";
   std::vector<Point> points = pointsNearBoundaries();
   const std::vector<Point> measured = measuredPoints();
   points.insert(points.end(), measured.begin(), measured.end());
