@@ -138,6 +138,15 @@ ZCHART_AVX2 inline ClassBytes classBytes() {
           _mm256_set1_epi8('-'), _mm256_set1_epi8('0'), _mm256_set1_epi8(9)};
 }
 
+// From here on no end pointer is passed: the reading rests on the NUL that
+// ends the buffered text and on the read-ahead after it (see
+// CharacterStream::buffered). A line is read only when its line feed lies
+// within its first 24 bytes with nothing before it but digits, blanks,
+// points, minus signs and a CR right before the line feed. The NUL is none
+// of these, so no line that is read runs into it; and a line that starts
+// at the NUL at the latest loads at most the kReadAhead bytes after it,
+// which may look like lines but are never read as one.
+
 // A line's shape, where its line feed is, and the place of its pen, right
 // before the line feed or its CR.
 struct LineKey {
