@@ -206,8 +206,9 @@ ZCHART_AVX2 inline const LineShape* shapeFor(const LineShapes& shapes, std::uint
 
 // Puts `shape` in one of its places, moving holders to their other places
 // a few times at most; the last one moved out is then dropped.
-ZCHART_AVX2 void enterShape(LineShapes& shapes, LineShape shape) {
+ZCHART_AVX2 void enterShape(LineShapes& shapes, const LineShape& entered) {
   constexpr int kMostMoves = 16;
+  LineShape shape = entered;
   std::size_t place = firstPlace(shape.key);
   for (int move = 0; move < kMostMoves; ++move) {
     for (const std::size_t free : {firstPlace(shape.key), secondPlace(shape.key)}) {
