@@ -14,7 +14,6 @@ namespace {
 bool isWhiteSpace(int c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
-
 }  // namespace
 
 bool ValueScanner::skipWhiteSpace() {
@@ -29,6 +28,10 @@ std::optional<std::int16_t> ValueScanner::readInteger() {
     characters_.take(static_cast<std::size_t>(integer.end - text.data()));
     return integer.value;
   }
+  return readIntegerPlainly();
+}
+
+std::optional<std::int16_t> ValueScanner::readIntegerPlainly() {
   if (!skipWhiteSpace()) return std::nullopt;
   int c = characters_.peek();
   const bool negative = c == '-';
@@ -54,6 +57,10 @@ std::optional<float> ValueScanner::readReal() {
     characters_.take(static_cast<std::size_t>(real.end - text.data()));
     return real.value;
   }
+  return readRealPlainly();
+}
+
+std::optional<float> ValueScanner::readRealPlainly() {
   if (!skipWhiteSpace()) return std::nullopt;
   DecimalNumber number;
   int c = characters_.peek();
