@@ -119,9 +119,11 @@ inline bool screenedMarkCorner(float r, float x, MarkCorner& corner) {
   const double u = inDouble->u;
   const double v = inDouble->v;
   if (!(std::fabs(u) <= kLargestScreenedPart && std::fabs(v) <= kLargestScreenedPart)) return false;
+  const bool xScreened = screenedCornerCoordinate(u, corner.x);
+  const bool yScreened = screenedCornerCoordinate(v, corner.y);
   // Bitwise, not short-circuit: which part is left near an integer is a
   // coin toss to a branch predictor.
-  return screenedCornerCoordinate(u, corner.x) & screenedCornerCoordinate(v, corner.y);
+  return xScreened & yScreened;
 }
 
 // mapPoint in `Extended`.
