@@ -287,11 +287,14 @@ TEST(SingleCornerScreen, TakesNearlyEveryMeasuredPointWithTheFullComputationsCor
   }
 }
 
-// On the real axis v is zero, which the screen takes by the axis alone.
-TEST(SingleCornerScreen, TakesPointsOnTheRealAxis) {
+// On the real axis v is zero, and a hair off it v lies within the margin
+// of zero, which truncates alike across the margin: the screen takes such
+// points as any other.
+TEST(SingleCornerScreen, TakesPointsOnAndNearTheRealAxis) {
   if (processorInstructionLevel() < InstructionLevel::Avx) GTEST_SKIP() << "no AVX";
   std::vector<Point> points;
-  for (int i = 0; i < 800; ++i) points.push_back({static_cast<float>(i) * 0.0137f, i % 2 == 0 ? 0.0f : -0.0f});
+  const float reactances[] = {0.0f, -0.0f, 0x1p-30f, -0x1p-24f, 0x1p-140f, -0x1p-20f};
+  for (int i = 0; i < 1200; ++i) points.push_back({static_cast<float>(i) * 0.0137f, reactances[i % 6]});
   EXPECT_GT(checkSingleScreenAgainstFull(points, 1.0f), static_cast<int>(points.size() * 99 / 100));
 }
 
