@@ -1,29 +1,15 @@
 #include "input/data_file_reader.h"
 
-#include "input/short_record.h"
+#include <algorithm>
+
 #include "input/usual_record_lines.h"
 
 namespace zchart {
 
-namespace {
-
-std::size_t readShortRecordsByValues(const char*& taken, const char* last, PointColumns columns) {
-  std::size_t count = 0;
-  for (; count < columns.realParts.size(); ++count) {
-    const ShortRecord record = scanShortRecordByValues(taken, last);
-    if (!record.end) break;
-    putRecord(columns, count, record);
-    taken = record.end;
+DataFileReader::DataFileReader(ByteSource& source, InstructionLevel level) : scanner_(source) {
+  if (std::min(level, processorInstructionLevel()) >= InstructionLevel::Avx2) {
+    lineShapes_ = std::make_unique<LineShapes>();
   }
-  return count;
-}
-
-}  // namespace
-
-DataFileReader::DataFileReader(ByteSource& source) : scanner_(source) {
-#if ZCHART_READS_USUAL_LINES
-  if (readsUsualLinesWhole()) lineShapes_ = std::make_unique<LineShapes>();
-#endif
 }
 
 ReferenceImpedanceOutcome DataFileReader::readReferenceImpedance() {
@@ -65,12 +51,7 @@ std::size_t DataFileReader::readBufferedPointRecords(PointColumns columns) {
   const std::string_view text = scanner_.buffered();
   const char* taken = text.data();
   const char* const last = text.data() + text.size();
-#if ZCHART_READS_USUAL_LINES
-  const std::size_t count = lineShapes_ ? readUsualRecordLines(*lineShapes_, taken, last, columns)
-                                        : readShortRecordsByValues(taken, last, columns);
-#else
-  const std::size_t count = readShortRecordsByValues(taken, last, columns);
-#endif
+  const std::size_t count = readShortRecords(lineShapes_.get(), taken, last, columns);
   scanner_.take(static_cast<std::size_t>(taken - text.data()));
   return count;
 }

@@ -11,6 +11,7 @@
 #include "input/point_record.h"
 #include "input/usual_record_lines.h"
 #include "input/value_scanner.h"
+#include "io/instruction_level.h"
 
 namespace zchart {
 
@@ -43,7 +44,8 @@ class DataFileReader {
   // Longer legend words are refused rather than cut.
   static constexpr std::size_t kMaxLegendWordLength = 79;
 
-  explicit DataFileReader(ByteSource& source);
+  // Reads at `level`, or at the processor's if that is lower.
+  explicit DataFileReader(ByteSource& source, InstructionLevel level = instructionLevel());
 
   ReferenceImpedanceOutcome readReferenceImpedance();
   // Accepts entry `entryNumber` when its number equals it (as 16-bit values)
@@ -61,10 +63,8 @@ class DataFileReader {
  private:
   ValueScanner scanner_;
   std::array<char, kMaxLegendWordLength> word_;
-#if ZCHART_READS_USUAL_LINES
-  // Null where the processor reads a value at a time.
+  // Null where the reading goes a value at a time.
   std::unique_ptr<LineShapes> lineShapes_;
-#endif
 };
 
 }  // namespace zchart

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "input/number_syntax.h"
+
 namespace zchart {
 
 // The fast readings of values that lie whole in the text already read in:
@@ -29,69 +31,56 @@ constexpr std::uint64_t kLargestExactInteger = 1u << 24;
 // Past this many digits, leading zeros included, the integer could
 // overflow; such texts go the long way.
 constexpr std::int64_t kMostDigits = 19;
-// Written exponents beyond this decide the value by their own rule.
-constexpr std::int64_t kLargestPlainExponent = 4932;
 
 constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Takes the digits from `first` on into `mantissa`, which wraps on a long
-// run; returns where they end, at the NUL after the text at the latest.
-inline const char* takeDigits(const char* first, std::uint64_t& mantissa) {
-  for (;; ++first) {
-    const unsigned digit = static_cast<unsigned char>(*first) - unsigned{'0'};
-    if (digit > 9) return first;
-    mantissa = mantissa * 10 + digit;
+// The text in place as the number syntax reads characters. No end pointer:
+// no number takes the NUL after the text, so every reading stops there at
+// the latest, and the caller then sees whether it reached the end.
+struct TextCharacters {
+  const char* p;
+  int peek() const { return static_cast<unsigned char>(*p); }
+  void take() { ++p; }
+  template <typename Keep>
+  void takeWhile(Keep&& keep) {
+    while (keep(static_cast<unsigned char>(*p))) ++p;
   }
-}
+};
 
-// scanShortReal a character at a time, for any length and an exponent.
+// The mantissa's digits as one integer, which wraps on a long run (then
+// refused by the count), and how many of them follow the point.
+struct ShortDigits {
+  std::uint64_t mantissa = 0;
+  std::int64_t count = 0;
+  std::int64_t fractionDigits = 0;
+  void add(int digit, bool afterPoint) {
+    mantissa = mantissa * 10 + static_cast<unsigned>(digit);
+    ++count;
+    fractionDigits += afterPoint;
+  }
+};
+
+// scanShortReal a character at a time, for any length and an exponent: the
+// number syntax read in place, then converted when that is exact.
 inline ShortValue<float> scanShortRealByCharacters(const char* first, const char* last) {
   constexpr ShortValue<float> kUndecided{nullptr, 0.0f};
-  const char* p = first;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  // "INF" and "NAN" are the full reading's.
-  if (p == last || *p == 'I' || *p == 'N') return kUndecided;
-
-  // The integer may wrap on a long text, which is then refused by its count.
-  std::uint64_t mantissa = 0;
-  const char* const integerStart = p;
-  p = takeDigits(p, mantissa);
-  const std::int64_t integerDigits = p - integerStart;
-  std::int64_t fractionDigits = 0;
-  if (*p == '.') {
-    const char* const fractionStart = ++p;
-    p = takeDigits(p, mantissa);
-    fractionDigits = p - fractionStart;
+  TextCharacters characters{first};
+  ShortDigits digits;
+  const syntax::RealText text = syntax::readRealText(characters, digits);
+  // A text that reaches `last` may go on in the next block; "INF", "NAN"
+  // and texts that are no number are the plain reading's.
+  if (characters.p == last || text.kind != syntax::RealText::Kind::Number || digits.count > kMostDigits) {
+    return kUndecided;
   }
-  const std::int64_t digits = integerDigits + fractionDigits;
-  // One to kMostDigits digits, in one unsigned comparison.
-  if (p == last || static_cast<std::uint64_t>(digits - 1) >= std::uint64_t{kMostDigits}) return kUndecided;
-  std::int64_t power = -fractionDigits;
-
-  if (*p == 'e' || *p == 'E') {
-    if (++p == last) return kUndecided;
-    const bool negativeExponent = *p == '-';
-    if (*p == '+' || *p == '-') {
-      if (++p == last) return kUndecided;
-    }
-    std::int64_t exponent = 0;
-    for (; isDigit(*p); ++p) {
-      exponent = exponent * 10 + (*p - '0');
-      if (exponent > kLargestPlainExponent) return kUndecided;
-    }
-    if (p == last) return kUndecided;
-    power += negativeExponent ? -exponent : exponent;
-  }
-
-  if (mantissa == 0) return {p, negative ? -0.0f : 0.0f};
-  if (mantissa > kLargestExactInteger ||
+  if (digits.mantissa == 0) return {characters.p, text.negative ? -0.0f : 0.0f};
+  const std::int64_t power = std::int64_t{text.writtenExponent} - digits.fractionDigits;
+  if (digits.mantissa > kLargestExactInteger ||
       static_cast<std::uint64_t>(power + kLargestExactPower) > std::uint64_t{2 * kLargestExactPower}) {
     return kUndecided;
   }
-  const float integer = static_cast<float>(mantissa);
+  const float integer = static_cast<float>(digits.mantissa);
   const float magnitude = power < 0 ? integer / kExactPowersOfTen[-power] : integer * kExactPowersOfTen[power];
-  return {p, negative ? -magnitude : magnitude};
+  return {characters.p, text.negative ? -magnitude : magnitude};
 }
 
 // Eight bytes from `p` as one integer with the first in its lowest byte.
@@ -182,17 +171,11 @@ inline ShortValue<std::int16_t> scanShortInteger(const char* first, const char* 
   if (firstDigit <= 9 && secondDigit > 9 && first + 1 != last) {
     return {first + 1, static_cast<std::int16_t>(firstDigit)};
   }
-  const char* p = first;
-  const bool negative = *p == '-';
-  if (*p == '+' || *p == '-') ++p;
-  if (p == last || !isDigit(*p)) return kUndecided;
-  // Wrapping modulo 2^64 keeps the value modulo 2^16.
-  std::uint64_t digits = 0;
-  p = takeDigits(p, digits);
-  if (p == last) return kUndecided;
-  auto value = static_cast<std::uint16_t>(digits);
-  if (negative) value = static_cast<std::uint16_t>(0u - value);
-  return {p, static_cast<std::int16_t>(value)};
+  detail::TextCharacters characters{first};
+  const syntax::IntegerText text = syntax::readIntegerText(characters);
+  // A text that reaches `last` may go on in the next block.
+  if (!text.found || characters.p == last) return kUndecided;
+  return {characters.p, static_cast<std::int16_t>(text.value)};
 }
 
 // The first character from `first` on that is not white space: `last` at

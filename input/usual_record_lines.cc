@@ -1,13 +1,45 @@
 #include "input/usual_record_lines.h"
 
-#if ZCHART_READS_USUAL_LINES
-
+#if ZCHART_CARRIES_WIDE_PATHS
 #include <immintrin.h>
+#endif
 
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <utility>
+
+namespace zchart {
+
+LineShapes::LineShapes() {
+  for (LineShape& shape : entries) shape.key = kEmptyKey;
+}
+
+namespace {
+
+std::size_t readShortRecordsByValues(const char*& taken, const char* last, PointColumns columns) {
+  std::size_t count = 0;
+  for (; count < columns.realParts.size(); ++count) {
+    const ShortRecord record = scanShortRecordByValues(taken, last);
+    if (!record.end) break;
+    putRecord(columns, count, record);
+    taken = record.end;
+  }
+  return count;
+}
+
+}  // namespace
+
+std::size_t readShortRecords([[maybe_unused]] LineShapes* shapes, const char*& taken, const char* last, PointColumns columns) {
+#if ZCHART_CARRIES_WIDE_PATHS
+  if (shapes) return readUsualRecordLines(*shapes, taken, last, columns);
+#endif
+  return readShortRecordsByValues(taken, last, columns);
+}
+
+}  // namespace zchart
+
+#if ZCHART_CARRIES_WIDE_PATHS
 
 // Only the functions that carry this attribute use the instructions it
 // names; a processor without them never calls one.
@@ -81,17 +113,10 @@ const DigitLayout* layoutOf(unsigned length, std::uint32_t points) {
 
 }  // namespace
 
-bool readsUsualLinesWhole() {
-  static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                                __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("sse4.2");
-  return supported;
-}
-
 namespace {
 
 constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
-// What no line gives: a line's key has no bit above its two fields.
-constexpr std::uint64_t kEmptyKey = kNoKey - 1;
+constexpr std::uint64_t kEmptyKey = LineShapes::kEmptyKey;
 // A shape that is not a usual line is kept under its key with this bit set,
 // which no line's key has, so that reading finds only usual shapes.
 constexpr std::uint64_t kUnusableMark = std::uint64_t{1} << 62;
@@ -112,6 +137,15 @@ ZCHART_AVX2 inline ClassBytes classBytes() {
   return {_mm256_set1_epi8('\n'), _mm256_set1_epi8(' '), _mm256_set1_epi8('.'),
           _mm256_set1_epi8('-'), _mm256_set1_epi8('0'), _mm256_set1_epi8(9)};
 }
+
+// From here on no end pointer is passed: the reading rests on the NUL that
+// ends the buffered text and on the read-ahead after it (see
+// CharacterStream::buffered). A line is read only when its line feed lies
+// within its first 24 bytes with nothing before it but digits, blanks,
+// points, minus signs and a CR right before the line feed. The NUL is none
+// of these, so no line that is read runs into it; and a line that starts
+// at the NUL at the latest loads at most the kReadAhead bytes after it,
+// which may look like lines but are never read as one.
 
 // A line's shape, where its line feed is, and the place of its pen, right
 // before the line feed or its CR.
@@ -172,8 +206,9 @@ ZCHART_AVX2 inline const LineShape* shapeFor(const LineShapes& shapes, std::uint
 
 // Puts `shape` in one of its places, moving holders to their other places
 // a few times at most; the last one moved out is then dropped.
-ZCHART_AVX2 void enterShape(LineShapes& shapes, LineShape shape) {
+ZCHART_AVX2 void enterShape(LineShapes& shapes, const LineShape& entered) {
   constexpr int kMostMoves = 16;
+  LineShape shape = entered;
   std::size_t place = firstPlace(shape.key);
   for (int move = 0; move < kMostMoves; ++move) {
     for (const std::size_t free : {firstPlace(shape.key), secondPlace(shape.key)}) {
@@ -308,10 +343,6 @@ ZCHART_AVX2 std::size_t readKnownLines(LineShapes& shapes, const char*& taken, P
 }
 
 }  // namespace
-
-LineShapes::LineShapes() {
-  for (LineShape& shape : entries) shape.key = kEmptyKey;
-}
 
 ZCHART_AVX2 ShortRecord scanUsualRecordLine(LineShapes& shapes, const char* first) {
   const ClassBytes classes = classBytes();

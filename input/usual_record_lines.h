@@ -7,26 +7,14 @@
 
 #include "input/point_record.h"
 #include "input/short_record.h"
-
-// x86-64 with the GNU builtins; a build that keeps to the baseline
-// instructions leaves it out, and so tests the reading a value at a time.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(ZCHART_BASELINE_INSTRUCTIONS)
-#define ZCHART_READS_USUAL_LINES 1
-#else
-#define ZCHART_READS_USUAL_LINES 0
-#endif
+#include "io/instruction_level.h"
 
 namespace zchart {
 
-#if ZCHART_READS_USUAL_LINES
-
 // The usual record line is two plain decimals of at most eight bytes after
 // an optional minus, a blank after each, a pen of one digit and a line end
-// ("\n" or "\r\n"). On processors with AVX2 such a line is read whole from
-// its 32 bytes, both reals at once.
-
-// Whether this processor reads usual lines whole.
-bool readsUsualLinesWhole();
+// ("\n" or "\r\n"). At InstructionLevel::Avx2 such a line is read whole
+// from its 32 bytes, both reals at once.
 
 // How to read a line of one shape (where its blanks, points, signs and
 // line end are) whole: how to shuffle its values' digits out of its bytes
@@ -48,9 +36,19 @@ struct LineShapes {
   // 23 of a generated file found its shape only in its second place, a
   // mispredicted branch each time.
   static constexpr unsigned kEntryBits = 12;
+  // What no line's key is: a line's key has no bit above its two fields.
+  static constexpr std::uint64_t kEmptyKey = ~std::uint64_t{0} - 1;
   LineShapes();
   std::array<LineShape, std::size_t{1} << kEntryBits> entries;
 };
+
+// Fills the columns as DataFileReader::readBufferedPointRecords does, from
+// `taken` on: usual lines whole when `shapes` is given, which it may be only
+// at InstructionLevel::Avx2, else a value at a time. Moves `taken` past what
+// it read and returns how many records.
+std::size_t readShortRecords(LineShapes* shapes, const char*& taken, const char* last, PointColumns columns);
+
+#if ZCHART_CARRIES_WIDE_PATHS
 
 // The usual line at `first`, under the terms of the short values; a null
 // end for any other text. The values are those scanShortRecordByValues

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "input/decimal_to_single.h"
+#include "input/number_syntax.h"
 #include "input/short_number.h"
 
 namespace zchart {
@@ -12,8 +13,6 @@ namespace zchart {
 namespace {
 
 bool isWhiteSpace(int c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
-
 
 }  // namespace
 
@@ -29,22 +28,14 @@ std::optional<std::int16_t> ValueScanner::readInteger() {
     characters_.take(static_cast<std::size_t>(integer.end - text.data()));
     return integer.value;
   }
+  return readIntegerPlainly();
+}
+
+std::optional<std::int16_t> ValueScanner::readIntegerPlainly() {
   if (!skipWhiteSpace()) return std::nullopt;
-  int c = characters_.peek();
-  const bool negative = c == '-';
-  if (c == '+' || c == '-') {
-    characters_.take();
-    c = characters_.peek();
-  }
-  if (!isDigit(c)) return std::nullopt;
-  std::uint16_t value = 0;
-  characters_.takeWhile([&](int digit) {
-    if (!isDigit(digit)) return false;
-    value = static_cast<std::uint16_t>(value * 10u + unsigned(digit - '0'));
-    return true;
-  });
-  if (negative) value = static_cast<std::uint16_t>(0u - value);
-  return static_cast<std::int16_t>(value);
+  const syntax::IntegerText text = syntax::readIntegerText(characters_);
+  if (!text.found) return std::nullopt;
+  return static_cast<std::int16_t>(text.value);
 }
 
 std::optional<float> ValueScanner::readReal() {
@@ -54,46 +45,31 @@ std::optional<float> ValueScanner::readReal() {
     characters_.take(static_cast<std::size_t>(real.end - text.data()));
     return real.value;
   }
+  return readRealPlainly();
+}
+
+namespace {
+
+// Every digit of the mantissa, kept as the rounding needs them.
+struct DecimalDigits {
+  DecimalNumber& number;
+  void add(int digit, bool afterPoint) { number.addMantissaDigit(static_cast<char>('0' + digit), afterPoint); }
+};
+
+}  // namespace
+
+std::optional<float> ValueScanner::readRealPlainly() {
   if (!skipWhiteSpace()) return std::nullopt;
   DecimalNumber number;
-  int c = characters_.peek();
-  if (c == '+' || c == '-') {
-    number.negative = c == '-';
-    characters_.take();
-    c = characters_.peek();
-    if (c == 'I' || c == 'N') return readSpecialValue(number.negative);
+  DecimalDigits digits{number};
+  const syntax::RealText text = syntax::readRealText(characters_, digits);
+  number.negative = text.negative;
+  switch (text.kind) {
+    case syntax::RealText::Kind::Special: return readSpecialValue(text.negative);
+    case syntax::RealText::Kind::NoNumber: return std::nullopt;
+    case syntax::RealText::Kind::Number: break;
   }
-
-  bool seenPoint = false;
-  bool seenDigit = false;
-  characters_.takeWhile([&](int character) {
-    if (isDigit(character)) {
-      number.addMantissaDigit(static_cast<char>(character), seenPoint);
-      seenDigit = true;
-      return true;
-    }
-    if (character == '.' && !seenPoint) {
-      seenPoint = true;
-      return true;
-    }
-    return false;
-  });
-  if (!seenDigit) return std::nullopt;
-
-  c = characters_.peek();
-  if (c == 'e' || c == 'E') {
-    characters_.take();
-    const int sign = characters_.peek();
-    const bool negativeExponent = sign == '-';
-    if (sign == '+' || sign == '-') characters_.take();
-    std::int32_t magnitude = 0;
-    characters_.takeWhile([&](int digit) {
-      if (!isDigit(digit)) return false;
-      if (magnitude < DecimalNumber::kExponentClamp) magnitude = magnitude * 10 + (digit - '0');
-      return true;
-    });
-    number.writtenExponent = negativeExponent ? -magnitude : magnitude;
-  }
+  number.writtenExponent = text.writtenExponent;
   return roundToSingle(number);
 }
 

@@ -23,6 +23,13 @@ class ValueScanner {
   // An optional sign, then "INF" or "NAN" (only after a sign) or a mantissa
   // with at most one "." and an optional exponent.
   std::optional<float> readReal();
+
+  // The readings that decide what the data file means, a character at a
+  // time. readInteger() and readReal() give exactly what these give, and
+  // take the same characters; they only try the fast readings first
+  // (input/short_number.h), which either agree or decline.
+  std::optional<std::int16_t> readIntegerPlainly();
+  std::optional<float> readRealPlainly();
   // Every character up to white space, NUL or the end of the input. Stores
   // as much as `storage` holds and returns the whole length.
   std::size_t readWord(std::span<char> storage);

@@ -12,13 +12,6 @@
 
 namespace zchart {
 
-#if ZCHART_MAPS_EIGHT_AT_ONCE
-bool detail::mapsEightAtOnce() {
-  static const bool supported = __builtin_cpu_supports("avx");
-  return supported;
-}
-#endif
-
 namespace {
 
 // A record is three pieces: "SP", the pen and ";PU"; the corner's x and
@@ -115,7 +108,7 @@ char* appendMarkRecord(char* out, std::int16_t penNumber, MarkCorner corner) {
   return appendTabledRecord(out, pen, x, y);
 }
 
-#if ZCHART_MAPS_EIGHT_AT_ONCE
+#if ZCHART_CARRIES_WIDE_PATHS
 static_assert(detail::kLargestScreenedCorner <= -kSmallestTabledCoordinate &&
               detail::kLargestScreenedCorner < kSmallestTabledCoordinate + kTabledCoordinates);
 
@@ -185,8 +178,8 @@ ZCHART_AVX std::size_t writeMarksEightAtOnce(char*& out, float referenceImpedanc
 std::size_t writeMarksInPlace(char*& out, float referenceImpedance, std::span<const float> realParts,
                               std::span<const float> imaginaryParts, std::span<const std::int16_t> penNumbers) {
   std::size_t i = 0;
-#if ZCHART_MAPS_EIGHT_AT_ONCE
-  if (detail::mapsEightAtOnce()) {
+#if ZCHART_CARRIES_WIDE_PATHS
+  if (instructionLevel() >= InstructionLevel::Avx) {
     i = writeMarksEightAtOnce(out, referenceImpedance, realParts, imaginaryParts, penNumbers);
     if (i < realParts.size() - realParts.size() % 8) return i;
   }

@@ -1,5 +1,6 @@
 #include "plot/point_mapping.h"
 
+#include "io/instruction_level.h"
 #include "plot/extended_arithmetic.h"
 #include "plot/point_mapping_arithmetic.h"
 #if defined(__SSE2__)
@@ -36,7 +37,7 @@ std::size_t mapPoints(float referenceImpedance, std::span<const float> realParts
                       std::span<const float> imaginaryParts, std::span<MarkCorner> corners) {
   std::size_t i = 0;
 #if defined(__SSE2__)
-  if constexpr (detail::kDoubleRoundsEachOperation) {
+  if (detail::kDoubleRoundsEachOperation && instructionLevel() >= InstructionLevel::Sse2) {
     for (; i + 2 <= realParts.size(); i += 2) {
       if (detail::screenedMarkCornerPair(referenceImpedance, &realParts[i], &imaginaryParts[i], &corners[i])) {
         continue;

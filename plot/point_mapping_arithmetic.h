@@ -83,28 +83,28 @@ inline std::optional<std::int64_t> cornerCoordinate(float coefficient) {
 
 // How far 100 · u (or v) computed in double may lie from 100 times the
 // part computed with a 64-bit significand and then rounded to single, for
-// parts within ±2: rounding to single moves a part by 2^-24 of it (2^-150
-// when subnormal), the double part lies within 2^-50 (|q| + |u|) ≤ 5 · 2^-50
-// of the extended one (see doubleCoefficient; |q| ≤ 1 + |u|), and forming
-// 100 · u in double adds 2^-53 of it. That is below 100 · 2^-23 + 2^-39; the
-// margin doubles the first term, which covers the rest and the margin's
-// own use.
-inline constexpr double kCornerMargin = 100.0 * 0x1p-22;
+// parts within ±2, in plot units: rounding a part below 2 in size to single
+// moves it by at most half a unit in its last place, 2^-24; the double part
+// lies within 2^-50 (|q| + |u|) ≤ 5 · 2^-50 of the extended one (see
+// doubleCoefficient; |q| ≤ 1 + |u|); forming 100 · u in double adds 2^-53
+// of it; and the margin's subtraction and addition, below 256 in size,
+// half a unit in the last place, 2^-46.
 inline constexpr double kLargestScreenedPart = 2.0;
+inline constexpr double kCornerErrorBound =
+    100.0 * 0x1p-24 + 100.0 * 5.0 * 0x1p-50 + 100.0 * kLargestScreenedPart * 0x1p-53 + 0x1p-46;
+inline constexpr double kCornerMargin = 100.0 * 0x1p-22;
+static_assert(kCornerMargin >= 2.0 * kCornerErrorBound, "the margin is at least twice the error it covers");
 
-// Whether every number within kCornerMargin of 100 · part truncates alike,
-// which holds when no integer, zero included, lies within it; if so,
-// `coordinate` is set to that truncation less one. `part` must lie within
+// Whether every number within kCornerMargin of 100 · part truncates alike;
+// if so, `coordinate` is set to that truncation less one. Truncation is
+// monotone, so equal truncations of the interval's ends prove it, zero
+// inside the interval included. `part` must lie within
 // ±kLargestScreenedPart.
 inline bool screenedCornerCoordinate(double part, std::int64_t& coordinate) {
   const double plotUnits = 100.0 * part;
-  const double low = plotUnits - kCornerMargin;
-  const double high = plotUnits + kCornerMargin;
-  const auto truncated = static_cast<std::int64_t>(low);
+  const auto truncated = static_cast<std::int64_t>(plotUnits - kCornerMargin);
   coordinate = truncated - 1;
-  // Bitwise, not short-circuit: the sign of a part is a coin toss, and a
-  // branch on it would be mispredicted half the time.
-  return ((low > 0.0) | (high < 0.0)) & (truncated == static_cast<std::int64_t>(high));
+  return truncated == static_cast<std::int64_t>(plotUnits + kCornerMargin);
 }
 
 // Whether double arithmetic provably gives the corner of the normalised
@@ -120,12 +120,10 @@ inline bool screenedMarkCorner(float r, float x, MarkCorner& corner) {
   const double v = inDouble->v;
   if (!(std::fabs(u) <= kLargestScreenedPart && std::fabs(v) <= kLargestScreenedPart)) return false;
   const bool xScreened = screenedCornerCoordinate(u, corner.x);
-  std::int64_t cornerY = 0;
-  const bool yScreened = screenedCornerCoordinate(v, cornerY);
-  // v is zero only when x is, and then zero in both arithmetics.
-  const bool onRealAxis = x == 0.0f;
-  corner.y = onRealAxis ? -1 : cornerY;
-  return xScreened & (onRealAxis | yScreened);
+  const bool yScreened = screenedCornerCoordinate(v, corner.y);
+  // Bitwise, not short-circuit: which part is left near an integer is a
+  // coin toss to a branch predictor.
+  return xScreened & yScreened;
 }
 
 // mapPoint in `Extended`.

@@ -5,29 +5,20 @@
 // with AVX: where it takes a point, the corner is the one the arithmetic
 // with a 64-bit significand gives; the points it leaves go to mapPoint.
 
-// x86-64 with the GNU builtins, unless the build keeps to the baseline
-// instructions.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(ZCHART_BASELINE_INSTRUCTIONS)
-#define ZCHART_MAPS_EIGHT_AT_ONCE 1
-#else
-#define ZCHART_MAPS_EIGHT_AT_ONCE 0
-#endif
+#include "io/instruction_level.h"
 
-#if ZCHART_MAPS_EIGHT_AT_ONCE
+#if ZCHART_CARRIES_WIDE_PATHS
 
 #include <immintrin.h>
 
 #include <cstdint>
 
-// Only the functions that carry this attribute use AVX; a processor
-// without it never calls one. AVX brings no fused multiply-add, so each
+// Only the functions that carry this attribute use AVX; they are called
+// only at InstructionLevel::Avx and above. AVX brings no fused multiply-add, so each
 // product below is rounded on its own.
 #define ZCHART_AVX __attribute__((target("avx")))
 
 namespace zchart::detail {
-
-// Whether this processor has AVX.
-bool mapsEightAtOnce();
 
 // The normalised impedance z = r + jx is rounded to single as in mapPoint;
 // then G = 1 − q + jv with a = r + 1, m = a² + x², w = 2/m, q = a·w and
@@ -44,24 +35,32 @@ bool mapsEightAtOnce();
 // (1 ± ε)^4 of the exact value, w within 5.001ε of it, q within 7.001ε|q|,
 // u within 7.002ε|q| + ε|u| and v within 6.001ε|v|. With |u|, |v| ≤ 2 (so
 // |q| ≤ 3.001), the part of the arithmetic with a 64-bit significand,
-// rounded to single (ε|u| more; its own error is of order 2^-61), lies
-// within 100 · 25.02ε of 100·u (and within 100 · 14.01ε of 100·v); forming
-// 100·u in single adds 200ε, and the margin's subtraction and addition,
-// below 256, half a unit in the last place: 2^-17, which is 100 · 1.28ε. In
-// all below 100 · 2^-19 = 100 · 32ε; the margin doubles it.
-inline constexpr float kSingleCornerMargin = 100.0f * 0x1p-18f;
+// rounded to single (ε|u| more; its own error is of order 2^-61, which the
+// 0.01ε covers), lies within the bounds below of u and v; forming 100·u in
+// single adds 100 · 2ε, and the margin's subtraction and addition, below
+// 256, half a unit in the last place: 2^-17.
 inline constexpr float kLargestSingleScreenedPart = 2.0f;
+inline constexpr double kSingleEpsilon = 0x1p-24;
+inline constexpr double kLargestSingleQ = 3.001;
+inline constexpr double kSingleUErrorBound =
+    (7.002 * kLargestSingleQ + 2.0 * kLargestSingleScreenedPart + 0.01) * kSingleEpsilon;
+inline constexpr double kSingleVErrorBound = (6.001 * kLargestSingleScreenedPart + kLargestSingleScreenedPart + 0.01) *
+                                             kSingleEpsilon;
+// In plot units, for the larger of the two.
+inline constexpr double kSingleCornerErrorBound =
+    100.0 * (kSingleUErrorBound > kSingleVErrorBound ? kSingleUErrorBound : kSingleVErrorBound) +
+    100.0 * kLargestSingleScreenedPart * kSingleEpsilon + 0x1p-17;
+inline constexpr float kSingleCornerMargin = 100.0f * 0x1p-18f;
+static_assert(kSingleCornerMargin >= 2.0 * kSingleCornerErrorBound, "the margin is at least twice the error it covers");
 
 // Corners of screened parts lie within ±201: |part| ≤ 2 and one less than
 // the truncation of 100 times it.
 inline constexpr std::int32_t kLargestScreenedCorner = 201;
 static_assert(kLargestSingleScreenedPart * 100 + 1 <= kLargestScreenedCorner);
 
-// The normalised reactances and the coefficients of eight points, and the
-// lanes where both parts lie within ±kLargestSingleScreenedPart (all bits
-// set there; never for NaN).
+// The coefficients of eight points, and the lanes where both parts lie
+// within ±kLargestSingleScreenedPart (all bits set there; never for NaN).
 struct SingleCoefficients {
-  __m256 x;
   __m256 u;
   __m256 v;
   __m256 bounded;
@@ -83,13 +82,14 @@ ZCHART_AVX inline SingleCoefficients singleCoefficients(float referenceImpedance
   const __m256 w = _mm256_div_ps(_mm256_set1_ps(2.0f), m);
   const __m256 u = _mm256_sub_ps(_mm256_set1_ps(1.0f), _mm256_mul_ps(a, w));
   const __m256 v = _mm256_mul_ps(x, w);
-  return {x, u, v,
+  return {u, v,
           _mm256_and_ps(magnitudeAtMost(u, kLargestSingleScreenedPart), magnitudeAtMost(v, kLargestSingleScreenedPart))};
 }
 
 // trunc(100 · part) − 1 in each lane, and a bit per lane set when every
-// number within the margin of 100 · part truncates alike: no integer, zero
-// included, lies within it.
+// number within the margin of 100 · part truncates alike. Truncation is
+// monotone, so equal truncations of the interval's ends prove it, zero
+// inside the interval included.
 ZCHART_AVX inline int screenedCornerCoordinates(__m256 parts, __m256& corners) {
   const __m256 plotUnits = _mm256_mul_ps(_mm256_set1_ps(100.0f), parts);
   const __m256 margin = _mm256_set1_ps(kSingleCornerMargin);
@@ -97,11 +97,10 @@ ZCHART_AVX inline int screenedCornerCoordinates(__m256 parts, __m256& corners) {
   const __m256 high = _mm256_add_ps(plotUnits, margin);
   constexpr int kTowardZero = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
   const __m256 truncated = _mm256_round_ps(low, kTowardZero);
+  // -0 and 0 compare equal, and both give the corner -1.
   const __m256 alike = _mm256_cmp_ps(truncated, _mm256_round_ps(high, kTowardZero), _CMP_EQ_OQ);
-  const __m256 zero = _mm256_setzero_ps();
-  const __m256 oneSide = _mm256_or_ps(_mm256_cmp_ps(low, zero, _CMP_GT_OQ), _mm256_cmp_ps(high, zero, _CMP_LT_OQ));
   corners = _mm256_sub_ps(truncated, _mm256_set1_ps(1.0f));
-  return _mm256_movemask_ps(_mm256_and_ps(oneSide, alike));
+  return _mm256_movemask_ps(alike);
 }
 
 // A bit per point that the screen takes; lane i of `xs` and `ys` then holds
@@ -111,11 +110,7 @@ ZCHART_AVX inline int screenedCornerOctet(float referenceImpedance, const float*
   const SingleCoefficients coefficients = singleCoefficients(referenceImpedance, realParts, imaginaryParts);
   const int xScreened = screenedCornerCoordinates(coefficients.u, xs);
   const int yScreened = screenedCornerCoordinates(coefficients.v, ys);
-  // When x is zero, v is zero in both arithmetics, and its truncation,
-  // zero, gives the axis's -1. (A v that underflows to zero for a nonzero x
-  // lies within the margin of zero, so the screen leaves that point.)
-  const int onRealAxis = _mm256_movemask_ps(_mm256_cmp_ps(coefficients.x, _mm256_setzero_ps(), _CMP_EQ_OQ));
-  return _mm256_movemask_ps(coefficients.bounded) & xScreened & (yScreened | onRealAxis);
+  return _mm256_movemask_ps(coefficients.bounded) & xScreened & yScreened;
 }
 
 }  // namespace zchart::detail

@@ -25,9 +25,8 @@ inline int screenedCornerCoordinatePair(__m128d parts, __m128i& truncated) {
   const __m128d high = _mm_add_pd(plotUnits, margin);
   truncated = _mm_cvttpd_epi32(low);
   const __m128i alike = _mm_cmpeq_epi32(truncated, _mm_cvttpd_epi32(high));
-  const __m128d zero = _mm_setzero_pd();
-  const __m128d oneSide = _mm_or_pd(_mm_cmpgt_pd(low, zero), _mm_cmplt_pd(high, zero));
-  return _mm_movemask_pd(oneSide) & _mm_movemask_ps(_mm_castsi128_ps(alike));
+  // The two truncations sit in the low two 32-bit lanes.
+  return _mm_movemask_ps(_mm_castsi128_ps(alike)) & 0x3;
 }
 
 // Whether both points (realParts[i] + j·imaginaryParts[i], i = 0, 1) are
@@ -56,9 +55,7 @@ inline bool screenedMarkCornerPair(float referenceImpedance, const float* realPa
   __m128i truncatedY;
   const int xScreened = screenedCornerCoordinatePair(u, truncatedX);
   const int yScreened = screenedCornerCoordinatePair(v, truncatedY);
-  // v is zero only when x is, and then zero in both arithmetics.
-  const int onRealAxis = _mm_movemask_pd(_mm_cmpeq_pd(x, _mm_setzero_pd()));
-  if ((inRange & xScreened & (yScreened | onRealAxis)) != 0x3) return false;
+  if ((inRange & xScreened & yScreened) != 0x3) return false;
 
   alignas(16) std::int32_t xs[4];
   alignas(16) std::int32_t ys[4];
@@ -66,7 +63,7 @@ inline bool screenedMarkCornerPair(float referenceImpedance, const float* realPa
   _mm_store_si128(reinterpret_cast<__m128i*>(ys), truncatedY);
   for (int i = 0; i < 2; ++i) {
     corners[i].x = std::int64_t{xs[i]} - 1;
-    corners[i].y = (onRealAxis >> i) & 1 ? -1 : std::int64_t{ys[i]} - 1;
+    corners[i].y = std::int64_t{ys[i]} - 1;
   }
   return true;
 }

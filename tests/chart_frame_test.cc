@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "support/plot_bytes.h"
@@ -35,7 +36,11 @@ TEST(ChartFrame, IsExactAtResolutionOne) {
       "PU94,38;LB+5\x03;PU94,-40;LB-5\x03;"
       "PU-104,-1;LB0\x03;PU104,-1;DI0,1;LB8\x03;DI1,0;\r\n";
   EXPECT_EQ(frame(1), expected);
-  EXPECT_EQ(expected.size(), 671u);
+  // The stored plot of the example, drawn at resolution one, opens with it.
+  std::ifstream stored(ZCHART_FIXTURES_DIR "/example.plt", std::ios::binary);
+  std::string opening(expected.size(), '\0');
+  ASSERT_TRUE(stored.read(opening.data(), static_cast<std::streamsize>(opening.size())));
+  EXPECT_EQ(opening, expected);
 }
 
 TEST(ChartFrame, CarriesTheResolutionFifteenTimes) {

@@ -100,12 +100,17 @@ TEST_P(HardCases, DoubleArithmeticRoundsTheOtherWay) {
 }
 
 // Double arithmetic rounds their parts wrongly, so where the corner screen
-// takes one of them it must still give the extended arithmetic's corner.
+// takes one of them it must still give the extended arithmetic's corner,
+// and the mapping must give it whether the screen takes the point or not.
 TEST_P(HardCases, TheCornerScreenGivesTheExtendedCorner) {
   const HardCase& row = GetParam();
+  const std::optional<MarkCorner> extended = detail::mapPointIn<Soft>(1.0f, row.r, row.x);
+  ASSERT_TRUE(extended);
   MarkCorner corner{};
-  if (!detail::screenedMarkCorner(row.r, row.x, corner)) return;
-  EXPECT_EQ(detail::mapPointIn<Soft>(1.0f, row.r, row.x), corner);
+  if (detail::screenedMarkCorner(row.r, row.x, corner)) {
+    EXPECT_EQ(corner, *extended) << "screened";
+  }
+  EXPECT_EQ(mapPoint(1.0f, row.r, row.x), extended);
 }
 
 // With x = 0 these six r are all there are: every finite single tried, and

@@ -54,8 +54,10 @@ TEST(CornerScreen, TakesACoordinateOnlyWhenNoIntegerIsNear) {
       {0.00999, -1},
       {-0.00999, -1},
       {0.5, std::nullopt},         // 100 u is an integer
-      {0.0, std::nullopt},         // and so is zero
-      {-0.0, std::nullopt},
+      {0.0, -1},                   // but all near zero truncates to zero
+      {-0.0, -1},
+      {0x1p-30, -1},
+      {-0x1p-30, -1},
       {0.5 + 0x1p-40, std::nullopt},
       {0.5 + 0x1p-24, std::nullopt},  // 6e-6 from 50: within the margin
       {0.5 - 0x1p-24, std::nullopt},
@@ -78,17 +80,33 @@ struct Point {
   float x;
 };
 
-// Normalised impedances whose u lies a few singles from k/100: on the real
-// axis u = 1 − 2/(r + 1), so r = 2/(1 − u) − 1, and each r's neighbours step
-// u across the boundary; x a hair off the axis moves v close to zero as well.
+float singlesAway(float value, int step) {
+  return std::bit_cast<float>(std::bit_cast<std::uint32_t>(value) + static_cast<std::uint32_t>(step));
+}
+
+// Normalised impedances whose u or v lies a few singles from k/100, over
+// all |u|, |v| ≤ 2 that the screens take. On the real axis u = 1 − 2/(r + 1),
+// so r = 2/(1 − u) − 1, and each r's neighbours step u across the boundary;
+// x a hair off the axis moves v close to zero as well. Off it, z = (1 + G)/
+// (1 − G) for G = u + jv with v near k/100, and x's neighbours step v.
 std::vector<Point> pointsNearBoundaries() {
   std::vector<Point> points;
-  for (int k = -99; k <= 99; ++k) {
+  for (int k = -200; k <= 200; ++k) {
+    if (k == 100) continue;  // u = 1 is no finite impedance
     const double u = k / 100.0;
     const float r = static_cast<float>(2.0 / (1.0 - u) - 1.0);
     for (int step = -40; step <= 40; ++step) {
-      const float nearby = std::bit_cast<float>(std::bit_cast<std::uint32_t>(r) + static_cast<std::uint32_t>(step));
-      for (const float x : {0.0f, -0.0f, 0x1p-30f, -0x1p-12f, 0.37f}) points.push_back({nearby, x});
+      for (const float x : {0.0f, -0.0f, 0x1p-30f, -0x1p-12f, 0.37f}) points.push_back({singlesAway(r, step), x});
+    }
+  }
+  for (int k = -200; k <= 200; ++k) {
+    for (const double u : {-0.6137, 0.2071, 1.4142}) {
+      const double v = k / 100.0;
+      // z = (1 + G)/(1 − G), with d = |1 − G|².
+      const double d = (1.0 - u) * (1.0 - u) + v * v;
+      const float r = static_cast<float>((1.0 - u * u - v * v) / d);
+      const float x = static_cast<float>(2.0 * v / d);
+      for (int step = -40; step <= 40; ++step) points.push_back({r, singlesAway(x, step)});
     }
   }
   return points;
@@ -156,7 +174,7 @@ TEST(CornerScreen, AgreesWithTheX87) {
 }
 #endif
 
-#if ZCHART_MAPS_EIGHT_AT_ONCE
+#if ZCHART_CARRIES_WIDE_PATHS
 // The single screen's steps for eight values or points, through plain arrays.
 ZCHART_AVX int screenSingleCoordinates(const float* parts, float* corners) {
   __m256 lanes;
@@ -184,7 +202,7 @@ ZCHART_AVX int singleCoefficientsOf(const float* realParts, const float* imagina
 
 // The margin is 100 · 2^-18, about 3.8e-4 plot units.
 TEST(SingleCornerScreen, TakesACoordinateOnlyWhenNoIntegerIsNear) {
-  if (!detail::mapsEightAtOnce()) GTEST_SKIP() << "no AVX";
+  if (processorInstructionLevel() < InstructionLevel::Avx) GTEST_SKIP() << "no AVX";
   const struct {
     float part;
     std::optional<std::int64_t> expected;
@@ -194,8 +212,8 @@ TEST(SingleCornerScreen, TakesACoordinateOnlyWhenNoIntegerIsNear) {
       {0.00999f, -1},
       {-0.00999f, -1},
       {0.5f, std::nullopt},  // 100 u is an integer
-      {0.0f, std::nullopt},  // and so is zero
-      {-0.0f, std::nullopt},
+      {0.0f, -1},            // but all near zero truncates to zero
+      {-0.0f, -1},
       {0.5f + 0x1p-22f, std::nullopt},  // 2.4e-5 from 50: within the margin
       {0.5f + 0x1p-20f, std::nullopt},  // 9.5e-5
       {0.5f - 0x1p-20f, std::nullopt},
@@ -205,6 +223,14 @@ TEST(SingleCornerScreen, TakesACoordinateOnlyWhenNoIntegerIsNear) {
       {-0.5f + 0x1p-15f, -50},
       {1.999f, 198},
       {-2.0f, std::nullopt},
+      {0x1p-30f, -1},
+      {-0x1p-30f, -1},
+      {-1.999f, -200},
+      {2.0f, std::nullopt},
+      {0.01f, std::nullopt},  // 100 u is within the margin of 1
+      {-0.00001f, -1},
+      {0.987654f, 97},
+      {-1.23456f, -124},
   };
   static_assert(std::size(rows) % 8 == 0);
   for (std::size_t first = 0; first < std::size(rows); first += 8) {
@@ -253,7 +279,7 @@ int checkSingleScreenAgainstFull(const std::vector<Point>& points, float referen
 }
 
 TEST(SingleCornerScreen, TakesNearlyEveryMeasuredPointWithTheFullComputationsCorner) {
-  if (!detail::mapsEightAtOnce()) GTEST_SKIP() << "no AVX";
+  if (processorInstructionLevel() < InstructionLevel::Avx) GTEST_SKIP() << "no AVX";
   const std::vector<Point> points = measuredPoints();
   for (const float referenceImpedance : {1.0f, 50.0f}) {
     EXPECT_GT(checkSingleScreenAgainstFull(points, referenceImpedance), static_cast<int>(points.size() * 99 / 100))
@@ -261,16 +287,19 @@ TEST(SingleCornerScreen, TakesNearlyEveryMeasuredPointWithTheFullComputationsCor
   }
 }
 
-// On the real axis v is zero, which the screen takes by the axis alone.
-TEST(SingleCornerScreen, TakesPointsOnTheRealAxis) {
-  if (!detail::mapsEightAtOnce()) GTEST_SKIP() << "no AVX";
+// On the real axis v is zero, and a hair off it v lies within the margin
+// of zero, which truncates alike across the margin: the screen takes such
+// points as any other.
+TEST(SingleCornerScreen, TakesPointsOnAndNearTheRealAxis) {
+  if (processorInstructionLevel() < InstructionLevel::Avx) GTEST_SKIP() << "no AVX";
   std::vector<Point> points;
-  for (int i = 0; i < 800; ++i) points.push_back({static_cast<float>(i) * 0.0137f, i % 2 == 0 ? 0.0f : -0.0f});
+  const float reactances[] = {0.0f, -0.0f, 0x1p-30f, -0x1p-24f, 0x1p-140f, -0x1p-20f};
+  for (int i = 0; i < 1200; ++i) points.push_back({static_cast<float>(i) * 0.0137f, reactances[i % 6]});
   EXPECT_GT(checkSingleScreenAgainstFull(points, 1.0f), static_cast<int>(points.size() * 99 / 100));
 }
 
 TEST(SingleCornerScreen, LeavesPointsNearAnIntegerToTheFullComputation) {
-  if (!detail::mapsEightAtOnce()) GTEST_SKIP() << "no AVX";
+  if (processorInstructionLevel() < InstructionLevel::Avx) GTEST_SKIP() << "no AVX";
   const std::vector<Point> points = pointsNearBoundaries();
   const int taken = checkSingleScreenAgainstFull(points, 1.0f);
   // Both kinds occur, so the boundary itself was tried.
@@ -278,11 +307,11 @@ TEST(SingleCornerScreen, LeavesPointsNearAnIntegerToTheFullComputation) {
   EXPECT_LT(taken, static_cast<int>(points.size()));
 }
 
-// The margin rests on this bound: within ±2, the single u and v lie within
-// 100 · 25.02 · 2^-24 and 100 · 14.01 · 2^-24 plot units of the parts of the
-// full computation rounded to single.
+// The margin rests on these bounds: within ±2, the single u and v lie
+// within kSingleUErrorBound and kSingleVErrorBound of the parts of the full
+// computation rounded to single.
 TEST(SingleCornerScreen, PartsLieWithinTheBoundTheMarginRestsOn) {
-  if (!detail::mapsEightAtOnce()) GTEST_SKIP() << "no AVX";
+  if (processorInstructionLevel() < InstructionLevel::Avx) GTEST_SKIP() << "no AVX";
   std::vector<Point> points = pointsNearBoundaries();
   const std::vector<Point> measured = measuredPoints();
   points.insert(points.end(), measured.begin(), measured.end());
@@ -302,9 +331,9 @@ TEST(SingleCornerScreen, PartsLieWithinTheBoundTheMarginRestsOn) {
       ++bounded;
       const auto full = detail::reflectionCoefficient<SoftwareExtended>(realParts[k], imaginaryParts[k]);
       ASSERT_TRUE(full) << where(realParts[k], imaginaryParts[k]);
-      EXPECT_LE(std::fabs(100.0 * full->u - 100.0 * us[k]), 100 * 25.02 * 0x1p-24)
+      EXPECT_LE(std::fabs(double{full->u} - us[k]), detail::kSingleUErrorBound)
           << where(realParts[k], imaginaryParts[k]);
-      EXPECT_LE(std::fabs(100.0 * full->v - 100.0 * vs[k]), 100 * 14.01 * 0x1p-24)
+      EXPECT_LE(std::fabs(double{full->v} - vs[k]), detail::kSingleVErrorBound)
           << where(realParts[k], imaginaryParts[k]);
       if (testing::Test::HasFailure()) return;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "input/point_record.h"
+#include "support/case_names.h"
 #include "support/memory_streams.h"
 #include "support/plot_bytes.h"
 
@@ -37,6 +38,10 @@ struct MappingCase {
 void PrintTo(const MappingCase& row, std::ostream* os) { *os << row.record; }
 
 class Mapping : public testing::TestWithParam<MappingCase> {};
+
+std::string mappingCaseName(const testing::TestParamInfo<MappingCase>& info) {
+  return caseName(info.index, info.param.record);
+}
 
 TEST_P(Mapping, PutsTheMarkWhereTheArithmeticSays) {
   const MappingCase& row = GetParam();
@@ -71,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Chart, Mapping, testing::Values(
     MappingCase{50, {50, 0, -32768}, "SP-32768;PU-1,-1;ER2,2"},
     // Near −Z0 the corner leaves 16 bits and is written whole:
     // r + 1 = 2^-9 gives u = 1 − 2^10.
-    MappingCase{512, {-511, 0, 1}, "SP1;PU-102301,-1;ER2,2"}));
+    MappingCase{512, {-511, 0, 1}, "SP1;PU-102301,-1;ER2,2"}), mappingCaseName);
 
 TEST(MarkRecords, WriteEveryNumberInPlainDecimal) {
   const std::int64_t extremes[] = {std::numeric_limits<std::int64_t>::min(), -102301, -1025, -1024,

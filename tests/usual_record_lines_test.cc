@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#if ZCHART_READS_USUAL_LINES
+#if ZCHART_CARRIES_WIDE_PATHS
 
 #include <bit>
 #include <cstdint>
@@ -70,7 +70,7 @@ Comparison compare(std::string_view text) {
 class UsualRecordLines : public testing::Test {
  protected:
   void SetUp() override {
-    if (!readsUsualLinesWhole()) GTEST_SKIP() << "this processor reads a value at a time";
+    if (processorInstructionLevel() < InstructionLevel::Avx2) GTEST_SKIP() << "this processor reads a value at a time";
   }
 };
 

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "support/case_names.h"
 #include "support/memory_streams.h"
 
 namespace zchart {
@@ -52,6 +53,10 @@ void PrintTo(const RealCase& row, std::ostream* os) { *os << testing::PrintToStr
 
 class RealNumbers : public testing::TestWithParam<RealCase> {};
 
+std::string realCaseName(const testing::TestParamInfo<RealCase>& info) {
+  return caseName(info.index, info.param.text);
+}
+
 TEST_P(RealNumbers, ReadAsSinglePrecision) {
   const RealCase& row = GetParam();
   forEachBlockSize(row.text, [&](ValueScanner& scanner) {
@@ -85,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, RealNumbers, testing::Values(
     RealCase{"5ex", 5.0f, {'x', false}},
     RealCase{"5e+x", 5.0f, {'x', false}},
     RealCase{"5e", 5.0f, {kEnd, true}},
-    RealCase{"2\r3", 2.0f, {'\r', false}}));
+    RealCase{"2\r3", 2.0f, {'\r', false}}), realCaseName);
 
 INSTANTIATE_TEST_SUITE_P(SpecialValues, RealNumbers, testing::Values(
     RealCase{"+INF", kInfinity, {kEnd, false}},
@@ -96,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(SpecialValues, RealNumbers, testing::Values(
     RealCase{"INF", std::nullopt, {'I', false}},
     RealCase{"+inf", std::nullopt, {'i', false}},
     RealCase{"+IN5", std::nullopt, {'5', false}},
-    RealCase{"-NA", std::nullopt, {kEnd, true}}));
+    RealCase{"-NA", std::nullopt, {kEnd, true}}), realCaseName);
 
 INSTANTIATE_TEST_SUITE_P(NoNumber, RealNumbers, testing::Values(
     RealCase{"", std::nullopt, {kEnd, true}},
@@ -107,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(NoNumber, RealNumbers, testing::Values(
     RealCase{".x", std::nullopt, {'x', false}},
     RealCase{"-.e5", std::nullopt, {'e', false}},
     RealCase{"abc", std::nullopt, {'a', false}},
-    RealCase{"e5", std::nullopt, {'e', false}}));
+    RealCase{"e5", std::nullopt, {'e', false}}), realCaseName);
 
 // The limits of the value, boundary by boundary.
 INSTANTIATE_TEST_SUITE_P(Limits, RealNumbers, testing::Values(
@@ -141,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, RealNumbers, testing::Values(
     RealCase{"2.1e-45", 0x1p-149f, {kEnd, true}},
     RealCase{"2.2e-45", 0x1p-148f, {kEnd, true}},
     RealCase{"1.1754942e-38", 0x1.fffffcp-127f, {kEnd, true}},
-    RealCase{"1.17549435e-38", 0x1p-126f, {kEnd, true}}));
+    RealCase{"1.17549435e-38", 0x1p-126f, {kEnd, true}}), realCaseName);
 
 // Numbers far longer than the digits kept must still round as their exact
 // value does.
@@ -177,6 +182,10 @@ void PrintTo(const IntegerCase& row, std::ostream* os) { *os << testing::PrintTo
 
 class Integers : public testing::TestWithParam<IntegerCase> {};
 
+std::string integerCaseName(const testing::TestParamInfo<IntegerCase>& info) {
+  return caseName(info.index, info.param.text);
+}
+
 TEST_P(Integers, ReadModulo65536) {
   const IntegerCase& row = GetParam();
   forEachBlockSize(row.text, [&](ValueScanner& scanner) {
@@ -201,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, Integers, testing::Values(
     IntegerCase{"+", std::nullopt, {kEnd, true}},
     IntegerCase{"-x", std::nullopt, {'x', false}},
     IntegerCase{"x", std::nullopt, {'x', false}},
-    IntegerCase{"", std::nullopt, {kEnd, true}}));
+    IntegerCase{"", std::nullopt, {kEnd, true}}), integerCaseName);
 
 TEST(Words, EndAtWhiteSpaceNulOrEndOfInput) {
   const struct {

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Writes a generated data file in each form zchart_bench_generate knows into
+# FOLDER, for comparing plots across builds and paths: the plain form (one
+# blank between values, LF, the record lines a native x86-64 build reads
+# whole, which no shipped example is), CR LF, exponents, and long mantissas
+# with CR LF.
+# Usage: bench/generate_forms.sh GENERATOR FOLDER [POINTS]
+set -euo pipefail
+generator="${1:?usage: generate_forms.sh GENERATOR FOLDER [POINTS]}"
+folder="${2:?usage: generate_forms.sh GENERATOR FOLDER [POINTS]}"
+points="${3:-200000}"
+mkdir -p "$folder"
+"$generator" --points "$points" --seed 7 "$folder/single-blank.dat"
+"$generator" --points "$points" --seed 8 --crlf "$folder/crlf.dat"
+"$generator" --points "$points" --seed 9 --exponent "$folder/exponent.dat"
+"$generator" --points "$points" --seed 10 --crlf --long-mantissa "$folder/long-mantissa.dat"
