@@ -33,11 +33,13 @@ constexpr double kLargestCoordinate = 1e10;
 constexpr double kEmPerCapHeight = 1 / 0.7;
 constexpr int kPointsPerLine = 12;
 
-// Pens 1 to 8 as hp2xx colours them in the README (black, red, green,
-// blue, cyan, magenta, yellow, black), darkened where pure colour would
-// not read on white; any other pen is grey.
-constexpr std::string_view kPenColours[] = {"#000000", "#d00000", "#008000", "#0000d0",
-                                            "#009090", "#c000c0", "#b08800", "#000000"};
+// Pen 1, the chart's, is black; pens 2 to 8 are Okabe and Ito's colours
+// (vermilion, bluish green, blue, sky blue, reddish purple, orange and
+// yellow), darkened to a contrast of at least 3:1 on white and moved apart
+// so that protanopes and deuteranopes tell them apart too; any other pen is
+// grey.
+constexpr std::string_view kPenColours[] = {"#000000", "#a53500", "#00a46e", "#0767c2",
+                                            "#4d99c3", "#a97c92", "#be8600", "#849744"};
 constexpr std::string_view kOtherPenColour = "#808080";
 
 // Thousandths as "[-]integer[.fraction]" without trailing zeros.

@@ -22,8 +22,8 @@ from png_rows import read_png  # noqa: E402
 
 SKIPPED = 77
 # zchart-svg's pen colours (pens 1 to 8) and its paper.
-PEN_COLOURS = {1: (0, 0, 0), 2: (0xD0, 0, 0), 3: (0, 0x80, 0), 4: (0, 0, 0xD0),
-               5: (0, 0x90, 0x90), 6: (0xC0, 0, 0xC0), 7: (0xB0, 0x88, 0), 8: (0, 0, 0)}
+PEN_COLOURS = {1: (0, 0, 0), 2: (0xA5, 0x35, 0), 3: (0, 0xA4, 0x6E), 4: (0x07, 0x67, 0xC2),
+               5: (0x4D, 0x99, 0xC3), 6: (0xA9, 0x7C, 0x92), 7: (0xBE, 0x86, 0), 8: (0x84, 0x97, 0x44)}
 WHITE = (255, 255, 255)
 # A pixel is of a colour when it is this close to it; anti-aliased edges,
 # which blend a colour with white, are of none.
