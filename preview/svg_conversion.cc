@@ -8,7 +8,9 @@ namespace zchart::preview {
 namespace {
 
 void noteWhereItStops(const ReadReport& report, SvgWriter& writer) {
-  if (report.readFailed) {
+  if (writer.full()) {
+    writer.comment("incomplete: the picture stops at its size limit");
+  } else if (report.readFailed) {
     writer.comment("incomplete: the plot could not be read to its end");
   } else if (const auto& error = report.syntaxError) {
     writer.comment(std::string("incomplete: the plot is not drawn from line ")
@@ -34,14 +36,16 @@ ConversionOutcome convertWith(ByteSource& plot, SvgWriter& writer) {
   HpglReader reader(plot);
   outcome.read = reader.read(writer);
   noteWhereItStops(outcome.read, writer);
+  outcome.tooLarge = writer.full();
   outcome.writeFailed = !writer.finish();
   return outcome;
 }
 
 }  // namespace
 
-ConversionOutcome convertPatching(ByteSource& plot, ByteSink& svg, HeaderPatcher& patcher) {
-  SvgWriter writer(svg, Layout::Placeholder);
+ConversionOutcome convertPatching(ByteSource& plot, ByteSink& svg, HeaderPatcher& patcher,
+                                  const PictureSettings& settings) {
+  SvgWriter writer(svg, Layout::Placeholder, {}, settings);
   ConversionOutcome outcome = convertWith(plot, writer);
   // Only over a body that is wholly out, or the patch could land past the
   // end of a short file.
@@ -52,13 +56,14 @@ ConversionOutcome convertPatching(ByteSource& plot, ByteSink& svg, HeaderPatcher
   return outcome;
 }
 
-ConversionOutcome convertKnowing(ByteSource& plot, ByteSink& svg, const Extent& extent) {
-  SvgWriter writer(svg, Layout::Known, extent);
+ConversionOutcome convertKnowing(ByteSource& plot, ByteSink& svg, const Extent& extent,
+                                 const PictureSettings& settings) {
+  SvgWriter writer(svg, Layout::Known, extent, settings);
   return convertWith(plot, writer);
 }
 
-ConversionOutcome convertNested(ByteSource& plot, ByteSink& svg) {
-  SvgWriter writer(svg, Layout::Nested);
+ConversionOutcome convertNested(ByteSource& plot, ByteSink& svg, const PictureSettings& settings) {
+  SvgWriter writer(svg, Layout::Nested, {}, settings);
   return convertWith(plot, writer);
 }
 
@@ -69,7 +74,8 @@ Extent measure(ByteSource& plot, ReadReport& report) {
   return visitor.extent();
 }
 
-FileConversion convertFile(const std::string& plotPath, const std::string& svgPath) {
+FileConversion convertFile(const std::string& plotPath, const std::string& svgPath,
+                           const PictureSettings& settings) {
   FileConversion result;
   auto plot = FileSource::open(plotPath);
   if (!plot) {
@@ -99,7 +105,7 @@ FileConversion convertFile(const std::string& plotPath, const std::string& svgPa
   if (svgIdentity && svgIdentity->kind == FileIdentity::Kind::RegularFile) {
     result.strategy = Strategy::PatchedHeader;
     SinkHeaderPatcher patcher(*svg);
-    outcome = convertPatching(*plot, *svg, patcher);
+    outcome = convertPatching(*plot, *svg, patcher, settings);
   } else if (plotIsRegular) {
     result.strategy = Strategy::TwoPasses;
     ReadReport firstPass;
@@ -108,21 +114,21 @@ FileConversion convertFile(const std::string& plotPath, const std::string& svgPa
     auto again = FileSource::open(plotPath);
     if (!again) {
       // Still a whole document, of nothing.
-      SvgWriter writer(*svg, Layout::Known);
+      SvgWriter writer(*svg, Layout::Known, {}, settings);
       outcome.read = firstPass;
       outcome.read.readFailed = true;
       noteWhereItStops(outcome.read, writer);
       outcome.writeFailed = !writer.finish();
     } else if (firstPass.readFailed) {
       // The measure stopped short; the second read may go further.
-      outcome = convertNested(*again, *svg);
+      outcome = convertNested(*again, *svg, settings);
       outcome.read.readFailed = true;
     } else {
-      outcome = convertKnowing(*again, *svg, extent);
+      outcome = convertKnowing(*again, *svg, extent, settings);
     }
   } else {
     result.strategy = Strategy::NestedView;
-    outcome = convertNested(*plot, *svg);
+    outcome = convertNested(*plot, *svg, settings);
   }
   plot->close();
   if (!svg->close()) outcome.writeFailed = true;
@@ -130,6 +136,8 @@ FileConversion convertFile(const std::string& plotPath, const std::string& svgPa
   result.read = outcome.read;
   if (outcome.writeFailed) {
     result.status = FileStatus::WriteFailed;
+  } else if (outcome.tooLarge) {
+    result.status = FileStatus::TooLarge;
   } else if (outcome.read.readFailed) {
     result.status = FileStatus::ReadFailed;
   } else if (outcome.read.syntaxError) {

@@ -32,6 +32,10 @@ constexpr double kLargestCoordinate = 1e10;
 // A monospace font's cap height is about 0.7 of its em.
 constexpr double kEmPerCapHeight = 1 / 0.7;
 constexpr int kPointsPerLine = 12;
+// More than any one element takes (a label run of 256 characters, each
+// escaped as "&amp;", with its attributes) and the end of any document
+// after it (a comment on where it stops, the nested view, the closing tags).
+constexpr std::uint64_t kRoomForOneElementAndTheEnd = 4096;
 
 // Pen 1, the chart's, is black; pens 2 to 8 are Okabe and Ito's colours
 // (vermilion, bluish green, blue, sky blue, reddish purple, orange and
@@ -134,106 +138,113 @@ std::string_view SvgWriter::penColour(int pen) {
   return pen >= 1 && pen <= 8 ? kPenColours[pen - 1] : kOtherPenColour;
 }
 
-SvgWriter::SvgWriter(ByteSink& sink, Layout layout, const Extent& known)
-    : output_(sink), layout_(layout) {
-  output_.write(kXmlDeclaration);
+SvgWriter::SvgWriter(ByteSink& sink, Layout layout, const Extent& known, const PictureSettings& settings)
+    : output_(sink), layout_(layout), limit_(settings.maxBytes) {
+  put(kXmlDeclaration);
   if (layout_ == Layout::Nested) {
-    output_.write(kNestedRootStart);
-    output_.write(kNestedBodyStart);
+    put(kNestedRootStart);
+    put(kNestedBodyStart);
     return;
   }
-  output_.write(kRootStart);
+  put(kRootStart);
   if (layout_ == Layout::Known) {
-    output_.write(sizeField(known));
+    put(sizeField(known));
   } else {
-    output_.write(std::string(kSizeFieldWidth, ' '));
+    put(std::string(kSizeFieldWidth, ' '));
   }
-  output_.write(">\n");
-  output_.write(kPaper);
-  output_.write(kBodyStart);
+  put(">\n");
+  put(kPaper);
+  put(kBodyStart);
 }
 
 void SvgWriter::writeNumber(double value) {
   char buffer[40];
-  output_.write(format(value, buffer));
+  put(format(value, buffer));
 }
 
 void SvgWriter::writePoint(Point point) {
   writeNumber(point.x);
-  output_.write(" ");
+  put(" ");
   writeNumber(-point.y);
 }
 
 void SvgWriter::closePath() {
   if (!pathOpen_) return;
-  output_.write("\"/>\n");
+  put("\"/>\n");
   pathOpen_ = false;
 }
 
+bool SvgWriter::hasRoom() {
+  if (limit_ != 0 && written_ + kRoomForOneElementAndTheEnd > limit_) full_ = true;
+  return !full_;
+}
+
 void SvgWriter::line(int pen, Point from, Point to) {
+  if (!hasRoom()) return;
   extent_.add(from);
   extent_.add(to);
   if (pathOpen_ && pen == pathPen_ && from == last_) {
     if (++pointsOnLine_ == kPointsPerLine) {
-      output_.write("\n");
+      put("\n");
       pointsOnLine_ = 0;
     } else {
-      output_.write(" ");
+      put(" ");
     }
     writePoint(to);
     last_ = to;
     return;
   }
   if (pathOpen_ && pen == pathPen_) {
-    output_.write("\nM");
+    put("\nM");
   } else {
     closePath();
-    output_.write("<path stroke=\"");
-    output_.write(penColour(pen));
-    output_.write("\" d=\"M");
+    put("<path stroke=\"");
+    put(penColour(pen));
+    put("\" d=\"M");
     pathOpen_ = true;
     pathPen_ = pen;
   }
   writePoint(from);
-  output_.write("L");
+  put("L");
   writePoint(to);
   pointsOnLine_ = 1;
   last_ = to;
 }
 
 void SvgWriter::label(const LabelRun& run) {
+  if (!hasRoom()) return;
   extent_.add(run);
   closePath();
-  output_.write("<text xml:space=\"preserve\" x=\"");
+  put("<text xml:space=\"preserve\" x=\"");
   writeNumber(run.origin.x);
-  output_.write("\" y=\"");
+  put("\" y=\"");
   writeNumber(-run.origin.y);
-  output_.write("\" font-size=\"");
+  put("\" font-size=\"");
   writeNumber(run.height * kEmPerCapHeight);
-  output_.write("\" textLength=\"");
+  put("\" textLength=\"");
   writeNumber(run.advance());
-  output_.write("\" lengthAdjust=\"spacingAndGlyphs\" fill=\"");
-  output_.write(penColour(run.pen));
-  output_.write("\"");
+  put("\" lengthAdjust=\"spacingAndGlyphs\" fill=\"");
+  put(penColour(run.pen));
+  put("\"");
   if (run.direction != Point{1, 0}) {
     // Counterclockwise on paper is clockwise in SVG's downward y.
     const double degrees = std::atan2(run.direction.y, run.direction.x) * (180 / std::numbers::pi);
-    output_.write(" transform=\"rotate(");
+    put(" transform=\"rotate(");
     writeNumber(-degrees);
-    output_.write(" ");
+    put(" ");
     writePoint(run.origin);
-    output_.write(")\"");
+    put(")\"");
   }
-  output_.write(">");
+  put(">");
   writeText(run.text);
-  output_.write("</text>\n");
+  put("</text>\n");
 }
 
 void SvgWriter::comment(std::string_view text) {
   closePath();
-  output_.write("<!-- ");
-  output_.write(text);
-  output_.write(" -->\n");
+  put("<!-- ");
+  put(text);
+  put(" -->\n");
 }
 
 void SvgWriter::writeText(std::string_view text) {
@@ -246,33 +257,33 @@ void SvgWriter::writeText(std::string_view text) {
       case '>': entity = "&gt;"; break;
       default: continue;
     }
-    output_.write(text.substr(plain, i - plain));
-    output_.write(entity);
+    put(text.substr(plain, i - plain));
+    put(entity);
     plain = i + 1;
   }
-  output_.write(text.substr(plain));
+  put(text.substr(plain));
 }
 
 bool SvgWriter::finish() {
   closePath();
-  output_.write("</g>\n");
+  put("</g>\n");
   if (layout_ == Layout::Nested) {
     const ViewGeometry geometry = ViewGeometry::of(extent_);
-    output_.write("</defs>\n<svg viewBox=\"");
+    put("</defs>\n<svg viewBox=\"");
     writeNumber(geometry.minX);
-    output_.write(" ");
+    put(" ");
     writeNumber(geometry.minY);
-    output_.write(" ");
+    put(" ");
     writeNumber(geometry.width);
-    output_.write(" ");
+    put(" ");
     writeNumber(geometry.height);
-    output_.write("\" width=\"100%\" height=\"100%\">\n");
-    output_.write(kPaper);
-    output_.write("<use xlink:href=\"#plot\" stroke-width=\"");
+    put("\" width=\"100%\" height=\"100%\">\n");
+    put(kPaper);
+    put("<use xlink:href=\"#plot\" stroke-width=\"");
     writeNumber(geometry.strokeWidth);
-    output_.write("\"/>\n</svg>\n");
+    put("\"/>\n</svg>\n");
   }
-  output_.write("</svg>\n");
+  put("</svg>\n");
   return output_.flush();
 }
 

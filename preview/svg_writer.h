@@ -2,6 +2,7 @@
 #define ZCHART_PREVIEW_SVG_WRITER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,13 @@ struct ViewGeometry {
   static ViewGeometry of(const Extent& extent);
 };
 
+// What the command line may change in a picture.
+struct PictureSettings {
+  // The largest document to write, in bytes; 0 for no limit. The drawing
+  // stops where it would go past it, and the document is ended within it.
+  std::uint64_t maxBytes = 0;
+};
+
 // Writes SVG as the plot is read: the strokes of each run of one pen form
 // one <path>, each label run a <text>. Memory stays bounded; the output is
 // only written, never read back.
@@ -49,17 +57,25 @@ class SvgWriter final : public DrawingVisitor {
   static constexpr std::size_t kSizeFieldWidth = 160;
   static const std::size_t kSizeFieldOffset;
 
+  // The fewest bytes that PictureSettings::maxBytes may allow: room for the
+  // header, the largest element and the end of any document.
+  static constexpr std::uint64_t kSmallestLimit = 8192;
+
   // `known` matters for Layout::Known only. Writes the header at once.
-  SvgWriter(ByteSink& sink, Layout layout, const Extent& known = {});
+  SvgWriter(ByteSink& sink, Layout layout, const Extent& known = {}, const PictureSettings& settings = {});
   SvgWriter(const SvgWriter&) = delete;
   SvgWriter& operator=(const SvgWriter&) = delete;
 
   void line(int pen, Point from, Point to) override;
   void label(const LabelRun& run) override;
+  bool wantsMore() const override { return !full_; }
 
   // An XML comment in the drawing, such as why it stops short. `text` must
   // not hold "--" nor end in '-'.
   void comment(std::string_view text);
+
+  // Whether the drawing stopped at the size limit.
+  bool full() const { return full_; }
 
   // Ends the document and hands every byte to the sink (which stays open);
   // false when a write failed.
@@ -74,6 +90,12 @@ class SvgWriter final : public DrawingVisitor {
   static std::string_view penColour(int pen);
 
  private:
+  void put(std::string_view bytes) {
+    written_ += bytes.size();
+    output_.write(bytes);
+  }
+  // Whether one more element and the document's end stay within the limit.
+  bool hasRoom();
   void closePath();
   void writeNumber(double value);
   void writePoint(Point point);  // x, then y turned downward
@@ -86,6 +108,9 @@ class SvgWriter final : public DrawingVisitor {
   int pathPen_ = 0;
   Point last_;
   int pointsOnLine_ = 0;
+  std::uint64_t written_ = 0;
+  std::uint64_t limit_ = 0;
+  bool full_ = false;
 };
 
 // The number as SVG writes it: rounded to 0.001, no trailing zeros, no "-0".

@@ -279,11 +279,11 @@ TEST_F(ZchartSvg, UsageAndHelp) {
     const auto result = runZchartSvg(folder_.path(), arguments);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.output, "");
-    EXPECT_EQ(result.errors.rfind("usage: zchart-svg PLOTFILE SVGFILE\n", 0), 0u);
+    EXPECT_EQ(result.errors.rfind("usage: zchart-svg [", 0), 0u);
   }
   const auto help = runZchartSvg(folder_.path(), {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.output.rfind("usage: zchart-svg PLOTFILE SVGFILE\n", 0), 0u);
+  EXPECT_EQ(help.output.rfind("usage: zchart-svg [", 0), 0u);
   EXPECT_EQ(help.errors, "");
 }
 
@@ -324,6 +324,58 @@ TEST_F(ZchartSvg, WriteFailures) {
   const auto gone = runZchartSvg(folder_.path(), {"in.plt", "/dev/stdout"}, {Output::ReaderGone, {}});
   EXPECT_EQ(gone.status, 255);
   EXPECT_EQ(gone.errors, "zchart-svg: write error on the SVG file /dev/stdout\n");
+}
+
+TEST_F(ZchartSvg, MaxOutputStopsAPictureThatWouldGrowPastIt) {
+  // 100 KB of circles and of arcs whose chords each write thousands of
+  // times their own bytes.
+  std::string circles, arcs = "PU999999999,0;PD;";
+  while (circles.size() < 100 * 1024) circles += "CI999999999,0;";
+  while (arcs.size() < 100 * 1024) arcs += "AA0,0,719.9,0;";
+  struct Case {
+    std::string name;
+    const std::string& plot;
+    std::vector<std::string> arguments;
+    Output output;
+  };
+  const std::vector<Case> cases = {
+      {"circles to a file", circles, {"--max-output", "1000000", "in.plt", "out.svg"}, Output::File},
+      {"arcs to a file", arcs, {"in.plt", "out.svg", "--max-output", "1000000"}, Output::File},
+      {"circles read twice into a pipe", circles, {"--max-output", "1000000", "in.plt", "/dev/stdout"}, Output::Pipe},
+      {"arcs from a pipe into a pipe", arcs, {"--max-output", "1000000", "/dev/stdin", "/dev/stdout"}, Output::Pipe},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(path("in.plt"), c.plot);
+    fs::remove(path("out.svg"));
+    const auto result = runZchartSvg(folder_.path(), c.arguments, feeding(c.plot, c.output));
+    EXPECT_EQ(result.status, 1);
+    const std::string& svgName = c.arguments[c.arguments[1] == "out.svg" ? 1 : 3];
+    EXPECT_EQ(result.errors, "zchart-svg: the SVG file " + svgName +
+                                 " would be larger than 1000000 bytes (--max-output); the picture stops short there\n");
+    const std::string svg = c.output == Output::File ? readFile(path("out.svg")) : result.output;
+    EXPECT_LE(svg.size(), 1000000u);
+    EXPECT_GT(svg.size(), 990000u);  // drawn up to the limit, not far short of it
+    SvgSummary summary;
+    EXPECT_EQ(checkSvg(svg, &summary), "");
+    EXPECT_EQ(summary.comments, std::vector<std::string>{" incomplete: the picture stops at its size limit "});
+  }
+  // A picture within the limit is the one drawn without it.
+  writeFile(path("in.plt"), kExamplePlot);
+  const auto within = runZchartSvg(folder_.path(), {"--max-output", "100000", "in.plt", "out.svg"});
+  EXPECT_EQ(within.status, 0);
+  EXPECT_EQ(within.errors, "");
+  EXPECT_EQ(readFile(path("out.svg")), kExampleSvg);
+  // Limits that are no number or too small for any picture.
+  for (const std::string bytes : {"8191", "-1", "1e6", "", "99999999999999999999999"}) {
+    SCOPED_TRACE(bytes);
+    const auto refused = runZchartSvg(folder_.path(), {"--max-output", bytes, "in.plt", "out.svg"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.errors.rfind("zchart-svg: --max-output takes a whole number of bytes from 8192 up, not " +
+                                       bytes + "\nusage: ",
+                                   0),
+              0u);
+  }
 }
 
 TEST_F(ZchartSvg, HugePlotThroughPipesInConstantMemory) {
