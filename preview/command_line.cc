@@ -42,11 +42,19 @@ std::variant<Invocation, UsageError> parseCommandLine(int argc, const char* cons
                           std::to_string(SvgWriter::kSmallestLimit) + " up, not " + echoed(value)};
       }
       invocation.settings.maxBytes = bytes;
+    } else if (argument == "--title") {
+      if (i + 1 == argc) return UsageError{"--title needs a text"};
+      invocation.settings.title = argv[++i];
     } else {
       return UsageError{"unknown option " + echoed(argument)};
     }
   }
   if (files.size() != 2) return UsageError{};
+  const std::uint64_t smallest = SvgWriter::smallestLimitFor(invocation.settings.title);
+  if (invocation.settings.maxBytes != 0 && invocation.settings.maxBytes < smallest) {
+    return UsageError{"--max-output " + std::to_string(invocation.settings.maxBytes) +
+                      " leaves no room for the title; it takes " + std::to_string(smallest) + " at least"};
+  }
   invocation.plotPath = files[0];
   invocation.svgPath = files[1];
   return invocation;

@@ -50,13 +50,15 @@ class DrawingVisitor {
   virtual bool wantsMore() const { return true; }
 };
 
-// The smallest upright rectangle around what was drawn.
+// The smallest upright rectangle around what was drawn, and the height of
+// its smallest label.
 struct Extent {
   double minX = 0;
   double minY = 0;
   double maxX = 0;
   double maxY = 0;
   bool empty = true;
+  double smallestLabelHeight = 0;  // 0 without labels
 
   void add(Point point) {
     if (empty) {

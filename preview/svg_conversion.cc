@@ -50,7 +50,7 @@ ConversionOutcome convertPatching(ByteSource& plot, ByteSink& svg, HeaderPatcher
   // Only over a body that is wholly out, or the patch could land past the
   // end of a short file.
   if (!outcome.writeFailed &&
-      !patcher.writeAt(SvgWriter::kSizeFieldOffset, SvgWriter::sizeField(writer.extent()))) {
+      !patcher.writeAt(SvgWriter::kSizeFieldOffset, writer.sizeField())) {
     outcome.writeFailed = true;
   }
   return outcome;
@@ -77,14 +77,17 @@ Extent measure(ByteSource& plot, ReadReport& report) {
 FileConversion convertFile(const std::string& plotPath, const std::string& svgPath,
                            const PictureSettings& settings) {
   FileConversion result;
-  auto plot = FileSource::open(plotPath);
+  const std::string plotName = plotPath == kStandardStream ? "/dev/stdin" : plotPath;
+  auto plot = FileSource::open(plotName);
   if (!plot) {
     result.status = FileStatus::CannotOpenPlot;
     return result;
   }
   // Opened without emptying, so that a plot file named as the SVG file
-  // too (under any name or link) survives.
-  auto svg = FileSink::openForWriting(svgPath);
+  // too (under any name or link) survives. Standard output is written as
+  // it stands, appended to if it was opened so, and never patched.
+  const bool toStandardOutput = svgPath == kStandardStream;
+  auto svg = toStandardOutput ? std::optional<FileSink>(FileSink::standardOutput()) : FileSink::openForWriting(svgPath);
   if (!svg) {
     result.status = FileStatus::CannotCreateSvg;
     return result;
@@ -95,14 +98,14 @@ FileConversion convertFile(const std::string& plotPath, const std::string& svgPa
     result.status = FileStatus::SameFile;
     return result;
   }
-  if (!svg->discardContents()) {
+  if (!toStandardOutput && !svg->discardContents()) {
     result.status = FileStatus::CannotCreateSvg;
     return result;
   }
   const bool plotIsRegular = plotIdentity && plotIdentity->kind == FileIdentity::Kind::RegularFile;
 
   ConversionOutcome outcome;
-  if (svgIdentity && svgIdentity->kind == FileIdentity::Kind::RegularFile) {
+  if (!toStandardOutput && svgIdentity && svgIdentity->kind == FileIdentity::Kind::RegularFile) {
     result.strategy = Strategy::PatchedHeader;
     SinkHeaderPatcher patcher(*svg);
     outcome = convertPatching(*plot, *svg, patcher, settings);
@@ -111,7 +114,7 @@ FileConversion convertFile(const std::string& plotPath, const std::string& svgPa
     ReadReport firstPass;
     const Extent extent = measure(*plot, firstPass);
     plot->close();
-    auto again = FileSource::open(plotPath);
+    auto again = FileSource::open(plotName);
     if (!again) {
       // Still a whole document, of nothing.
       SvgWriter writer(*svg, Layout::Known, {}, settings);

@@ -28,18 +28,30 @@ enum class Layout {
   Nested,
 };
 
-// The numbers of the root element for a drawing's extent.
+// The numbers of the root element for a drawing's extent, and the place of
+// the caption above it.
 struct ViewGeometry {
   double minX = 0;  // the viewBox, in SVG's downward y
   double minY = 0;
   double width = 0;
   double height = 0;
-  long pixelWidth = 0;  // the picture's size: its longer side kLongSide
+  long pixelWidth = 0;  // the picture's size
   long pixelHeight = 0;
-  double strokeWidth = 0;  // plot units, a fixed share of the longer side
+  double strokeWidth = 0;  // plot units, a fixed share of the drawing's longer side
+  // With a caption: the left end of its baseline (SVG's y), its cap
+  // height and the width it may fill.
+  double captionX = 0;
+  double captionBaseline = 0;
+  double captionHeight = 0;
+  double captionWidth = 0;
 
+  // The longer side is kLongSide pixels, or more so that the smallest
+  // label's cap height is kSmallestLabelPixels, but never more than
+  // kLargestLongSide.
   static constexpr long kLongSide = 800;
-  static ViewGeometry of(const Extent& extent);
+  static constexpr double kSmallestLabelPixels = 10;
+  static constexpr long kLargestLongSide = 4096;
+  static ViewGeometry of(const Extent& extent, bool captioned = false);
 };
 
 // What the command line may change in a picture.
@@ -47,6 +59,9 @@ struct PictureSettings {
   // The largest document to write, in bytes; 0 for no limit. The drawing
   // stops where it would go past it, and the document is ended within it.
   std::uint64_t maxBytes = 0;
+  // Any bytes: the document's <title> and a caption above the drawing.
+  // Empty for neither.
+  std::string title;
 };
 
 // Writes SVG as the plot is read: the strokes of each run of one pen form
@@ -60,6 +75,8 @@ class SvgWriter final : public DrawingVisitor {
   // The fewest bytes that PictureSettings::maxBytes may allow: room for the
   // header, the largest element and the end of any document.
   static constexpr std::uint64_t kSmallestLimit = 8192;
+  // The fewest bytes that PictureSettings::maxBytes may allow with `title`.
+  static std::uint64_t smallestLimitFor(std::string_view title);
 
   // `known` matters for Layout::Known only. Writes the header at once.
   SvgWriter(ByteSink& sink, Layout layout, const Extent& known = {}, const PictureSettings& settings = {});
@@ -84,7 +101,9 @@ class SvgWriter final : public DrawingVisitor {
 
   // The size attributes for an extent, padded with blanks to exactly
   // kSizeFieldWidth bytes.
-  static std::string sizeField(const Extent& extent);
+  static std::string sizeField(const Extent& extent, bool captioned = false);
+  // The size field of the picture as drawn so far.
+  std::string sizeField() const { return sizeField(extent_, !title_.empty()); }
 
   // The stroke colour of a pen, as "#rrggbb".
   static std::string_view penColour(int pen);
@@ -100,16 +119,21 @@ class SvgWriter final : public DrawingVisitor {
   void writeNumber(double value);
   void writePoint(Point point);  // x, then y turned downward
   void writeText(std::string_view text);
+  void writeCaption(const ViewGeometry& geometry);
 
   BufferedOutput output_;
   Layout layout_;
+  Extent known_;
   Extent extent_;
+  std::string title_;  // as XML text
+  std::size_t titleCharacters_ = 0;
   bool pathOpen_ = false;
   int pathPen_ = 0;
   Point last_;
   int pointsOnLine_ = 0;
   std::uint64_t written_ = 0;
   std::uint64_t limit_ = 0;
+  std::uint64_t limitReserve_ = 0;
   bool full_ = false;
 };
 

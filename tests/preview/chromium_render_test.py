@@ -28,9 +28,8 @@ WHITE = (255, 255, 255)
 # A pixel is of a colour when it is this close to it; anti-aliased edges,
 # which blend a colour with white, are of none.
 COLOUR_TOLERANCE = 60
-# Pixels from a mark's centre that its outline and stroke can reach, at the
-# scale of the examples' pictures (about 3.1 pixels a plot unit).
-MARK_REACH_PX = 7
+# Plot units from a mark's centre that its outline and stroke can reach.
+MARK_REACH_UNITS = 2.25
 LEGEND_TOP = -106  # plot units: below it lie only the legend's squares and words
 CHROMIUM_TIMEOUT_S = 120
 
@@ -41,6 +40,26 @@ def distance(a, b):
 
 def is_colour(pixel, colour):
     return distance(pixel, colour) <= COLOUR_TOLERANCE
+
+
+def blend_distance(pixel, colour):
+    """How far a pixel is from every blend of the colour with white, as
+    anti-aliased edges come out."""
+    direction = [c - w for c, w in zip(colour, WHITE)]
+    offset = [p - w for p, w in zip(pixel, WHITE)]
+    share = sum(o * d for o, d in zip(offset, direction)) / sum(d * d for d in direction)
+    share = min(1, max(0, share))
+    return distance(pixel, [w + share * d for w, d in zip(WHITE, direction)])
+
+
+def pen_colour_of(pixel):
+    """The pen colour a pixel is of: the one whose blends with white come
+    nearest, by half at least, if the pixel is near that colour itself;
+    None otherwise (a sky blue pixel may be blue's edge)."""
+    nearest, second = sorted(set(PEN_COLOURS.values()), key=lambda colour: blend_distance(pixel, colour))[:2]
+    if 2 * blend_distance(pixel, nearest) > blend_distance(pixel, second):
+        return None
+    return nearest if is_colour(pixel, nearest) else None
 
 
 def is_ink(pixel, colour):
@@ -181,6 +200,7 @@ def check_example(zchart, zchart_svg, chromium, data_file, folder):
         if colour_of(pen):
             centres.setdefault(colour_of(pen), []).append(to_pixel(x, y))
     legend_top_px = int(to_pixel(0, LEGEND_TOP)[1])
+    reach_px = MARK_REACH_UNITS * width / view_width
     stray = 0
     colours = [c for c in set(PEN_COLOURS.values()) if c != PEN_COLOURS[1]]
     for j in range(min(height, legend_top_px)):
@@ -188,12 +208,10 @@ def check_example(zchart, zchart_svg, chromium, data_file, folder):
             value = pixel(i, j)
             if value == WHITE:
                 continue
-            for colour in colours:
-                if is_colour(value, colour):
-                    if not any((i - cx) ** 2 + (j - cy) ** 2 <= MARK_REACH_PX ** 2
-                               for cx, cy in centres.get(colour, ())):
-                        stray += 1
-                    break
+            colour = pen_colour_of(value)
+            if colour in colours and not any((i - cx) ** 2 + (j - cy) ** 2 <= reach_px ** 2
+                                             for cx, cy in centres.get(colour, ())):
+                stray += 1
     if stray:
         failures.append(f"{name}: {stray} pixels of pen colours away from every mark")
 

@@ -209,7 +209,7 @@ TEST(SvgWriter, SizeFieldOfTheChart) {
   Extent extent;
   extent.add(Point{-105, -143});
   extent.add(Point{120, 104.5});
-  std::string expected = "width=\"730\" height=\"800\" viewBox=\"-109.95 -109.45 234.9 257.4\" stroke-width=\"0.515\"";
+  std::string expected = "width=\"731\" height=\"800\" viewBox=\"-109.95 -109.45 234.9 257.4\" stroke-width=\"0.515\"";
   expected.resize(SvgWriter::kSizeFieldWidth, ' ');
   EXPECT_EQ(SvgWriter::sizeField(extent), expected);
 }

@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -376,6 +378,155 @@ TEST_F(ZchartSvg, MaxOutputStopsAPictureThatWouldGrowPastIt) {
                                    0),
               0u);
   }
+}
+
+// The picture's scale in pixels a plot unit, as a browser fits the viewBox.
+double pixelsPerUnit(SvgSummary& summary) {
+  double x = 0, y = 0, width = 0, height = 0;
+  std::sscanf(summary.rootAttributes["viewBox"].c_str(), "%lf %lf %lf %lf", &x, &y, &width, &height);
+  return std::min(std::stod(summary.rootAttributes["width"]) / width,
+                  std::stod(summary.rootAttributes["height"]) / height);
+}
+
+TEST_F(ZchartSvg, TheSmallestLabelIsTenPixelsTallAtThePicturesOwnSize) {
+  struct Case {
+    std::string name;
+    std::string plot;
+    long longSide;  // 0: set by the smallest label
+  };
+  const std::vector<Case> cases = {
+      {"no labels: 800 pixels", "SP1;PD1000,500;", 800},
+      {"labels that read at 800 pixels", "SP1;PD1000,500;SI1,1;LBbig\x03", 800},
+      {"zchart's chart", kExamplePlot, 0},
+      {"one small label among large ones", "SP1;PD1000,500;SI.5,.5;LBbig\x03SI.01,.02;LBsmall\x03SI.5,.5;LBbig\x03", 0},
+      {"a label too small for 4096 pixels", "SP1;PD100000,500;SI.01,.02;LBtiny\x03", 4096},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(path("in.plt"), c.plot);
+    ASSERT_EQ(runZchartSvg(folder_.path(), {"in.plt", "out.svg"}).status, 0);
+    SvgSummary summary;
+    std::vector<SvgElement> drawn;
+    ASSERT_EQ(checkSvg(readFile(path("out.svg")), &summary, &drawn), "");
+    const long longSide = std::max(std::stol(summary.rootAttributes["width"]), std::stol(summary.rootAttributes["height"]));
+    const double scale = pixelsPerUnit(summary);
+    double smallest = 1e300;
+    for (const SvgElement& element : drawn) {
+      if (element.name == "text") smallest = std::min(smallest, std::stod(element.attributes.at("font-size")) * 0.7);
+    }
+    if (c.longSide != 0) {
+      EXPECT_EQ(longSide, c.longSide);
+    } else {
+      EXPECT_GT(longSide, 800);
+      EXPECT_GE(smallest * scale, 10 - 1e-3);  // the cap height, its font size written to 0.001
+      EXPECT_LT(smallest * scale, 10.1);       // and no larger than it needs
+    }
+  }
+}
+
+// The <title> of a document and its caption's text as written.
+struct Titles {
+  std::string title;
+  std::string caption;
+};
+
+Titles titlesOf(const std::string& svg) {
+  Titles titles;
+  const std::size_t title = svg.find("<title>");
+  if (title != std::string::npos) titles.title = svg.substr(title + 7, svg.find("</title>") - title - 7);
+  const std::size_t caption = svg.find(">", svg.rfind("<text ")) + 1;
+  if (svg.rfind("<text ") != std::string::npos) titles.caption = svg.substr(caption, svg.rfind("</text>") - caption);
+  return titles;
+}
+
+TEST_F(ZchartSvg, TitleIsTheDocumentsTitleAndACaptionAboveTheChart) {
+  const std::string kReplacement = "\xEF\xBF\xBD";
+  struct Case {
+    std::string name;
+    std::string title;
+    std::string written;  // as XML text
+  };
+  const std::vector<Case> cases = {
+      {"plain", "RLC sweep, port 1, 50 ohm", "RLC sweep, port 1, 50 ohm"},
+      {"markup", "<b>S11</b> & \"Z\" 'in'", "&lt;b&gt;S11&lt;/b&gt; &amp; \"Z\" 'in'"},
+      {"UTF-8", "Z\xE2\x82\x80 = 50 \xCE\xA9, \xE4\xB8\xAD \xF0\x9F\x93\xA1", "Z\xE2\x82\x80 = 50 \xCE\xA9, \xE4\xB8\xAD \xF0\x9F\x93\xA1"},
+      {"Latin-1 bytes", "r\xE9sonance \xB5H", "r" + kReplacement + "sonance " + kReplacement + "H"},
+      {"overlong, surrogate, cut short", "a\xC0\xAF" "b\xED\xA0\x80" "c\xE2\x82", "a" + kReplacement + kReplacement + "b" +
+                                                 kReplacement + kReplacement + kReplacement + "c" + kReplacement + kReplacement},
+      {"controls, DEL, C1, U+FFFE", "a\tb\x01" "c\x7F" "d\xC2\x85" "e\xEF\xBF\xBE", "a" + kReplacement + "b" + kReplacement +
+                                                 "c" + kReplacement + "d" + kReplacement + "e" + kReplacement},
+  };
+  writeFile(path("in.plt"), kExamplePlot);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Patched, read twice, nested.
+    const auto patched = runZchartSvg(folder_.path(), {"--title", c.title, "in.plt", "out.svg"});
+    ASSERT_EQ(patched.status, 0);
+    EXPECT_EQ(patched.errors, "");
+    const std::string svg = readFile(path("out.svg"));
+    const auto twoPasses = runZchartSvg(folder_.path(), {"in.plt", "/dev/stdout", "--title", c.title}, {Output::Pipe, {}});
+    EXPECT_EQ(twoPasses.output, svg);
+    const auto nested =
+        runZchartSvg(folder_.path(), {"--title", c.title, "/dev/stdin", "/dev/stdout"}, feeding(kExamplePlot, Output::Pipe));
+    for (const std::string* document : {&svg, &nested.output}) {
+      EXPECT_EQ(checkSvg(*document), "");
+      EXPECT_EQ(titlesOf(*document).title, c.written);
+      EXPECT_EQ(titlesOf(*document).caption, c.written);
+    }
+    EXPECT_EQ(bodyOf(nested.output), bodyOf(svg));
+  }
+  // The caption lies in the margin above the chart, inside the picture,
+  // and the chart keeps its own margin below it.
+  SvgSummary summary;
+  std::vector<SvgElement> drawn;
+  ASSERT_EQ(checkSvg(readFile(path("out.svg")), &summary, &drawn), "");
+  double left = 0, top = 0;
+  std::sscanf(summary.rootAttributes["viewBox"].c_str(), "%lf %lf", &left, &top);
+  const SvgElement& caption = drawn.back();
+  const double baseline = std::stod(caption.attributes.at("y"));
+  const double capHeight = std::stod(caption.attributes.at("font-size")) * 0.7;
+  EXPECT_GT(baseline - capHeight * 1.05, top);
+  EXPECT_LT(baseline + capHeight * 0.35, -104.07);  // above the chart's top, the outer circle's stroke
+  EXPECT_GE(capHeight * pixelsPerUnit(summary), 10);
+  EXPECT_GT(std::stod(caption.attributes.at("x")), left);
+  // Without --title neither is written.
+  EXPECT_EQ(kExampleSvg.find("<title>"), std::string::npos);
+}
+
+TEST_F(ZchartSvg, ALongTitleIsNarrowedToTheChartsWidth) {
+  writeFile(path("in.plt"), kExamplePlot);
+  const auto result = runZchartSvg(folder_.path(), {"--title", std::string(500, 'W'), "in.plt", "out.svg"});
+  ASSERT_EQ(result.status, 0);
+  std::vector<SvgElement> drawn;
+  ASSERT_EQ(checkSvg(readFile(path("out.svg")), nullptr, &drawn), "");
+  EXPECT_EQ(drawn.back().text, std::string(500, 'W'));
+  EXPECT_EQ(drawn.back().attributes.at("lengthAdjust"), "spacingAndGlyphs");
+  EXPECT_LT(std::stod(drawn.back().attributes.at("textLength")), 218.558);
+}
+
+TEST_F(ZchartSvg, DashIsStandardInputAndStandardOutput) {
+  writeFile(path("in.plt"), kExamplePlot);
+  const auto fromInput = runZchartSvg(folder_.path(), {"-", "out.svg"}, feeding(kExamplePlot));
+  EXPECT_EQ(fromInput.status, 0);
+  EXPECT_EQ(readFile(path("out.svg")), kExampleSvg);
+  const auto toOutput = runZchartSvg(folder_.path(), {"in.plt", "-"});
+  EXPECT_EQ(toOutput.status, 0);
+  EXPECT_EQ(toOutput.output, kExampleSvg);
+  const auto throughPipes = runZchartSvg(folder_.path(), {"-", "-"}, feeding(kExamplePlot, Output::Pipe));
+  EXPECT_EQ(throughPipes.status, 0);
+  EXPECT_EQ(bodyOf(throughPipes.output), bodyOf(kExampleSvg));
+  // Standard output opened to append is appended to, nothing emptied.
+  const std::string command = std::string("cd '") + folder_.path().string() + "' && printf 'KEEP\\n' > log && '" +
+                              ZCHART_SVG_BINARY + "' in.plt - >> log && cat in.plt | '" + ZCHART_SVG_BINARY +
+                              "' - - >> log";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string log = readFile(path("log"));
+  EXPECT_EQ(log.substr(0, 5 + kExampleSvg.size()), "KEEP\n" + kExampleSvg);
+  EXPECT_EQ(checkSvg(log.substr(5 + kExampleSvg.size())), "");
+  // Messages name it as it was given.
+  const auto error = runZchartSvg(folder_.path(), {"-", "out.svg"}, feeding("PA1,x;"));
+  EXPECT_EQ(error.status, 1);
+  EXPECT_EQ(error.errors, "-:1:5: expected a number, found \"x\"\n");
 }
 
 TEST_F(ZchartSvg, HugePlotThroughPipesInConstantMemory) {
