@@ -42,6 +42,8 @@ std::variant<Invocation, UsageError> parseCommandLine(int argc, const char* cons
                           std::to_string(SvgWriter::kSmallestLimit) + " up, not " + echoed(value)};
       }
       invocation.settings.maxBytes = bytes;
+    } else if (argument == "--every-stroke") {
+      invocation.settings.everyStroke = true;
     } else if (argument == "--title") {
       if (i + 1 == argc) return UsageError{"--title needs a text"};
       invocation.settings.title = argv[++i];

@@ -22,7 +22,7 @@ struct UsageError {
   std::string message;  // empty when the arguments are merely too few or too many
 };
 
-// zchart-svg [--max-output BYTES] [--title TEXT] PLOTFILE SVGFILE, or
+// zchart-svg [--max-output BYTES] [--title TEXT] [--every-stroke] PLOTFILE SVGFILE, or
 // --help alone. "-" is a file: standard input or output.
 // Options may stand anywhere before "--"; after it every argument is a file.
 std::variant<Invocation, UsageError> parseCommandLine(int argc, const char* const* argv);

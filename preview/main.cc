@@ -18,11 +18,12 @@ constexpr int kExitUsage = 2;
 constexpr int kExitSvgLost = 255;
 
 constexpr std::string_view kUsage =
-    "usage: zchart-svg [--title TEXT] [--max-output BYTES] PLOTFILE SVGFILE\n"
+    "usage: zchart-svg [--title TEXT] [--max-output BYTES] [--every-stroke] PLOTFILE SVGFILE\n"
     "Draws the HP-GL plot PLOTFILE (such as zchart writes) as the SVG picture SVGFILE.\n"
     "Either may be a pipe; - is standard input as PLOTFILE, standard output as SVGFILE.\n"
     "  --title TEXT        the picture's title, also written above the chart\n"
-    "  --max-output BYTES  stop the picture before it grows past BYTES (8192 at least)\n";
+    "  --max-output BYTES  stop the picture before it grows past BYTES (8192 at least)\n"
+    "  --every-stroke      draw every stroke as often as the plot does, not once at its last drawing\n";
 
 void say(const std::string& text) {
   std::fputs(("zchart-svg: " + text + "\n").c_str(), stderr);

@@ -1,6 +1,7 @@
 #include "preview/svg_conversion.h"
 
 #include "io/file_streams.h"
+#include "preview/drawn_once.h"
 #include "preview/svg_writer.h"
 
 namespace zchart::preview {
@@ -31,10 +32,16 @@ class SinkHeaderPatcher final : public HeaderPatcher {
   FileSink& sink_;
 };
 
-ConversionOutcome convertWith(ByteSource& plot, SvgWriter& writer) {
+ConversionOutcome convertWith(ByteSource& plot, SvgWriter& writer, const PictureSettings& settings) {
   ConversionOutcome outcome;
   HpglReader reader(plot);
-  outcome.read = reader.read(writer);
+  if (settings.everyStroke) {
+    outcome.read = reader.read(writer);
+  } else {
+    DrawnOnce once(writer);
+    outcome.read = reader.read(once);
+    once.flush();
+  }
   noteWhereItStops(outcome.read, writer);
   outcome.tooLarge = writer.full();
   outcome.writeFailed = !writer.finish();
@@ -46,7 +53,7 @@ ConversionOutcome convertWith(ByteSource& plot, SvgWriter& writer) {
 ConversionOutcome convertPatching(ByteSource& plot, ByteSink& svg, HeaderPatcher& patcher,
                                   const PictureSettings& settings) {
   SvgWriter writer(svg, Layout::Placeholder, {}, settings);
-  ConversionOutcome outcome = convertWith(plot, writer);
+  ConversionOutcome outcome = convertWith(plot, writer, settings);
   // Only over a body that is wholly out, or the patch could land past the
   // end of a short file.
   if (!outcome.writeFailed &&
@@ -59,12 +66,12 @@ ConversionOutcome convertPatching(ByteSource& plot, ByteSink& svg, HeaderPatcher
 ConversionOutcome convertKnowing(ByteSource& plot, ByteSink& svg, const Extent& extent,
                                  const PictureSettings& settings) {
   SvgWriter writer(svg, Layout::Known, extent, settings);
-  return convertWith(plot, writer);
+  return convertWith(plot, writer, settings);
 }
 
 ConversionOutcome convertNested(ByteSource& plot, ByteSink& svg, const PictureSettings& settings) {
   SvgWriter writer(svg, Layout::Nested, {}, settings);
-  return convertWith(plot, writer);
+  return convertWith(plot, writer, settings);
 }
 
 Extent measure(ByteSource& plot, ReadReport& report) {

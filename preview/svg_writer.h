@@ -62,6 +62,9 @@ struct PictureSettings {
   // Any bytes: the document's <title> and a caption above the drawing.
   // Empty for neither.
   std::string title;
+  // Every stroke as often as the plot draws it, rather than once at its
+  // last drawing (see drawn_once.h).
+  bool everyStroke = false;
 };
 
 // Writes SVG as the plot is read: the strokes of each run of one pen form

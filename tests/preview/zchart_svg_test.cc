@@ -330,9 +330,11 @@ TEST_F(ZchartSvg, WriteFailures) {
 
 TEST_F(ZchartSvg, MaxOutputStopsAPictureThatWouldGrowPastIt) {
   // 100 KB of circles and of arcs whose chords each write thousands of
-  // times their own bytes.
+  // times their own bytes, none of them drawn twice.
   std::string circles, arcs = "PU999999999,0;PD;";
-  while (circles.size() < 100 * 1024) circles += "CI999999999,0;";
+  for (int radius = 999999999; circles.size() < 100 * 1024; --radius) {
+    circles += "CI" + std::to_string(radius) + ",0;";
+  }
   while (arcs.size() < 100 * 1024) arcs += "AA0,0,719.9,0;";
   struct Case {
     std::string name;
@@ -529,6 +531,45 @@ TEST_F(ZchartSvg, DashIsStandardInputAndStandardOutput) {
   EXPECT_EQ(error.errors, "-:1:5: expected a number, found \"x\"\n");
 }
 
+TEST_F(ZchartSvg, EachPlaceIsDrawnOnceAtItsLastDrawing) {
+  const std::string square2 = "<path stroke=\"" + std::string(SvgWriter::penColour(2)) + "\" d=\"M0 0L2 0 2 -2 0 -2 0 0\"/>\n";
+  const std::string square3 = "<path stroke=\"" + std::string(SvgWriter::penColour(3)) + "\" d=\"M0 0L2 0 2 -2 0 -2 0 0\"/>\n";
+  const std::string square3Above = "<path stroke=\"" + std::string(SvgWriter::penColour(3)) + "\" d=\"M1 -1L3 -1 3 -3 1 -3 1 -1\"/>\n";
+  struct Case {
+    std::string name;
+    std::vector<std::string> options;
+    std::string plot;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"pens 2, 3 and 2 at one place show 2", {}, "SP2;PU0,0;ER2,2;SP3;PU0,0;ER2,2;SP2;PU0,0;ER2,2;", square2},
+      {"pens 3 and 2 show 2", {}, "SP3;PU0,0;ER2,2;SP2;PU0,0;ER2,2;", square2},
+      {"a mark across it stays under the last drawing", {},
+       "SP2;PU0,0;ER2,2;SP3;PU1,1;ER2,2;SP2;PU0,0;ER2,2;", square3Above + square2},
+      {"a mark drawn once more after a label lies over it", {},
+       "SP2;PU0,0;ER2,2;SI.1,.1;LB.\x03;SP2;PU0,0;ER2,2;", ""},
+      {"--every-stroke draws them all", {"--every-stroke"},
+       "SP2;PU0,0;ER2,2;SP3;PU0,0;ER2,2;SP2;PU0,0;ER2,2;", square2 + square3 + square2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(path("in.plt"), c.plot);
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"in.plt", "out.svg"});
+    ASSERT_EQ(runZchartSvg(folder_.path(), arguments).status, 0);
+    const std::string svg = readFile(path("out.svg"));
+    EXPECT_EQ(checkSvg(svg), "");
+    if (!c.body.empty()) {
+      EXPECT_EQ(bodyOf(svg), c.body);
+    } else {
+      const std::string body = bodyOf(svg);
+      EXPECT_NE(body.find(square2), body.rfind(square2));  // before and after the label
+      EXPECT_LT(body.find(square2), body.find("<text"));
+      EXPECT_GT(body.rfind(square2), body.find("<text"));
+    }
+  }
+}
+
 TEST_F(ZchartSvg, HugePlotThroughPipesInConstantMemory) {
 #ifdef ZCHART_SANITIZED
   GTEST_SKIP() << "sanitizer shadow memory makes peak memory meaningless";
@@ -538,8 +579,12 @@ TEST_F(ZchartSvg, HugePlotThroughPipesInConstantMemory) {
 #endif
   // 64 MiB of marks, circles and one endless label, from a pipe to a pipe
   // (nested) and to a file (patched); only the output's length is kept.
+  // Marks at more places than are remembered, so that the table of
+  // strokes drawn fills and the drawing goes on plainly.
   std::string block = "IN;SP1;PU0,0;CI100,1;";
-  while (block.size() < 1024 * 1024) block += "SP3;PU-21,-52;ER2,2\r\nSP4;PU-56,18;ER2,2\r\n";
+  for (int x = 0; block.size() < 1024 * 1024; ++x) {
+    block += "SP3;PU" + std::to_string(x) + ",-52;ER2,2\r\nSP4;PU-56," + std::to_string(x) + ";ER2,2\r\n";
+  }
   constexpr int kBlocks = 64;
   const auto feed = [&block](int pipe) {
     for (int i = 0; i < kBlocks; ++i) {
