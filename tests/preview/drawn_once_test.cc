@@ -87,6 +87,49 @@ TEST(DrawnOnce, ManyStrokesThroughASmallTableKeepTheOrderOfTheirLastDrawings) {
   EXPECT_GT(lastInARow.size(), 4000u);
 }
 
+TEST(DrawnOnce, WhatGoesOnKeepsThePictureWhateverTheTableHolds) {
+  // Each drawing's pen is its number, so that what goes on tells which
+  // drawings it stands for. The picture is kept when they go on in the
+  // order drawn, and each one left out is drawn again later.
+  std::vector<Point> ends;
+  std::uint64_t state = 11;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    ends.push_back({static_cast<double>(state >> 57), 1});  // 128 lines
+  }
+  for (const std::size_t places : {1, 16, 64, 128, 256}) {
+    SCOPED_TRACE(std::to_string(places) + " places");
+    struct Drawn final : DrawingVisitor {
+      void line(int pen, Point, Point) override { drawings.push_back(pen); }
+      void label(const LabelRun&) override {}
+      std::vector<int> drawings;
+    } drawn;
+    DrawnOnce once(drawn, places);
+    for (std::size_t i = 0; i < ends.size(); ++i) once.line(static_cast<int>(i), {0, 0}, ends[i]);
+    once.flush();
+    std::vector<bool> kept(ends.size(), false);
+    for (std::size_t i = 0; i < drawn.drawings.size(); ++i) {
+      if (i > 0) {
+        ASSERT_LT(drawn.drawings[i - 1], drawn.drawings[i]);
+      }
+      kept[static_cast<std::size_t>(drawn.drawings[i])] = true;
+    }
+    bool laterKept[128] = {};
+    for (std::size_t i = ends.size(); i-- > 0;) {
+      const auto line = static_cast<std::size_t>(ends[i].x);
+      if (!kept[i]) {
+        ASSERT_TRUE(laterKept[line]) << "drawing " << i;
+      }
+      laterKept[line] = laterKept[line] || kept[i];
+    }
+    if (places >= 128) {
+      EXPECT_EQ(drawn.drawings.size(), 128u);
+    } else {
+      EXPECT_GT(drawn.drawings.size(), 128u);
+    }
+  }
+}
+
 TEST(DrawnOnce, ALabelLiesOverWhatWasDrawnBeforeIt) {
   RecordingVisitor recorder;
   DrawnOnce once(recorder);
