@@ -38,9 +38,12 @@ bool same(Point a, Point b) { return bitsOf(a.x) == bitsOf(b.x) && bitsOf(a.y) =
 
 DrawnOnce::DrawnOnce(DrawingVisitor& next, std::size_t places)
     : next_(next),
-      strokes_(std::bit_ceil(std::max<std::size_t>(places, 1))),
-      index_(2 * strokes_.size(), 0),
-      indexMask_(static_cast<std::uint32_t>(index_.size() - 1)) {}
+      places_(std::bit_ceil(std::max<std::size_t>(places, 1))),
+      index_(2 * places_, 0),
+      indexMask_(static_cast<std::uint32_t>(index_.size() - 1)) {
+  // Taken as strokes come, so that a small plot touches little memory.
+  strokes_.reserve(places_);
+}
 
 std::uint32_t DrawnOnce::slotOf(Point a, Point b) const {
   std::uint64_t hash = 0;
@@ -106,7 +109,7 @@ void DrawnOnce::line(int pen, Point from, Point to) {
   if (index != kNone) {
     unlink(index);
   } else {
-    if (freeList_ == kNone && used_ == strokes_.size()) {
+    if (freeList_ == kNone && strokes_.size() == places_) {
       evictOldest();
       find(a, b, home, slot);  // the eviction may have moved the free slot
     }
@@ -114,7 +117,8 @@ void DrawnOnce::line(int pen, Point from, Point to) {
       index = freeList_;
       freeList_ = strokes_[index].newer;
     } else {
-      index = used_++;
+      index = static_cast<std::uint32_t>(strokes_.size());
+      strokes_.emplace_back();
     }
     index_[slot] = index + 1;
     strokes_[index].home = home;

@@ -63,11 +63,11 @@ class DrawnOnce final : public DrawingVisitor {
   void removeFromIndex(std::uint32_t slot);
 
   DrawingVisitor& next_;
+  std::size_t places_;
   std::vector<Stroke> strokes_;
   // Open addressing with linear probing: a stroke's index + 1, 0 when free.
   std::vector<std::uint32_t> index_;
   std::uint32_t indexMask_;
-  std::uint32_t used_ = 0;      // strokes_[0, used_) have been taken
   std::uint32_t freeList_ = kNone;  // strokes sent on, linked through `newer`
   std::uint32_t oldest_ = kNone;
   std::uint32_t newest_ = kNone;

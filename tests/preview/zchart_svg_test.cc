@@ -380,6 +380,10 @@ TEST_F(ZchartSvg, MaxOutputStopsAPictureThatWouldGrowPastIt) {
                                    0),
               0u);
   }
+  // Nor one without room for the title twice, each '&' as "&amp;".
+  const auto noRoom = runZchartSvg(folder_.path(), {"--max-output", "9000", "--title", std::string(100, '&'), "in.plt", "out.svg"});
+  EXPECT_EQ(noRoom.status, 2);
+  EXPECT_EQ(noRoom.errors.rfind("zchart-svg: --max-output 9000 leaves no room for the title; it takes 9192 at least\n", 0), 0u);
 }
 
 // The picture's scale in pixels a plot unit, as a browser fits the viewBox.
