@@ -287,6 +287,23 @@ TEST_F(ZchartSvg, UsageAndHelp) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.output.rfind("usage: zchart-svg [", 0), 0u);
   EXPECT_EQ(help.errors, "");
+  // An unknown option, or one without its value, is named (a long one cut
+  // short) before the usage text.
+  std::string longOption(100000, 'x');
+  longOption[0] = '-';
+  struct Refusal {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  for (const Refusal& refusal :
+       {Refusal{{"--colour", "a", "b"}, "unknown option --colour"},
+        Refusal{{longOption, "a", "b"}, "unknown option " + longOption.substr(0, 64) + "..."},
+        Refusal{{"a", "b", "--title"}, "--title needs a text"},
+        Refusal{{"a", "b", "--max-output"}, "--max-output needs a number of bytes"}}) {
+    const auto result = runZchartSvg(folder_.path(), refusal.arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors.rfind("zchart-svg: " + refusal.message + "\nusage: zchart-svg [", 0), 0u) << result.errors.substr(0, 200);
+  }
 }
 
 TEST_F(ZchartSvg, PlotFileThatCannotBeOpened) {
