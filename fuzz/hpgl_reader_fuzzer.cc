@@ -3,7 +3,9 @@
 // at the end or the extent is measured first, whatever blocks the plot
 // arrives in; the nested layout must hold the same drawing. A syntax error
 // must name the very byte it is at, by a count of its own here, and the
-// picture must say that it stops short.
+// picture must say that it stops short. Drawing every stroke must give a
+// picture of the same size; a size limit and a title of any bytes, a
+// well-formed picture within the limit.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 
 #include "preview/svg_conversion.h"
 #include "preview/svg_writer.h"
+#include "preview/xml_text.h"
 #include "support/memory_streams.h"
 #include "svg_check.h"
 #include "string_patcher.h"
@@ -121,6 +124,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   if (bodyOf(nested) != bodyOf(whole.svg) || !sameReport(nestedOutcome.read, whole.outcome.read)) {
     fail("the nested layout, read in other blocks, holds another drawing");
   }
+  // Every stroke drawn: the same extent, so the same size field.
+  PictureSettings everyStroke;
+  everyStroke.everyStroke = true;
+  std::string plain;
+  {
+    zchart::MemorySource source(plot);
+    zchart::MemorySink sink(plain);
+    StringPatcher patcher(plain);
+    convertPatching(source, sink, patcher, everyStroke);
+  }
+  if (plain.substr(0, SvgWriter::kSizeFieldOffset + SvgWriter::kSizeFieldWidth) !=
+      whole.svg.substr(0, SvgWriter::kSizeFieldOffset + SvgWriter::kSizeFieldWidth)) {
+    fail("drawing each line once changes the picture's size");
+  }
+
+  // A title of the plot's first bytes and a limit that the plot's size
+  // picks: whole and well-formed, within the limit.
+  PictureSettings limited;
+  limited.title = std::string(plot.substr(0, 64));
+  limited.maxBytes = SvgWriter::smallestLimitFor(limited.title) + size % 4096;
+  std::string small;
+  ConversionOutcome smallOutcome;
+  {
+    zchart::MemorySource source(plot);
+    zchart::MemorySink sink(small);
+    StringPatcher patcher(small);
+    smallOutcome = convertPatching(source, sink, patcher, limited);
+  }
+  if (small.size() > limited.maxBytes) fail("a picture past its size limit");
+  if (const std::string fault = checkSvg(small); !fault.empty()) fail("limited: " + fault);
+  if (!smallOutcome.tooLarge && small.size() - whole.svg.size() > 2 * xmlTextOf(limited.title).size() + 512) {
+    fail("a picture within its limit is not the whole picture with its title");
+  }
+
   const std::string view = "<svg viewBox=\"" + summary.rootAttributes["viewBox"] + "\" width=\"100%\"";
   const std::string stroke = "<use xlink:href=\"#plot\" stroke-width=\"" + summary.rootAttributes["stroke-width"] + "\"/>";
   if (nested.find(view) == std::string::npos || nested.find(stroke) == std::string::npos) {

@@ -3,6 +3,9 @@
 namespace zchart::preview {
 
 void Extent::add(const LabelRun& run) {
+  if (run.height > 0 && (smallestLabelHeight == 0 || run.height < smallestLabelHeight)) {
+    smallestLabelHeight = run.height;
+  }
   // Glyphs reach a little below the baseline and a little above the cap
   // height; the cells lie along the direction, the height across it.
   const Point across{-run.direction.y, run.direction.x};

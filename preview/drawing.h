@@ -45,15 +45,20 @@ class DrawingVisitor {
   // equals the previous stroke's `to` with the same pen continues it.
   virtual void line(int pen, Point from, Point to) = 0;
   virtual void label(const LabelRun& run) = 0;
+  // False once the visitor takes nothing more, such as a picture at its
+  // size limit: the read may stop there.
+  virtual bool wantsMore() const { return true; }
 };
 
-// The smallest upright rectangle around what was drawn.
+// The smallest upright rectangle around what was drawn, and the height of
+// its smallest label.
 struct Extent {
   double minX = 0;
   double minY = 0;
   double maxX = 0;
   double maxY = 0;
   bool empty = true;
+  double smallestLabelHeight = 0;  // 0 without labels
 
   void add(Point point) {
     if (empty) {

@@ -62,7 +62,7 @@ double HpglReader::chordAngle(std::optional<double> parameter) {
 
 ReadReport HpglReader::read(DrawingVisitor& visitor) {
   visitor_ = &visitor;
-  while (!stopped_) {
+  while (!stopped_ && visitor.wantsMore()) {
     const int byte = input_.peek();
     if (byte < 0) break;
     if (isFill(byte)) {
@@ -358,7 +358,7 @@ void HpglReader::circle() {
   const Point centre = position_;
   const Point start{centre.x + *radius, centre.y};
   Point from = start;
-  for (int i = 1; i <= chords; ++i) {
+  for (int i = 1; i <= chords && visitor_->wantsMore(); ++i) {
     const double angle = radians(360.0 * i / chords);
     const Point to = i == chords ? start
                                  : Point{centre.x + *radius * std::cos(angle),
@@ -389,7 +389,7 @@ void HpglReader::arc(bool relative) {
   const int chords = std::max(1, static_cast<int>(std::ceil(std::fabs(drawn) / chord - 1e-9)));
   const double start = std::atan2(dy, dx);
   Point from = position_;
-  for (int i = 1; i <= chords; ++i) {
+  for (int i = 1; i <= chords && visitor_->wantsMore(); ++i) {
     const double angle = start + radians(drawn * i / chords);
     const Point to{centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)};
     if (penDown_) draw(from, to);

@@ -1,6 +1,7 @@
 #include "preview/svg_conversion.h"
 
 #include "io/file_streams.h"
+#include "preview/drawn_once.h"
 #include "preview/svg_writer.h"
 
 namespace zchart::preview {
@@ -8,7 +9,9 @@ namespace zchart::preview {
 namespace {
 
 void noteWhereItStops(const ReadReport& report, SvgWriter& writer) {
-  if (report.readFailed) {
+  if (writer.full()) {
+    writer.comment("incomplete: the picture stops at its size limit");
+  } else if (report.readFailed) {
     writer.comment("incomplete: the plot could not be read to its end");
   } else if (const auto& error = report.syntaxError) {
     writer.comment(std::string("incomplete: the plot is not drawn from line ")
@@ -29,37 +32,46 @@ class SinkHeaderPatcher final : public HeaderPatcher {
   FileSink& sink_;
 };
 
-ConversionOutcome convertWith(ByteSource& plot, SvgWriter& writer) {
+ConversionOutcome convertWith(ByteSource& plot, SvgWriter& writer, const PictureSettings& settings) {
   ConversionOutcome outcome;
   HpglReader reader(plot);
-  outcome.read = reader.read(writer);
+  if (settings.everyStroke) {
+    outcome.read = reader.read(writer);
+  } else {
+    DrawnOnce once(writer);
+    outcome.read = reader.read(once);
+    once.flush();
+  }
   noteWhereItStops(outcome.read, writer);
+  outcome.tooLarge = writer.full();
   outcome.writeFailed = !writer.finish();
   return outcome;
 }
 
 }  // namespace
 
-ConversionOutcome convertPatching(ByteSource& plot, ByteSink& svg, HeaderPatcher& patcher) {
-  SvgWriter writer(svg, Layout::Placeholder);
-  ConversionOutcome outcome = convertWith(plot, writer);
+ConversionOutcome convertPatching(ByteSource& plot, ByteSink& svg, HeaderPatcher& patcher,
+                                  const PictureSettings& settings) {
+  SvgWriter writer(svg, Layout::Placeholder, {}, settings);
+  ConversionOutcome outcome = convertWith(plot, writer, settings);
   // Only over a body that is wholly out, or the patch could land past the
   // end of a short file.
   if (!outcome.writeFailed &&
-      !patcher.writeAt(SvgWriter::kSizeFieldOffset, SvgWriter::sizeField(writer.extent()))) {
+      !patcher.writeAt(SvgWriter::kSizeFieldOffset, writer.sizeField())) {
     outcome.writeFailed = true;
   }
   return outcome;
 }
 
-ConversionOutcome convertKnowing(ByteSource& plot, ByteSink& svg, const Extent& extent) {
-  SvgWriter writer(svg, Layout::Known, extent);
-  return convertWith(plot, writer);
+ConversionOutcome convertKnowing(ByteSource& plot, ByteSink& svg, const Extent& extent,
+                                 const PictureSettings& settings) {
+  SvgWriter writer(svg, Layout::Known, extent, settings);
+  return convertWith(plot, writer, settings);
 }
 
-ConversionOutcome convertNested(ByteSource& plot, ByteSink& svg) {
-  SvgWriter writer(svg, Layout::Nested);
-  return convertWith(plot, writer);
+ConversionOutcome convertNested(ByteSource& plot, ByteSink& svg, const PictureSettings& settings) {
+  SvgWriter writer(svg, Layout::Nested, {}, settings);
+  return convertWith(plot, writer, settings);
 }
 
 Extent measure(ByteSource& plot, ReadReport& report) {
@@ -69,16 +81,20 @@ Extent measure(ByteSource& plot, ReadReport& report) {
   return visitor.extent();
 }
 
-FileConversion convertFile(const std::string& plotPath, const std::string& svgPath) {
+FileConversion convertFile(const std::string& plotPath, const std::string& svgPath,
+                           const PictureSettings& settings) {
   FileConversion result;
-  auto plot = FileSource::open(plotPath);
+  const std::string plotName = plotPath == kStandardStream ? "/dev/stdin" : plotPath;
+  auto plot = FileSource::open(plotName);
   if (!plot) {
     result.status = FileStatus::CannotOpenPlot;
     return result;
   }
   // Opened without emptying, so that a plot file named as the SVG file
-  // too (under any name or link) survives.
-  auto svg = FileSink::openForWriting(svgPath);
+  // too (under any name or link) survives. Standard output is written as
+  // it stands, appended to if it was opened so, and never patched.
+  const bool toStandardOutput = svgPath == kStandardStream;
+  auto svg = toStandardOutput ? std::optional<FileSink>(FileSink::standardOutput()) : FileSink::openForWriting(svgPath);
   if (!svg) {
     result.status = FileStatus::CannotCreateSvg;
     return result;
@@ -89,40 +105,40 @@ FileConversion convertFile(const std::string& plotPath, const std::string& svgPa
     result.status = FileStatus::SameFile;
     return result;
   }
-  if (!svg->discardContents()) {
+  if (!toStandardOutput && !svg->discardContents()) {
     result.status = FileStatus::CannotCreateSvg;
     return result;
   }
   const bool plotIsRegular = plotIdentity && plotIdentity->kind == FileIdentity::Kind::RegularFile;
 
   ConversionOutcome outcome;
-  if (svgIdentity && svgIdentity->kind == FileIdentity::Kind::RegularFile) {
+  if (!toStandardOutput && svgIdentity && svgIdentity->kind == FileIdentity::Kind::RegularFile) {
     result.strategy = Strategy::PatchedHeader;
     SinkHeaderPatcher patcher(*svg);
-    outcome = convertPatching(*plot, *svg, patcher);
+    outcome = convertPatching(*plot, *svg, patcher, settings);
   } else if (plotIsRegular) {
     result.strategy = Strategy::TwoPasses;
     ReadReport firstPass;
     const Extent extent = measure(*plot, firstPass);
     plot->close();
-    auto again = FileSource::open(plotPath);
+    auto again = FileSource::open(plotName);
     if (!again) {
       // Still a whole document, of nothing.
-      SvgWriter writer(*svg, Layout::Known);
+      SvgWriter writer(*svg, Layout::Known, {}, settings);
       outcome.read = firstPass;
       outcome.read.readFailed = true;
       noteWhereItStops(outcome.read, writer);
       outcome.writeFailed = !writer.finish();
     } else if (firstPass.readFailed) {
       // The measure stopped short; the second read may go further.
-      outcome = convertNested(*again, *svg);
+      outcome = convertNested(*again, *svg, settings);
       outcome.read.readFailed = true;
     } else {
-      outcome = convertKnowing(*again, *svg, extent);
+      outcome = convertKnowing(*again, *svg, extent, settings);
     }
   } else {
     result.strategy = Strategy::NestedView;
-    outcome = convertNested(*plot, *svg);
+    outcome = convertNested(*plot, *svg, settings);
   }
   plot->close();
   if (!svg->close()) outcome.writeFailed = true;
@@ -130,6 +146,8 @@ FileConversion convertFile(const std::string& plotPath, const std::string& svgPa
   result.read = outcome.read;
   if (outcome.writeFailed) {
     result.status = FileStatus::WriteFailed;
+  } else if (outcome.tooLarge) {
+    result.status = FileStatus::TooLarge;
   } else if (outcome.read.readFailed) {
     result.status = FileStatus::ReadFailed;
   } else if (outcome.read.syntaxError) {

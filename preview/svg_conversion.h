@@ -8,6 +8,7 @@
 #include "io/byte_streams.h"
 #include "preview/drawing.h"
 #include "preview/hpgl_reader.h"
+#include "preview/svg_writer.h"
 
 namespace zchart::preview {
 
@@ -21,6 +22,7 @@ class HeaderPatcher {
 struct ConversionOutcome {
   ReadReport read;
   bool writeFailed = false;
+  bool tooLarge = false;  // the drawing stopped at the size limit
 };
 
 // The three ways to a complete SVG; none closes the sink. Each writes a
@@ -29,11 +31,13 @@ struct ConversionOutcome {
 // the drawing stops short.
 //
 // One pass: a blank size field in the header, patched at the end.
-ConversionOutcome convertPatching(ByteSource& plot, ByteSink& svg, HeaderPatcher& patcher);
+ConversionOutcome convertPatching(ByteSource& plot, ByteSink& svg, HeaderPatcher& patcher,
+                                  const PictureSettings& settings = {});
 // The second of two passes, with the extent that the first one measured.
-ConversionOutcome convertKnowing(ByteSource& plot, ByteSink& svg, const Extent& extent);
+ConversionOutcome convertKnowing(ByteSource& plot, ByteSink& svg, const Extent& extent,
+                                 const PictureSettings& settings = {});
 // One pass, nothing patched: the viewBox in a nested <svg> at the end.
-ConversionOutcome convertNested(ByteSource& plot, ByteSink& svg);
+ConversionOutcome convertNested(ByteSource& plot, ByteSink& svg, const PictureSettings& settings = {});
 // The first of two passes: what the plot covers, nothing written.
 Extent measure(ByteSource& plot, ReadReport& report);
 
@@ -47,6 +51,7 @@ enum class FileStatus {
   ReadFailed,   // the SVG is complete but shows only what came before
   SyntaxError,  // the same, up to text that is no HP-GL
   WriteFailed,  // the SVG could not be written in full
+  TooLarge,     // the SVG is complete but stops at its size limit
 };
 
 struct FileConversion {
@@ -55,10 +60,14 @@ struct FileConversion {
   ReadReport read;
 };
 
+// The name of standard input as the plot, of standard output as the SVG.
+inline constexpr std::string_view kStandardStream = "-";
+
 // The whole of zchart-svg PLOTFILE SVGFILE. The strategy follows from the
 // files: a regular SVG file is patched; otherwise a regular plot file is
 // read twice; otherwise (a pipe to a pipe) the view is nested.
-FileConversion convertFile(const std::string& plotPath, const std::string& svgPath);
+FileConversion convertFile(const std::string& plotPath, const std::string& svgPath,
+                           const PictureSettings& settings = {});
 
 }  // namespace zchart::preview
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <numbers>
 
+#include "preview/xml_text.h"
+
 namespace zchart::preview {
 
 namespace {
@@ -15,7 +17,7 @@ constexpr std::string_view kRootStart =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" ";
 constexpr std::string_view kNestedRootStart =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-    "version=\"1.1\">\n<defs>\n";
+    "version=\"1.1\">\n";
 // White paper under everything, larger than any drawing can reach.
 constexpr std::string_view kPaper =
     "<rect x=\"-1e11\" y=\"-1e11\" width=\"2e11\" height=\"2e11\" fill=\"#ffffff\"/>\n";
@@ -32,12 +34,23 @@ constexpr double kLargestCoordinate = 1e10;
 // A monospace font's cap height is about 0.7 of its em.
 constexpr double kEmPerCapHeight = 1 / 0.7;
 constexpr int kPointsPerLine = 12;
+// More than any one element takes (a label run of 256 characters, each
+// escaped as "&amp;", with its attributes) and the end of any document
+// after it (a comment on where it stops, the nested view, the closing tags).
+constexpr std::uint64_t kRoomForOneElementAndTheEnd = 4096;
+// The caption's cap height, a share of the viewBox's longer side.
+constexpr double kCaptionShare = 0.015;
+// A monospace font's advance is about 0.6 of its em.
+constexpr double kAdvancePerEm = 0.6;
+constexpr std::string_view kFontFamily = "DejaVu Sans Mono, Liberation Mono, monospace";
 
-// Pens 1 to 8 as hp2xx colours them in the README (black, red, green,
-// blue, cyan, magenta, yellow, black), darkened where pure colour would
-// not read on white; any other pen is grey.
-constexpr std::string_view kPenColours[] = {"#000000", "#d00000", "#008000", "#0000d0",
-                                            "#009090", "#c000c0", "#b08800", "#000000"};
+// Pen 1, the chart's, is black; pens 2 to 8 are Okabe and Ito's colours
+// (vermilion, bluish green, blue, sky blue, reddish purple, orange and
+// yellow), darkened to a contrast of at least 3:1 on white and moved apart
+// so that protanopes and deuteranopes tell them apart too; any other pen is
+// grey.
+constexpr std::string_view kPenColours[] = {"#000000", "#a53500", "#00a46e", "#0767c2",
+                                            "#4d99c3", "#a97c92", "#be8600", "#849744"};
 constexpr std::string_view kOtherPenColour = "#808080";
 
 // Thousandths as "[-]integer[.fraction]" without trailing zeros.
@@ -89,7 +102,7 @@ std::string formatNumber(double value) {
   return std::string(format(value, buffer));
 }
 
-ViewGeometry ViewGeometry::of(const Extent& extent) {
+ViewGeometry ViewGeometry::of(const Extent& extent, bool captioned) {
   ViewGeometry geometry;
   double minX = -1, maxX = 1, minY = -1, maxY = 1;
   if (!extent.empty) {
@@ -99,7 +112,8 @@ ViewGeometry ViewGeometry::of(const Extent& extent) {
     maxY = std::clamp(extent.maxY, -kLargestCoordinate, kLargestCoordinate);
   }
   // A margin for the strokes' width: 2 % of the longer side, 1 unit at least.
-  const double margin = std::max(1.0, 0.02 * std::max(maxX - minX, maxY - minY));
+  const double drawingSide = std::max(maxX - minX, maxY - minY);
+  const double margin = std::max(1.0, 0.02 * drawingSide);
   // Rounded outward to the 0.001 that the numbers are written with.
   const auto down = [](double value) { return std::floor(value * 1000) / 1000; };
   const auto up = [](double value) { return std::ceil(value * 1000) / 1000; };
@@ -107,18 +121,35 @@ ViewGeometry ViewGeometry::of(const Extent& extent) {
   geometry.minY = down(-maxY - margin);
   geometry.width = up(maxX + margin) - geometry.minX;
   geometry.height = up(-minY + margin) - geometry.minY;
+  geometry.strokeWidth = std::max(0.001, std::max(geometry.width, geometry.height) / 500);
+  if (captioned) {
+    // A band of two caption heights above the margin, the baseline half a
+    // height above its foot.
+    geometry.captionHeight = up(kCaptionShare * std::max(geometry.width, geometry.height));
+    const double drawingTop = geometry.minY;
+    geometry.minY = down(drawingTop - 2 * geometry.captionHeight);
+    geometry.height = up(geometry.height + drawingTop - geometry.minY);
+    geometry.captionX = geometry.minX + margin;
+    geometry.captionBaseline = geometry.minY + 1.5 * geometry.captionHeight;
+    geometry.captionWidth = geometry.width - 2 * margin;
+  }
   const double longer = std::max(geometry.width, geometry.height);
-  const auto pixels = [longer](double side) {
-    return std::max(1L, std::lround(static_cast<double>(kLongSide) * side / longer));
+  double pixelsPerUnit = static_cast<double>(kLongSide) / longer;
+  if (extent.smallestLabelHeight > 0) {
+    pixelsPerUnit = std::max(pixelsPerUnit, kSmallestLabelPixels / extent.smallestLabelHeight);
+  }
+  pixelsPerUnit = std::min(pixelsPerUnit, static_cast<double>(kLargestLongSide) / longer);
+  // Rounded up, so that neither side shows the drawing smaller.
+  const auto pixels = [pixelsPerUnit](double side) {
+    return std::max(1L, static_cast<long>(std::ceil(pixelsPerUnit * side - 1e-6)));
   };
   geometry.pixelWidth = pixels(geometry.width);
   geometry.pixelHeight = pixels(geometry.height);
-  geometry.strokeWidth = std::max(0.001, longer / 500);
   return geometry;
 }
 
-std::string SvgWriter::sizeField(const Extent& extent) {
-  const ViewGeometry geometry = ViewGeometry::of(extent);
+std::string SvgWriter::sizeField(const Extent& extent, bool captioned) {
+  const ViewGeometry geometry = ViewGeometry::of(extent, captioned);
   std::string field = "width=\"" + std::to_string(geometry.pixelWidth) + "\" height=\"" +
                       std::to_string(geometry.pixelHeight) + "\" viewBox=\"" +
                       formatNumber(geometry.minX) + " " + formatNumber(geometry.minY) + " " +
@@ -128,110 +159,132 @@ std::string SvgWriter::sizeField(const Extent& extent) {
   return field;
 }
 
+std::uint64_t SvgWriter::smallestLimitFor(std::string_view title) {
+  // Twice the title (the <title> and the caption), at its longest as XML.
+  return kSmallestLimit + 2 * xmlTextOf(title).size();
+}
+
 std::string_view SvgWriter::penColour(int pen) {
   return pen >= 1 && pen <= 8 ? kPenColours[pen - 1] : kOtherPenColour;
 }
 
-SvgWriter::SvgWriter(ByteSink& sink, Layout layout, const Extent& known)
-    : output_(sink), layout_(layout) {
-  output_.write(kXmlDeclaration);
+SvgWriter::SvgWriter(ByteSink& sink, Layout layout, const Extent& known, const PictureSettings& settings)
+    : output_(sink),
+      layout_(layout),
+      known_(known),
+      limit_(settings.maxBytes) {
+  title_ = xmlTextOf(settings.title, &titleCharacters_);
+  // The caption at the end takes as much again as the title.
+  limitReserve_ = kRoomForOneElementAndTheEnd + title_.size();
+  const std::string title = title_.empty() ? std::string() : "<title>" + title_ + "</title>\n";
+  put(kXmlDeclaration);
   if (layout_ == Layout::Nested) {
-    output_.write(kNestedRootStart);
-    output_.write(kNestedBodyStart);
+    put(kNestedRootStart);
+    put(title);
+    put("<defs>\n");
+    put(kNestedBodyStart);
     return;
   }
-  output_.write(kRootStart);
+  put(kRootStart);
   if (layout_ == Layout::Known) {
-    output_.write(sizeField(known));
+    put(sizeField(known_, !title_.empty()));
   } else {
-    output_.write(std::string(kSizeFieldWidth, ' '));
+    put(std::string(kSizeFieldWidth, ' '));
   }
-  output_.write(">\n");
-  output_.write(kPaper);
-  output_.write(kBodyStart);
+  put(">\n");
+  put(title);
+  put(kPaper);
+  put(kBodyStart);
 }
 
 void SvgWriter::writeNumber(double value) {
   char buffer[40];
-  output_.write(format(value, buffer));
+  put(format(value, buffer));
 }
 
 void SvgWriter::writePoint(Point point) {
   writeNumber(point.x);
-  output_.write(" ");
+  put(" ");
   writeNumber(-point.y);
 }
 
 void SvgWriter::closePath() {
   if (!pathOpen_) return;
-  output_.write("\"/>\n");
+  put("\"/>\n");
   pathOpen_ = false;
 }
 
+bool SvgWriter::hasRoom() {
+  if (limit_ != 0 && written_ + limitReserve_ > limit_) full_ = true;
+  return !full_;
+}
+
 void SvgWriter::line(int pen, Point from, Point to) {
+  if (!hasRoom()) return;
   extent_.add(from);
   extent_.add(to);
   if (pathOpen_ && pen == pathPen_ && from == last_) {
     if (++pointsOnLine_ == kPointsPerLine) {
-      output_.write("\n");
+      put("\n");
       pointsOnLine_ = 0;
     } else {
-      output_.write(" ");
+      put(" ");
     }
     writePoint(to);
     last_ = to;
     return;
   }
   if (pathOpen_ && pen == pathPen_) {
-    output_.write("\nM");
+    put("\nM");
   } else {
     closePath();
-    output_.write("<path stroke=\"");
-    output_.write(penColour(pen));
-    output_.write("\" d=\"M");
+    put("<path stroke=\"");
+    put(penColour(pen));
+    put("\" d=\"M");
     pathOpen_ = true;
     pathPen_ = pen;
   }
   writePoint(from);
-  output_.write("L");
+  put("L");
   writePoint(to);
   pointsOnLine_ = 1;
   last_ = to;
 }
 
 void SvgWriter::label(const LabelRun& run) {
+  if (!hasRoom()) return;
   extent_.add(run);
   closePath();
-  output_.write("<text xml:space=\"preserve\" x=\"");
+  put("<text xml:space=\"preserve\" x=\"");
   writeNumber(run.origin.x);
-  output_.write("\" y=\"");
+  put("\" y=\"");
   writeNumber(-run.origin.y);
-  output_.write("\" font-size=\"");
+  put("\" font-size=\"");
   writeNumber(run.height * kEmPerCapHeight);
-  output_.write("\" textLength=\"");
+  put("\" textLength=\"");
   writeNumber(run.advance());
-  output_.write("\" lengthAdjust=\"spacingAndGlyphs\" fill=\"");
-  output_.write(penColour(run.pen));
-  output_.write("\"");
+  put("\" lengthAdjust=\"spacingAndGlyphs\" fill=\"");
+  put(penColour(run.pen));
+  put("\"");
   if (run.direction != Point{1, 0}) {
     // Counterclockwise on paper is clockwise in SVG's downward y.
     const double degrees = std::atan2(run.direction.y, run.direction.x) * (180 / std::numbers::pi);
-    output_.write(" transform=\"rotate(");
+    put(" transform=\"rotate(");
     writeNumber(-degrees);
-    output_.write(" ");
+    put(" ");
     writePoint(run.origin);
-    output_.write(")\"");
+    put(")\"");
   }
-  output_.write(">");
+  put(">");
   writeText(run.text);
-  output_.write("</text>\n");
+  put("</text>\n");
 }
 
 void SvgWriter::comment(std::string_view text) {
   closePath();
-  output_.write("<!-- ");
-  output_.write(text);
-  output_.write(" -->\n");
+  put("<!-- ");
+  put(text);
+  put(" -->\n");
 }
 
 void SvgWriter::writeText(std::string_view text) {
@@ -244,33 +297,61 @@ void SvgWriter::writeText(std::string_view text) {
       case '>': entity = "&gt;"; break;
       default: continue;
     }
-    output_.write(text.substr(plain, i - plain));
-    output_.write(entity);
+    put(text.substr(plain, i - plain));
+    put(entity);
     plain = i + 1;
   }
-  output_.write(text.substr(plain));
+  put(text.substr(plain));
+}
+
+void SvgWriter::writeCaption(const ViewGeometry& geometry) {
+  if (title_.empty()) return;
+  const double fontSize = geometry.captionHeight * kEmPerCapHeight;
+  put("<text xml:space=\"preserve\" x=\"");
+  writeNumber(geometry.captionX);
+  put("\" y=\"");
+  writeNumber(geometry.captionBaseline);
+  put("\" font-size=\"");
+  writeNumber(fontSize);
+  put("\" font-family=\"");
+  put(kFontFamily);
+  put("\" fill=\"");
+  put(penColour(1));
+  put("\"");
+  // A title too long for the width is narrowed to fit it.
+  if (static_cast<double>(titleCharacters_) * kAdvancePerEm * fontSize > geometry.captionWidth) {
+    put(" textLength=\"");
+    writeNumber(geometry.captionWidth);
+    put("\" lengthAdjust=\"spacingAndGlyphs\"");
+  }
+  put(">");
+  put(title_);
+  put("</text>\n");
 }
 
 bool SvgWriter::finish() {
   closePath();
-  output_.write("</g>\n");
+  put("</g>\n");
+  const ViewGeometry geometry = ViewGeometry::of(layout_ == Layout::Known ? known_ : extent_, !title_.empty());
+  if (layout_ != Layout::Nested) writeCaption(geometry);
   if (layout_ == Layout::Nested) {
-    const ViewGeometry geometry = ViewGeometry::of(extent_);
-    output_.write("</defs>\n<svg viewBox=\"");
+    put("</defs>\n<svg viewBox=\"");
     writeNumber(geometry.minX);
-    output_.write(" ");
+    put(" ");
     writeNumber(geometry.minY);
-    output_.write(" ");
+    put(" ");
     writeNumber(geometry.width);
-    output_.write(" ");
+    put(" ");
     writeNumber(geometry.height);
-    output_.write("\" width=\"100%\" height=\"100%\">\n");
-    output_.write(kPaper);
-    output_.write("<use xlink:href=\"#plot\" stroke-width=\"");
+    put("\" width=\"100%\" height=\"100%\">\n");
+    put(kPaper);
+    put("<use xlink:href=\"#plot\" stroke-width=\"");
     writeNumber(geometry.strokeWidth);
-    output_.write("\"/>\n</svg>\n");
+    put("\"/>\n");
+    writeCaption(geometry);
+    put("</svg>\n");
   }
-  output_.write("</svg>\n");
+  put("</svg>\n");
   return output_.flush();
 }
 

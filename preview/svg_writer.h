@@ -2,6 +2,7 @@
 #define ZCHART_PREVIEW_SVG_WRITER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,18 +28,43 @@ enum class Layout {
   Nested,
 };
 
-// The numbers of the root element for a drawing's extent.
+// The numbers of the root element for a drawing's extent, and the place of
+// the caption above it.
 struct ViewGeometry {
   double minX = 0;  // the viewBox, in SVG's downward y
   double minY = 0;
   double width = 0;
   double height = 0;
-  long pixelWidth = 0;  // the picture's size: its longer side kLongSide
+  long pixelWidth = 0;  // the picture's size
   long pixelHeight = 0;
-  double strokeWidth = 0;  // plot units, a fixed share of the longer side
+  double strokeWidth = 0;  // plot units, a fixed share of the drawing's longer side
+  // With a caption: the left end of its baseline (SVG's y), its cap
+  // height and the width it may fill.
+  double captionX = 0;
+  double captionBaseline = 0;
+  double captionHeight = 0;
+  double captionWidth = 0;
 
+  // The longer side is kLongSide pixels, or more so that the smallest
+  // label's cap height is kSmallestLabelPixels, but never more than
+  // kLargestLongSide.
   static constexpr long kLongSide = 800;
-  static ViewGeometry of(const Extent& extent);
+  static constexpr double kSmallestLabelPixels = 10;
+  static constexpr long kLargestLongSide = 4096;
+  static ViewGeometry of(const Extent& extent, bool captioned = false);
+};
+
+// What the command line may change in a picture.
+struct PictureSettings {
+  // The largest document to write, in bytes; 0 for no limit. The drawing
+  // stops where it would go past it, and the document is ended within it.
+  std::uint64_t maxBytes = 0;
+  // Any bytes: the document's <title> and a caption above the drawing.
+  // Empty for neither.
+  std::string title;
+  // Every stroke as often as the plot draws it, rather than once at its
+  // last drawing (see drawn_once.h).
+  bool everyStroke = false;
 };
 
 // Writes SVG as the plot is read: the strokes of each run of one pen form
@@ -49,17 +75,27 @@ class SvgWriter final : public DrawingVisitor {
   static constexpr std::size_t kSizeFieldWidth = 160;
   static const std::size_t kSizeFieldOffset;
 
+  // The fewest bytes that PictureSettings::maxBytes may allow: room for the
+  // header, the largest element and the end of any document.
+  static constexpr std::uint64_t kSmallestLimit = 8192;
+  // The fewest bytes that PictureSettings::maxBytes may allow with `title`.
+  static std::uint64_t smallestLimitFor(std::string_view title);
+
   // `known` matters for Layout::Known only. Writes the header at once.
-  SvgWriter(ByteSink& sink, Layout layout, const Extent& known = {});
+  SvgWriter(ByteSink& sink, Layout layout, const Extent& known = {}, const PictureSettings& settings = {});
   SvgWriter(const SvgWriter&) = delete;
   SvgWriter& operator=(const SvgWriter&) = delete;
 
   void line(int pen, Point from, Point to) override;
   void label(const LabelRun& run) override;
+  bool wantsMore() const override { return !full_; }
 
   // An XML comment in the drawing, such as why it stops short. `text` must
   // not hold "--" nor end in '-'.
   void comment(std::string_view text);
+
+  // Whether the drawing stopped at the size limit.
+  bool full() const { return full_; }
 
   // Ends the document and hands every byte to the sink (which stays open);
   // false when a write failed.
@@ -68,24 +104,40 @@ class SvgWriter final : public DrawingVisitor {
 
   // The size attributes for an extent, padded with blanks to exactly
   // kSizeFieldWidth bytes.
-  static std::string sizeField(const Extent& extent);
+  static std::string sizeField(const Extent& extent, bool captioned = false);
+  // The size field of the picture as drawn so far.
+  std::string sizeField() const { return sizeField(extent_, !title_.empty()); }
 
   // The stroke colour of a pen, as "#rrggbb".
   static std::string_view penColour(int pen);
 
  private:
+  void put(std::string_view bytes) {
+    written_ += bytes.size();
+    output_.write(bytes);
+  }
+  // Whether one more element and the document's end stay within the limit.
+  bool hasRoom();
   void closePath();
   void writeNumber(double value);
   void writePoint(Point point);  // x, then y turned downward
   void writeText(std::string_view text);
+  void writeCaption(const ViewGeometry& geometry);
 
   BufferedOutput output_;
   Layout layout_;
+  Extent known_;
   Extent extent_;
+  std::string title_;  // as XML text
+  std::size_t titleCharacters_ = 0;
   bool pathOpen_ = false;
   int pathPen_ = 0;
   Point last_;
   int pointsOnLine_ = 0;
+  std::uint64_t written_ = 0;
+  std::uint64_t limit_ = 0;
+  std::uint64_t limitReserve_ = 0;
+  bool full_ = false;
 };
 
 // The number as SVG writes it: rounded to 0.001, no trailing zeros, no "-0".

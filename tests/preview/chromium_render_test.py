@@ -4,8 +4,11 @@ and checks the pixels: white paper, the chart's frame in black where its
 circles run, every mark in its pen's colour where its record puts it, no
 pen colour where the chart is empty, each legend word in its pen's colour,
 and the nested layout (a pipe into a pipe) rendering like the patched one.
+Then each line drawn once against every stroke drawn (--every-stroke), up
+to anti-aliasing: marks of several pens stacked at one place, the examples,
+more lines than zchart-svg remembers, and a sweep of a million frequencies.
 
-usage: chromium_render_test.py ZCHART ZCHART_SVG EXAMPLES_DIR
+usage: chromium_render_test.py ZCHART ZCHART_SVG ZCHART_TOUCHSTONE EXAMPLES_DIR SWEEP_GENERATOR
 Exits 77 (skipped) when Chromium is not on PATH.
 """
 import math
@@ -22,15 +25,14 @@ from png_rows import read_png  # noqa: E402
 
 SKIPPED = 77
 # zchart-svg's pen colours (pens 1 to 8) and its paper.
-PEN_COLOURS = {1: (0, 0, 0), 2: (0xD0, 0, 0), 3: (0, 0x80, 0), 4: (0, 0, 0xD0),
-               5: (0, 0x90, 0x90), 6: (0xC0, 0, 0xC0), 7: (0xB0, 0x88, 0), 8: (0, 0, 0)}
+PEN_COLOURS = {1: (0, 0, 0), 2: (0xA5, 0x35, 0), 3: (0, 0xA4, 0x6E), 4: (0x07, 0x67, 0xC2),
+               5: (0x4D, 0x99, 0xC3), 6: (0xA9, 0x7C, 0x92), 7: (0xBE, 0x86, 0), 8: (0x84, 0x97, 0x44)}
 WHITE = (255, 255, 255)
 # A pixel is of a colour when it is this close to it; anti-aliased edges,
 # which blend a colour with white, are of none.
 COLOUR_TOLERANCE = 60
-# Pixels from a mark's centre that its outline and stroke can reach, at the
-# scale of the examples' pictures (about 3.1 pixels a plot unit).
-MARK_REACH_PX = 7
+# Plot units from a mark's centre that its outline and stroke can reach.
+MARK_REACH_UNITS = 2.25
 LEGEND_TOP = -106  # plot units: below it lie only the legend's squares and words
 CHROMIUM_TIMEOUT_S = 120
 
@@ -41,6 +43,26 @@ def distance(a, b):
 
 def is_colour(pixel, colour):
     return distance(pixel, colour) <= COLOUR_TOLERANCE
+
+
+def blend_distance(pixel, colour):
+    """How far a pixel is from every blend of the colour with white, as
+    anti-aliased edges come out."""
+    direction = [c - w for c, w in zip(colour, WHITE)]
+    offset = [p - w for p, w in zip(pixel, WHITE)]
+    share = sum(o * d for o, d in zip(offset, direction)) / sum(d * d for d in direction)
+    share = min(1, max(0, share))
+    return distance(pixel, [w + share * d for w, d in zip(WHITE, direction)])
+
+
+def pen_colour_of(pixel):
+    """The pen colour a pixel is of: the one whose blends with white come
+    nearest, by half at least, if the pixel is near that colour itself;
+    None otherwise (a sky blue pixel may be blue's edge)."""
+    nearest, second = sorted(set(PEN_COLOURS.values()), key=lambda colour: blend_distance(pixel, colour))[:2]
+    if 2 * blend_distance(pixel, nearest) > blend_distance(pixel, second):
+        return None
+    return nearest if is_colour(pixel, nearest) else None
 
 
 def is_ink(pixel, colour):
@@ -181,6 +203,7 @@ def check_example(zchart, zchart_svg, chromium, data_file, folder):
         if colour_of(pen):
             centres.setdefault(colour_of(pen), []).append(to_pixel(x, y))
     legend_top_px = int(to_pixel(0, LEGEND_TOP)[1])
+    reach_px = MARK_REACH_UNITS * width / view_width
     stray = 0
     colours = [c for c in set(PEN_COLOURS.values()) if c != PEN_COLOURS[1]]
     for j in range(min(height, legend_top_px)):
@@ -188,12 +211,10 @@ def check_example(zchart, zchart_svg, chromium, data_file, folder):
             value = pixel(i, j)
             if value == WHITE:
                 continue
-            for colour in colours:
-                if is_colour(value, colour):
-                    if not any((i - cx) ** 2 + (j - cy) ** 2 <= MARK_REACH_PX ** 2
-                               for cx, cy in centres.get(colour, ())):
-                        stray += 1
-                    break
+            colour = pen_colour_of(value)
+            if colour in colours and not any((i - cx) ** 2 + (j - cy) ** 2 <= reach_px ** 2
+                                             for cx, cy in centres.get(colour, ())):
+                stray += 1
     if stray:
         failures.append(f"{name}: {stray} pixels of pen colours away from every mark")
 
@@ -219,8 +240,118 @@ def check_example(zchart, zchart_svg, chromium, data_file, folder):
     return failures
 
 
+# Pen colours and white are all further apart than twice this.
+SOLID_TOLERANCE = COLOUR_TOLERANCE / 2
+
+
+def solid_of(pixel):
+    """The pen colour or the white that a pixel wholly shows, or None for an
+    edge that blends them (a sky blue pixel nearer to some blend of blue and
+    white than to sky blue itself may be blue's edge)."""
+    for colour in (WHITE, *PEN_COLOURS.values()):
+        off = distance(pixel, colour)
+        if off <= SOLID_TOLERANCE:
+            if any(2 * blend_distance(pixel, other) < off for other in PEN_COLOURS.values() if other != colour):
+                return None
+            return colour
+    return None
+
+
+def check_drawn_once(zchart_svg, chromium, name, plot, folder):
+    """The picture with each line drawn once against the one with every
+    stroke: wherever both show a pen's colour or the paper whole, they show
+    the same. Edges may differ: one painted a hundred times is darker than
+    one painted once, and shows the colours painted under it."""
+    once_svg = os.path.join(folder, "once.svg")
+    every_svg = os.path.join(folder, "every.svg")
+    subprocess.run([zchart_svg, plot, once_svg], check=True)
+    subprocess.run([zchart_svg, "--every-stroke", plot, every_svg], check=True)
+    root = ElementTree.parse(once_svg).getroot()
+    width, height = int(root.get("width")), int(root.get("height"))
+    _, _, once = screenshot(chromium, once_svg, os.path.join(folder, "once.png"), width, height, folder)
+    _, _, every = screenshot(chromium, every_svg, os.path.join(folder, "every.png"), width, height, folder)
+    differing = compared = coloured = 0
+    mismatches = {}
+    for j in range(height):
+        for i in range(width):
+            a, b = once(i, j), every(i, j)
+            if a == b:
+                colour = solid_of(a)
+                coloured += colour not in (None, WHITE)
+                continue
+            differing += 1
+            solid_a, solid_b = solid_of(a), solid_of(b)
+            if solid_a is None or solid_b is None:
+                continue
+            compared += 1
+            coloured += solid_a != WHITE
+            if solid_a != solid_b:
+                mismatches[(solid_a, solid_b)] = mismatches.get((solid_a, solid_b), 0) + 1
+    print(f"{name}: {os.path.getsize(once_svg)} bytes drawn once, {os.path.getsize(every_svg)} with every stroke; "
+          f"{differing} of {width * height} pixels differ, {compared} of them whole in both; "
+          f"{coloured} pixels wholly of a pen")
+    failures = []
+    if coloured == 0:
+        failures.append(f"{name}: no pixel wholly of a pen")
+    for (a, b), count in sorted(mismatches.items()):
+        failures.append(f"{name}: {count} pixels are {a} drawn once but {b} with every stroke")
+    return failures
+
+
+def stacked_marks_plot():
+    """Squares of 20 units: pens 2, 3 and 2 at one place; 3 and 2 at
+    another; a square of pen 3 across one of pen 2 drawn again after it;
+    and one the other way round (pen 3 last)."""
+    lines = ["IN;SP1;PU0,0;PD200,0,200,60,0,60,0,0;PU;"]
+    for pens, x in (((2, 3, 2), 10), ((3, 2), 60)):
+        for pen in pens:
+            lines.append(f"SP{pen};PU{x},20;ER20,20;")
+    lines.append("SP2;PU110,20;ER20,20;SP3;PU120,30;ER20,20;SP2;PU110,20;ER20,20;")
+    lines.append("SP3;PU160,20;ER20,20;SP2;PU165,25;ER20,20;SP3;PU160,20;ER20,20;")
+    return "\r\n".join(lines).encode()
+
+
+def crowded_plot():
+    """More lines than zchart-svg remembers: 190 by 190 marks two units
+    apart, so that neighbours share their sides, in turning pens; then all
+    of them again the other way, in other pens, so that the last marks of
+    the first pass are drawn again from the table and the first ones beyond
+    its reach."""
+    size = 190
+    lines = ["IN;"]
+    for i in range(size):
+        for j in range(size):
+            lines.append(f"SP{2 + (3 * i + j) % 7};PU{2 * i},{2 * j};ER2,2")
+    for i in reversed(range(size)):
+        for j in reversed(range(size)):
+            lines.append(f"SP{2 + (i + 5 * j) % 7};PU{2 * i},{2 * j};ER2,2")
+    return "\r\n".join(lines).encode()
+
+
+def check_every_way_drawn_once(zchart, zchart_svg, zchart_touchstone, chromium, examples, sweep_generator, folder):
+    failures = []
+    plot = os.path.join(folder, "cases.plt")
+    for name, make in (("stacked marks", stacked_marks_plot), ("crowded marks", crowded_plot)):
+        open(plot, "wb").write(make())
+        failures += check_drawn_once(zchart_svg, chromium, name, plot, folder)
+    for name in sorted(os.listdir(examples)):
+        if name.endswith(".dat"):
+            subprocess.run([zchart, os.path.join(examples, name), plot], check=True, stdout=subprocess.DEVNULL)
+            failures += check_drawn_once(zchart_svg, chromium, name, plot, folder)
+    # A sweep of a million frequencies: marks at a few hundred places.
+    sweep = os.path.join(folder, "sweep.s1p")
+    subprocess.run([sys.executable, sweep_generator, sweep], check=True)
+    touchstone = subprocess.Popen([zchart_touchstone, sweep], stdout=subprocess.PIPE)
+    subprocess.run([zchart, "/dev/stdin", plot], stdin=touchstone.stdout, check=True, stdout=subprocess.DEVNULL)
+    touchstone.stdout.close()
+    if touchstone.wait() != 0:
+        return failures + ["zchart-touchstone failed on the million-frequency sweep"]
+    failures += check_drawn_once(zchart_svg, chromium, "a million frequencies", plot, folder)
+    return failures
+
+
 def main():
-    zchart, zchart_svg, examples = sys.argv[1:4]
+    zchart, zchart_svg, zchart_touchstone, examples, sweep_generator = sys.argv[1:6]
     chromium = chromium_command()
     if chromium is None:
         print("SKIPPED: Chromium is not on PATH (apt-get install chromium)")
@@ -230,6 +361,8 @@ def main():
         for name in sorted(os.listdir(examples)):
             if name.endswith(".dat"):
                 failures += check_example(zchart, zchart_svg, chromium, os.path.join(examples, name), folder)
+        failures += check_every_way_drawn_once(zchart, zchart_svg, zchart_touchstone, chromium, examples,
+                                               sweep_generator, folder)
     for failure in failures:
         print("FAILED:", failure)
     return 1 if failures else 0

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -47,7 +49,7 @@ TEST(SvgWriter, RunsOfOnePenFormOnePath) {
   ASSERT_TRUE(writer.finish());
   EXPECT_EQ(bodyOf(svg),
             "<path stroke=\"#000000\" d=\"M0 0L10 0 10 -10\nM20 -20L30 -20\"/>\n"
-            "<path stroke=\"#d00000\" d=\"M30 -20L30 -30\nM5 -5L5 -5\"/>\n");
+            "<path stroke=\"#a53500\" d=\"M30 -20L30 -30\nM5 -5L5 -5\"/>\n");
   // Well-formed even before the patch: the blank field is white space
   // between attributes.
   EXPECT_EQ(zchart::preview::checkSvg(svg), "");
@@ -87,10 +89,10 @@ TEST(SvgWriter, LabelIsTextInItsCellsAndEndsThePath) {
   writer.line(3, {1, 1}, {2, 2});
   ASSERT_TRUE(writer.finish());
   EXPECT_EQ(bodyOf(svg),
-            "<path stroke=\"#008000\" d=\"M0 0L1 -1\"/>\n"
+            "<path stroke=\"#00a46e\" d=\"M0 0L1 -1\"/>\n"
             "<text xml:space=\"preserve\" x=\"-100\" y=\"130\" font-size=\"3\" textLength=\"30\" "
-            "lengthAdjust=\"spacingAndGlyphs\" fill=\"#008000\">    A&amp;b&lt;c&gt;</text>\n"
-            "<path stroke=\"#008000\" d=\"M1 -1L2 -2\"/>\n");
+            "lengthAdjust=\"spacingAndGlyphs\" fill=\"#00a46e\">    A&amp;b&lt;c&gt;</text>\n"
+            "<path stroke=\"#00a46e\" d=\"M1 -1L2 -2\"/>\n");
 }
 
 // glibc's own Latin-1 to UTF-8, as the reference for the label bytes.
@@ -207,7 +209,7 @@ TEST(SvgWriter, SizeFieldOfTheChart) {
   Extent extent;
   extent.add(Point{-105, -143});
   extent.add(Point{120, 104.5});
-  std::string expected = "width=\"730\" height=\"800\" viewBox=\"-109.95 -109.45 234.9 257.4\" stroke-width=\"0.515\"";
+  std::string expected = "width=\"731\" height=\"800\" viewBox=\"-109.95 -109.45 234.9 257.4\" stroke-width=\"0.515\"";
   expected.resize(SvgWriter::kSizeFieldWidth, ' ');
   EXPECT_EQ(SvgWriter::sizeField(extent), expected);
 }
@@ -288,10 +290,72 @@ TEST(SvgWriter, NumbersRoundAsPrintfDoes) {
   }
 }
 
-TEST(SvgWriter, PenColours) {
-  EXPECT_EQ(SvgWriter::penColour(1), "#000000");
-  EXPECT_EQ(SvgWriter::penColour(2), "#d00000");
-  EXPECT_EQ(SvgWriter::penColour(8), "#000000");
+// Linear-light sRGB of a "#rrggbb" colour.
+struct LinearRgb {
+  double red, green, blue;
+};
+
+LinearRgb linearOf(std::string_view colour) {
+  const auto channel = [colour](std::size_t at) {
+    const double value = std::stoi(std::string(colour.substr(at, 2)), nullptr, 16) / 255.0;
+    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+  };
+  return {channel(1), channel(3), channel(5)};
+}
+
+// WCAG 2's contrast ratio against white paper.
+double contrastOnWhite(const LinearRgb& c) {
+  const double luminance = 0.2126 * c.red + 0.7152 * c.green + 0.0722 * c.blue;
+  return 1.05 / (luminance + 0.05);
+}
+
+// CIE L*a*b* (D65), for colour differences as the eye sees them.
+std::array<double, 3> labOf(const LinearRgb& c) {
+  const auto f = [](double t) { return t > 216.0 / 24389 ? std::cbrt(t) : t * 24389 / 27 / 116 + 16.0 / 116; };
+  const double x = (0.4124 * c.red + 0.3576 * c.green + 0.1805 * c.blue) / 0.95047;
+  const double y = 0.2126 * c.red + 0.7152 * c.green + 0.0722 * c.blue;
+  const double z = (0.0193 * c.red + 0.1192 * c.green + 0.9505 * c.blue) / 1.08883;
+  return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+
+// How a protanope or deuteranope sees a colour (Vienot, Brettel and
+// Mollon, 1999): red and green merge into one share of each, in linear sRGB.
+struct Dichromacy {
+  double redShare;
+  double blueFromRedLessGreen;
+
+  LinearRgb sees(const LinearRgb& c) const {
+    const double merged = std::clamp(redShare * c.red + (1 - redShare) * c.green, 0.0, 1.0);
+    return {merged, merged, std::clamp(c.blue + blueFromRedLessGreen * (c.red - c.green), 0.0, 1.0)};
+  }
+};
+
+constexpr Dichromacy kProtanopia{0.11238, 0.00401};
+constexpr Dichromacy kDeuteranopia{0.29275, -0.02234};
+
+double differenceOf(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+  return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
+
+TEST(SvgWriter, EightPensReadOnWhiteAndStayApartForCommonColourBlindness) {
+  EXPECT_EQ(SvgWriter::penColour(1), "#000000");  // the chart's pen
+  for (int pen = 1; pen <= 8; ++pen) {
+    SCOPED_TRACE("pen " + std::to_string(pen));
+    const std::string_view colour = SvgWriter::penColour(pen);
+    ASSERT_EQ(colour.size(), 7u);
+    EXPECT_GE(contrastOnWhite(linearOf(colour)), 3.0);
+    for (int other = pen + 1; other <= 8; ++other) {
+      SCOPED_TRACE("and pen " + std::to_string(other));
+      const LinearRgb a = linearOf(colour);
+      const LinearRgb b = linearOf(SvgWriter::penColour(other));
+      // CIE76 differences: 2.3 is just noticeable; these are far apart.
+      EXPECT_GE(differenceOf(labOf(a), labOf(b)), 30);
+      for (const Dichromacy& vision : {kProtanopia, kDeuteranopia}) {
+        EXPECT_GE(differenceOf(labOf(vision.sees(a)), labOf(vision.sees(b))), 15);
+      }
+    }
+  }
+  // Any other pen is grey, apart from the eight.
   EXPECT_EQ(SvgWriter::penColour(9), "#808080");
   EXPECT_EQ(SvgWriter::penColour(-3), "#808080");
 }

@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -279,12 +281,29 @@ TEST_F(ZchartSvg, UsageAndHelp) {
     const auto result = runZchartSvg(folder_.path(), arguments);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.output, "");
-    EXPECT_EQ(result.errors.rfind("usage: zchart-svg PLOTFILE SVGFILE\n", 0), 0u);
+    EXPECT_EQ(result.errors.rfind("usage: zchart-svg [", 0), 0u);
   }
   const auto help = runZchartSvg(folder_.path(), {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.output.rfind("usage: zchart-svg PLOTFILE SVGFILE\n", 0), 0u);
+  EXPECT_EQ(help.output.rfind("usage: zchart-svg [", 0), 0u);
   EXPECT_EQ(help.errors, "");
+  // An unknown option, or one without its value, is named (a long one cut
+  // short) before the usage text.
+  std::string longOption(100000, 'x');
+  longOption[0] = '-';
+  struct Refusal {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  for (const Refusal& refusal :
+       {Refusal{{"--colour", "a", "b"}, "unknown option --colour"},
+        Refusal{{longOption, "a", "b"}, "unknown option " + longOption.substr(0, 64) + "..."},
+        Refusal{{"a", "b", "--title"}, "--title needs a text"},
+        Refusal{{"a", "b", "--max-output"}, "--max-output needs a number of bytes"}}) {
+    const auto result = runZchartSvg(folder_.path(), refusal.arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors.rfind("zchart-svg: " + refusal.message + "\nusage: zchart-svg [", 0), 0u) << result.errors.substr(0, 200);
+  }
 }
 
 TEST_F(ZchartSvg, PlotFileThatCannotBeOpened) {
@@ -326,6 +345,252 @@ TEST_F(ZchartSvg, WriteFailures) {
   EXPECT_EQ(gone.errors, "zchart-svg: write error on the SVG file /dev/stdout\n");
 }
 
+TEST_F(ZchartSvg, MaxOutputStopsAPictureThatWouldGrowPastIt) {
+  // 100 KB of circles and of arcs whose chords each write thousands of
+  // times their own bytes, none of them drawn twice.
+  std::string circles, arcs = "PU999999999,0;PD;";
+  for (int radius = 999999999; circles.size() < 100 * 1024; --radius) {
+    circles += "CI" + std::to_string(radius) + ",0;";
+  }
+  while (arcs.size() < 100 * 1024) arcs += "AA0,0,719.9,0;";
+  struct Case {
+    std::string name;
+    const std::string& plot;
+    std::vector<std::string> arguments;
+    Output output;
+  };
+  const std::vector<Case> cases = {
+      {"circles to a file", circles, {"--max-output", "1000000", "in.plt", "out.svg"}, Output::File},
+      {"arcs to a file", arcs, {"in.plt", "out.svg", "--max-output", "1000000"}, Output::File},
+      {"circles read twice into a pipe", circles, {"--max-output", "1000000", "in.plt", "/dev/stdout"}, Output::Pipe},
+      {"arcs from a pipe into a pipe", arcs, {"--max-output", "1000000", "/dev/stdin", "/dev/stdout"}, Output::Pipe},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(path("in.plt"), c.plot);
+    fs::remove(path("out.svg"));
+    const auto result = runZchartSvg(folder_.path(), c.arguments, feeding(c.plot, c.output));
+    EXPECT_EQ(result.status, 1);
+    const std::string& svgName = c.arguments[c.arguments[1] == "out.svg" ? 1 : 3];
+    EXPECT_EQ(result.errors, "zchart-svg: the SVG file " + svgName +
+                                 " would be larger than 1000000 bytes (--max-output); the picture stops short there\n");
+    const std::string svg = c.output == Output::File ? readFile(path("out.svg")) : result.output;
+    EXPECT_LE(svg.size(), 1000000u);
+    EXPECT_GT(svg.size(), 990000u);  // drawn up to the limit, not far short of it
+    SvgSummary summary;
+    EXPECT_EQ(checkSvg(svg, &summary), "");
+    EXPECT_EQ(summary.comments, std::vector<std::string>{" incomplete: the picture stops at its size limit "});
+  }
+  // A picture within the limit is the one drawn without it.
+  writeFile(path("in.plt"), kExamplePlot);
+  const auto within = runZchartSvg(folder_.path(), {"--max-output", "100000", "in.plt", "out.svg"});
+  EXPECT_EQ(within.status, 0);
+  EXPECT_EQ(within.errors, "");
+  EXPECT_EQ(readFile(path("out.svg")), kExampleSvg);
+  // Limits that are no number or too small for any picture.
+  for (const std::string bytes : {"8191", "-1", "1e6", "", "99999999999999999999999"}) {
+    SCOPED_TRACE(bytes);
+    const auto refused = runZchartSvg(folder_.path(), {"--max-output", bytes, "in.plt", "out.svg"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.errors.rfind("zchart-svg: --max-output takes a whole number of bytes from 8192 up, not " +
+                                       bytes + "\nusage: ",
+                                   0),
+              0u);
+  }
+  // Nor one without room for the title twice, each '&' as "&amp;".
+  const auto noRoom = runZchartSvg(folder_.path(), {"--max-output", "9000", "--title", std::string(100, '&'), "in.plt", "out.svg"});
+  EXPECT_EQ(noRoom.status, 2);
+  EXPECT_EQ(noRoom.errors.rfind("zchart-svg: --max-output 9000 leaves no room for the title; it takes 9192 at least\n", 0), 0u);
+}
+
+// The picture's scale in pixels a plot unit, as a browser fits the viewBox.
+double pixelsPerUnit(SvgSummary& summary) {
+  double x = 0, y = 0, width = 0, height = 0;
+  std::sscanf(summary.rootAttributes["viewBox"].c_str(), "%lf %lf %lf %lf", &x, &y, &width, &height);
+  return std::min(std::stod(summary.rootAttributes["width"]) / width,
+                  std::stod(summary.rootAttributes["height"]) / height);
+}
+
+TEST_F(ZchartSvg, TheSmallestLabelIsTenPixelsTallAtThePicturesOwnSize) {
+  struct Case {
+    std::string name;
+    std::string plot;
+    long longSide;  // 0: set by the smallest label
+  };
+  const std::vector<Case> cases = {
+      {"no labels: 800 pixels", "SP1;PD1000,500;", 800},
+      {"labels that read at 800 pixels", "SP1;PD1000,500;SI1,1;LBbig\x03", 800},
+      {"zchart's chart", kExamplePlot, 0},
+      {"one small label among large ones", "SP1;PD1000,500;SI.5,.5;LBbig\x03SI.01,.02;LBsmall\x03SI.5,.5;LBbig\x03", 0},
+      {"a label too small for 4096 pixels", "SP1;PD100000,500;SI.01,.02;LBtiny\x03", 4096},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(path("in.plt"), c.plot);
+    ASSERT_EQ(runZchartSvg(folder_.path(), {"in.plt", "out.svg"}).status, 0);
+    SvgSummary summary;
+    std::vector<SvgElement> drawn;
+    ASSERT_EQ(checkSvg(readFile(path("out.svg")), &summary, &drawn), "");
+    const long longSide = std::max(std::stol(summary.rootAttributes["width"]), std::stol(summary.rootAttributes["height"]));
+    const double scale = pixelsPerUnit(summary);
+    double smallest = 1e300;
+    for (const SvgElement& element : drawn) {
+      if (element.name == "text") smallest = std::min(smallest, std::stod(element.attributes.at("font-size")) * 0.7);
+    }
+    if (c.longSide != 0) {
+      EXPECT_EQ(longSide, c.longSide);
+    } else {
+      EXPECT_GT(longSide, 800);
+      EXPECT_GE(smallest * scale, 10 - 1e-3);  // the cap height, its font size written to 0.001
+      EXPECT_LT(smallest * scale, 10.1);       // and no larger than it needs
+    }
+  }
+}
+
+// The <title> of a document and its caption's text as written.
+struct Titles {
+  std::string title;
+  std::string caption;
+};
+
+Titles titlesOf(const std::string& svg) {
+  Titles titles;
+  const std::size_t title = svg.find("<title>");
+  if (title != std::string::npos) titles.title = svg.substr(title + 7, svg.find("</title>") - title - 7);
+  const std::size_t caption = svg.find(">", svg.rfind("<text ")) + 1;
+  if (svg.rfind("<text ") != std::string::npos) titles.caption = svg.substr(caption, svg.rfind("</text>") - caption);
+  return titles;
+}
+
+TEST_F(ZchartSvg, TitleIsTheDocumentsTitleAndACaptionAboveTheChart) {
+  const std::string kReplacement = "\xEF\xBF\xBD";
+  struct Case {
+    std::string name;
+    std::string title;
+    std::string written;  // as XML text
+  };
+  const std::vector<Case> cases = {
+      {"plain", "RLC sweep, port 1, 50 ohm", "RLC sweep, port 1, 50 ohm"},
+      {"markup", "<b>S11</b> & \"Z\" 'in'", "&lt;b&gt;S11&lt;/b&gt; &amp; \"Z\" 'in'"},
+      {"UTF-8", "Z\xE2\x82\x80 = 50 \xCE\xA9, \xE4\xB8\xAD \xF0\x9F\x93\xA1", "Z\xE2\x82\x80 = 50 \xCE\xA9, \xE4\xB8\xAD \xF0\x9F\x93\xA1"},
+      {"Latin-1 bytes", "r\xE9sonance \xB5H", "r" + kReplacement + "sonance " + kReplacement + "H"},
+      {"overlong, surrogate, cut short", "a\xC0\xAF" "b\xED\xA0\x80" "c\xE2\x82", "a" + kReplacement + kReplacement + "b" +
+                                                 kReplacement + kReplacement + kReplacement + "c" + kReplacement + kReplacement},
+      {"controls, DEL, C1, U+FFFE", "a\tb\x01" "c\x7F" "d\xC2\x85" "e\xEF\xBF\xBE", "a" + kReplacement + "b" + kReplacement +
+                                                 "c" + kReplacement + "d" + kReplacement + "e" + kReplacement},
+  };
+  writeFile(path("in.plt"), kExamplePlot);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Patched, read twice, nested.
+    const auto patched = runZchartSvg(folder_.path(), {"--title", c.title, "in.plt", "out.svg"});
+    ASSERT_EQ(patched.status, 0);
+    EXPECT_EQ(patched.errors, "");
+    const std::string svg = readFile(path("out.svg"));
+    const auto twoPasses = runZchartSvg(folder_.path(), {"in.plt", "/dev/stdout", "--title", c.title}, {Output::Pipe, {}});
+    EXPECT_EQ(twoPasses.output, svg);
+    const auto nested =
+        runZchartSvg(folder_.path(), {"--title", c.title, "/dev/stdin", "/dev/stdout"}, feeding(kExamplePlot, Output::Pipe));
+    for (const std::string* document : {&svg, &nested.output}) {
+      EXPECT_EQ(checkSvg(*document), "");
+      EXPECT_EQ(titlesOf(*document).title, c.written);
+      EXPECT_EQ(titlesOf(*document).caption, c.written);
+    }
+    EXPECT_EQ(bodyOf(nested.output), bodyOf(svg));
+  }
+  // The caption lies in the margin above the chart, inside the picture,
+  // and the chart keeps its own margin below it.
+  SvgSummary summary;
+  std::vector<SvgElement> drawn;
+  ASSERT_EQ(checkSvg(readFile(path("out.svg")), &summary, &drawn), "");
+  double left = 0, top = 0;
+  std::sscanf(summary.rootAttributes["viewBox"].c_str(), "%lf %lf", &left, &top);
+  const SvgElement& caption = drawn.back();
+  const double baseline = std::stod(caption.attributes.at("y"));
+  const double capHeight = std::stod(caption.attributes.at("font-size")) * 0.7;
+  EXPECT_GT(baseline - capHeight * 1.05, top);
+  EXPECT_LT(baseline + capHeight * 0.35, -104.07);  // above the chart's top, the outer circle's stroke
+  EXPECT_GE(capHeight * pixelsPerUnit(summary), 10);
+  EXPECT_GT(std::stod(caption.attributes.at("x")), left);
+  // Without --title neither is written.
+  EXPECT_EQ(kExampleSvg.find("<title>"), std::string::npos);
+}
+
+TEST_F(ZchartSvg, ALongTitleIsNarrowedToTheChartsWidth) {
+  writeFile(path("in.plt"), kExamplePlot);
+  const auto result = runZchartSvg(folder_.path(), {"--title", std::string(500, 'W'), "in.plt", "out.svg"});
+  ASSERT_EQ(result.status, 0);
+  std::vector<SvgElement> drawn;
+  ASSERT_EQ(checkSvg(readFile(path("out.svg")), nullptr, &drawn), "");
+  EXPECT_EQ(drawn.back().text, std::string(500, 'W'));
+  EXPECT_EQ(drawn.back().attributes.at("lengthAdjust"), "spacingAndGlyphs");
+  EXPECT_LT(std::stod(drawn.back().attributes.at("textLength")), 218.558);
+}
+
+TEST_F(ZchartSvg, DashIsStandardInputAndStandardOutput) {
+  writeFile(path("in.plt"), kExamplePlot);
+  const auto fromInput = runZchartSvg(folder_.path(), {"-", "out.svg"}, feeding(kExamplePlot));
+  EXPECT_EQ(fromInput.status, 0);
+  EXPECT_EQ(readFile(path("out.svg")), kExampleSvg);
+  const auto toOutput = runZchartSvg(folder_.path(), {"in.plt", "-"});
+  EXPECT_EQ(toOutput.status, 0);
+  EXPECT_EQ(toOutput.output, kExampleSvg);
+  const auto throughPipes = runZchartSvg(folder_.path(), {"-", "-"}, feeding(kExamplePlot, Output::Pipe));
+  EXPECT_EQ(throughPipes.status, 0);
+  EXPECT_EQ(bodyOf(throughPipes.output), bodyOf(kExampleSvg));
+  // Standard output opened to append is appended to, nothing emptied.
+  const std::string command = std::string("cd '") + folder_.path().string() + "' && printf 'KEEP\\n' > log && '" +
+                              ZCHART_SVG_BINARY + "' in.plt - >> log && cat in.plt | '" + ZCHART_SVG_BINARY +
+                              "' - - >> log";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string log = readFile(path("log"));
+  EXPECT_EQ(log.substr(0, 5 + kExampleSvg.size()), "KEEP\n" + kExampleSvg);
+  EXPECT_EQ(checkSvg(log.substr(5 + kExampleSvg.size())), "");
+  // Messages name it as it was given.
+  const auto error = runZchartSvg(folder_.path(), {"-", "out.svg"}, feeding("PA1,x;"));
+  EXPECT_EQ(error.status, 1);
+  EXPECT_EQ(error.errors, "-:1:5: expected a number, found \"x\"\n");
+}
+
+TEST_F(ZchartSvg, EachPlaceIsDrawnOnceAtItsLastDrawing) {
+  const std::string square2 = "<path stroke=\"" + std::string(SvgWriter::penColour(2)) + "\" d=\"M0 0L2 0 2 -2 0 -2 0 0\"/>\n";
+  const std::string square3 = "<path stroke=\"" + std::string(SvgWriter::penColour(3)) + "\" d=\"M0 0L2 0 2 -2 0 -2 0 0\"/>\n";
+  const std::string square3Above = "<path stroke=\"" + std::string(SvgWriter::penColour(3)) + "\" d=\"M1 -1L3 -1 3 -3 1 -3 1 -1\"/>\n";
+  struct Case {
+    std::string name;
+    std::vector<std::string> options;
+    std::string plot;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"pens 2, 3 and 2 at one place show 2", {}, "SP2;PU0,0;ER2,2;SP3;PU0,0;ER2,2;SP2;PU0,0;ER2,2;", square2},
+      {"pens 3 and 2 show 2", {}, "SP3;PU0,0;ER2,2;SP2;PU0,0;ER2,2;", square2},
+      {"a mark across it stays under the last drawing", {},
+       "SP2;PU0,0;ER2,2;SP3;PU1,1;ER2,2;SP2;PU0,0;ER2,2;", square3Above + square2},
+      {"a mark drawn once more after a label lies over it", {},
+       "SP2;PU0,0;ER2,2;SI.1,.1;LB.\x03;SP2;PU0,0;ER2,2;", ""},
+      {"--every-stroke draws them all", {"--every-stroke"},
+       "SP2;PU0,0;ER2,2;SP3;PU0,0;ER2,2;SP2;PU0,0;ER2,2;", square2 + square3 + square2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(path("in.plt"), c.plot);
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"in.plt", "out.svg"});
+    ASSERT_EQ(runZchartSvg(folder_.path(), arguments).status, 0);
+    const std::string svg = readFile(path("out.svg"));
+    EXPECT_EQ(checkSvg(svg), "");
+    if (!c.body.empty()) {
+      EXPECT_EQ(bodyOf(svg), c.body);
+    } else {
+      const std::string body = bodyOf(svg);
+      EXPECT_NE(body.find(square2), body.rfind(square2));  // before and after the label
+      EXPECT_LT(body.find(square2), body.find("<text"));
+      EXPECT_GT(body.rfind(square2), body.find("<text"));
+    }
+  }
+}
+
 TEST_F(ZchartSvg, HugePlotThroughPipesInConstantMemory) {
 #ifdef ZCHART_SANITIZED
   GTEST_SKIP() << "sanitizer shadow memory makes peak memory meaningless";
@@ -335,8 +600,12 @@ TEST_F(ZchartSvg, HugePlotThroughPipesInConstantMemory) {
 #endif
   // 64 MiB of marks, circles and one endless label, from a pipe to a pipe
   // (nested) and to a file (patched); only the output's length is kept.
+  // Marks at more places than are remembered, so that the table of
+  // strokes drawn fills and the drawing goes on plainly.
   std::string block = "IN;SP1;PU0,0;CI100,1;";
-  while (block.size() < 1024 * 1024) block += "SP3;PU-21,-52;ER2,2\r\nSP4;PU-56,18;ER2,2\r\n";
+  for (int x = 0; block.size() < 1024 * 1024; ++x) {
+    block += "SP3;PU" + std::to_string(x) + ",-52;ER2,2\r\nSP4;PU-56," + std::to_string(x) + ";ER2,2\r\n";
+  }
   constexpr int kBlocks = 64;
   const auto feed = [&block](int pipe) {
     for (int i = 0; i < kBlocks; ++i) {

@@ -1,0 +1,150 @@
+// Each stroke drawn once, at its last drawing: what goes on, in what
+// order, with which pen, and plain drawing beyond the table's reach.
+#include "preview/drawn_once.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "recording_visitor.h"
+
+namespace zchart::preview {
+namespace {
+
+struct Stroke {
+  int pen;
+  Point from, to;
+};
+
+std::vector<std::string> drawnOnce(const std::vector<Stroke>& strokes, std::size_t places = 64) {
+  RecordingVisitor recorder;
+  DrawnOnce once(recorder, places);
+  for (const Stroke& stroke : strokes) once.line(stroke.pen, stroke.from, stroke.to);
+  once.flush();
+  return recorder.events;
+}
+
+TEST(DrawnOnce, EachStrokeOnceAtItsLastDrawing) {
+  const Point a{0, 0}, b{2, 0}, c{2, 2};
+  struct Case {
+    std::string name;
+    std::vector<Stroke> strokes;
+    std::vector<std::string> drawn;
+  };
+  const std::vector<Case> cases = {
+      {"pens 2, 3, 2 at one place show 2", {{2, a, b}, {3, a, b}, {2, a, b}}, {"2: 0 0 -> 2 0"}},
+      {"pens 3, 2 show 2", {{3, a, b}, {2, a, b}}, {"2: 0 0 -> 2 0"}},
+      {"what lies on top stays on top",
+       {{2, a, b}, {3, b, c}, {2, a, b}},
+       {"3: 2 0 -> 2 2", "2: 0 0 -> 2 0"}},
+      {"the other way round is the same line", {{2, a, b}, {4, c, a}, {3, b, a}}, {"4: 2 2 -> 0 0", "3: 2 0 -> 0 0"}},
+      {"-0 is 0", {{2, {-0.0, 0}, b}, {3, a, b}}, {"3: 0 0 -> 2 0"}},
+      {"a dot and a line from it are apart", {{2, a, a}, {3, a, b}, {2, a, a}}, {"3: 0 0 -> 2 0", "2: 0 0 -> 0 0"}},
+      {"lines a bit apart are apart", {{2, a, b}, {2, a, {2, 1e-12}}}, {"2: 0 0 -> 2 0", "2: 0 0 -> 2 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(drawnOnce(c.strokes), c.drawn);
+  }
+}
+
+TEST(DrawnOnce, BeyondItsPlacesTheOldestGoesOnAndIsDrawnAgain) {
+  // Four places: the fifth line sends the first on, which is then drawn
+  // again at its last drawing.
+  std::vector<Stroke> strokes;
+  for (int i = 0; i < 5; ++i) strokes.push_back({2, {0, 0}, {1, static_cast<double>(i)}});
+  strokes.push_back({3, {0, 0}, {1, 0}});
+  strokes.push_back({3, {0, 0}, {1, 3}});
+  EXPECT_EQ(drawnOnce(strokes, 4), (std::vector<std::string>{"2: 0 0 -> 1 0", "2: 0 0 -> 1 1", "2: 0 0 -> 1 2",
+                                                              "2: 0 0 -> 1 4", "3: 0 0 -> 1 0", "3: 0 0 -> 1 3"}));
+}
+
+TEST(DrawnOnce, ManyStrokesThroughASmallTableKeepTheOrderOfTheirLastDrawings) {
+  // Against a plain model: the last drawing of each line, in order, for a
+  // table that holds them all; for one that holds one, the last of each run
+  // of drawings of one line in a row.
+  std::vector<Stroke> strokes;
+  std::vector<std::string> lastDrawings, lastInARow;
+  std::uint64_t state = 7;
+  for (int i = 0; i < 5000; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const double x = static_cast<double>(state >> 58);  // 64 lines, each drawn often
+    strokes.push_back({static_cast<int>(state >> 40 & 7) + 1, {x, 0}, {x, 1}});
+  }
+  const auto text = [](const Stroke& stroke) {
+    return std::to_string(stroke.pen) + ": " + RecordingVisitor::point(stroke.from) + " -> " +
+           RecordingVisitor::point(stroke.to);
+  };
+  for (std::size_t i = 0; i < strokes.size(); ++i) {
+    if (i + 1 == strokes.size() || strokes[i + 1].from != strokes[i].from) lastInARow.push_back(text(strokes[i]));
+    bool drawnLater = false;
+    for (std::size_t j = i + 1; j < strokes.size() && !drawnLater; ++j) drawnLater = strokes[j].from == strokes[i].from;
+    if (!drawnLater) lastDrawings.push_back(text(strokes[i]));
+  }
+  EXPECT_EQ(drawnOnce(strokes, 64), lastDrawings);
+  EXPECT_EQ(drawnOnce(strokes, 1), lastInARow);
+  EXPECT_GT(lastInARow.size(), 4000u);
+}
+
+TEST(DrawnOnce, WhatGoesOnKeepsThePictureWhateverTheTableHolds) {
+  // Each drawing's pen is its number, so that what goes on tells which
+  // drawings it stands for. The picture is kept when they go on in the
+  // order drawn, and each one left out is drawn again later.
+  std::vector<Point> ends;
+  std::uint64_t state = 11;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    ends.push_back({static_cast<double>(state >> 57), 1});  // 128 lines
+  }
+  for (const std::size_t places : {1, 16, 64, 128, 256}) {
+    SCOPED_TRACE(std::to_string(places) + " places");
+    struct Drawn final : DrawingVisitor {
+      void line(int pen, Point, Point) override { drawings.push_back(pen); }
+      void label(const LabelRun&) override {}
+      std::vector<int> drawings;
+    } drawn;
+    DrawnOnce once(drawn, places);
+    for (std::size_t i = 0; i < ends.size(); ++i) once.line(static_cast<int>(i), {0, 0}, ends[i]);
+    once.flush();
+    std::vector<bool> kept(ends.size(), false);
+    for (std::size_t i = 0; i < drawn.drawings.size(); ++i) {
+      if (i > 0) {
+        ASSERT_LT(drawn.drawings[i - 1], drawn.drawings[i]);
+      }
+      kept[static_cast<std::size_t>(drawn.drawings[i])] = true;
+    }
+    bool laterKept[128] = {};
+    for (std::size_t i = ends.size(); i-- > 0;) {
+      const auto line = static_cast<std::size_t>(ends[i].x);
+      if (!kept[i]) {
+        ASSERT_TRUE(laterKept[line]) << "drawing " << i;
+      }
+      laterKept[line] = laterKept[line] || kept[i];
+    }
+    if (places >= 128) {
+      EXPECT_EQ(drawn.drawings.size(), 128u);
+    } else {
+      EXPECT_GT(drawn.drawings.size(), 128u);
+    }
+  }
+}
+
+TEST(DrawnOnce, ALabelLiesOverWhatWasDrawnBeforeIt) {
+  RecordingVisitor recorder;
+  DrawnOnce once(recorder);
+  once.line(2, {0, 0}, {1, 0});
+  LabelRun run;
+  run.text = "x";
+  run.characters = 1;
+  run.width = run.height = 1;
+  once.label(run);
+  once.line(2, {0, 0}, {1, 0});
+  once.flush();
+  ASSERT_EQ(recorder.events.size(), 3u);
+  EXPECT_EQ(recorder.events[0], "2: 0 0 -> 1 0");
+  EXPECT_EQ(recorder.events[2], "2: 0 0 -> 1 0");
+}
+
+}  // namespace
+}  // namespace zchart::preview
