@@ -39,8 +39,6 @@ std::vector<std::uint64_t> operands() {
   return values;
 }
 
-std::uint64_t nonzero(std::uint64_t value) { return value == 0 ? 1 : value; }
-
 TEST(PortableWide, ProductsOfTheEdgesAreKnown) {
   const struct {
     std::uint64_t a;
@@ -105,7 +103,7 @@ TEST(PortableWide, EveryOperationMatchesTheBuiltInType) {
       ASSERT_EQ(builtIn(wideA << shift), builtA << shift) << shift;
       ASSERT_EQ(builtIn(wideA >> shift), builtA >> shift) << shift;
       // A dividend whose high half lies below the divisor.
-      const std::uint64_t divisor = nonzero(b);
+      const std::uint64_t divisor = b == 0 ? 1 : b;
       const BuiltIn dividend = (BuiltIn{a % divisor} << 64) | values[(i * 3 + j) % values.size()];
       const WideDivision division =
           portableQuotient(PortableWide::fromHalves(static_cast<std::uint64_t>(dividend >> 64),
