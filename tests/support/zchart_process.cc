@@ -147,11 +147,6 @@ ProcessResult runProgram(const std::string& binary, const std::filesystem::path&
   return result;
 }
 
-ProcessResult runZchart(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
-                        const ProcessOptions& options) {
-  return runProgram(ZCHART_BINARY, folder, arguments, options);
-}
-
 bool writeAllTo(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t count = write(descriptor, bytes.data(), bytes.size());

@@ -169,11 +169,6 @@ ProcessResult runProgram(const std::string& binary, const std::filesystem::path&
   return result;
 }
 
-ProcessResult runZchart(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
-                        const ProcessOptions& options) {
-  return runProgram(ZCHART_BINARY, folder, arguments, options);
-}
-
 bool writeAllTo(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
     const int count = _write(descriptor, bytes.data(), static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1 << 20)));

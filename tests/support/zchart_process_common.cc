@@ -3,7 +3,13 @@
 #include <fstream>
 #include <iterator>
 
+// The parts of starting zchart that are alike on every platform.
 namespace zchart {
+
+ProcessResult runZchart(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                        const ProcessOptions& options) {
+  return runProgram(ZCHART_BINARY, folder, arguments, options);
+}
 
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
