@@ -11,8 +11,6 @@ namespace zchart {
 
 namespace {
 
-__extension__ typedef unsigned __int128 UInt128;
-
 constexpr std::int32_t kLargestWrittenExponent = 4932;
 // 10^38 < 2^127 < 2^128 < 10^39, and 10^-46 < 10^-45 < 2^-149 < 10^-44.
 constexpr std::int64_t kLeadingPowerOfTopBinade = 38;
@@ -31,16 +29,21 @@ float withSign(const DecimalNumber& number, float magnitude) {
 // infinite), nullopt below 2^127.
 std::optional<float> topBinadeMagnitude(const DecimalNumber& number) {
   constexpr int kIntegerDigits = 39;
-  constexpr UInt128 kMax = ~UInt128{0};
-  UInt128 integerPart = 0;
+  // The integer part in four 32-bit digits, least significant first, which
+  // any target multiplies without a 128-bit type.
+  std::uint32_t integerPart[4] = {};
   for (int i = 0; i < kIntegerDigits; ++i) {
-    const unsigned digit = i < number.digitCount ? unsigned(number.digits[i] - '0') : 0u;
-    if (integerPart > (kMax - digit) / 10) return std::numeric_limits<float>::infinity();
-    integerPart = integerPart * 10 + digit;
+    std::uint64_t carry = i < number.digitCount ? unsigned(number.digits[i] - '0') : 0u;
+    for (std::uint32_t& part : integerPart) {
+      carry += std::uint64_t{part} * 10;
+      part = static_cast<std::uint32_t>(carry);
+      carry >>= 32;
+    }
+    if (carry != 0) return std::numeric_limits<float>::infinity();
   }
-  if (integerPart < (UInt128{1} << 127)) return std::nullopt;
+  if ((integerPart[3] >> 31) == 0) return std::nullopt;
   // Single-precision values in this binade are the multiples of 2^104.
-  return std::ldexp(static_cast<float>(static_cast<std::uint32_t>(integerPart >> 104)), 104);
+  return std::ldexp(static_cast<float>(integerPart[3] >> 8), 104);
 }
 
 // For a number whose leading digit stands for 10^-45: whether it is below

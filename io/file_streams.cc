@@ -117,7 +117,11 @@ bool writeBytesAt(int descriptor, const char* bytes, std::size_t size, std::uint
 
 int closeDescriptor(int descriptor) { return ::_close(descriptor); }
 
-bool isTerminalDescriptor(int descriptor) { return ::_isatty(descriptor) != 0; }
+// A console; _isatty holds for every character device, NUL included.
+bool isTerminalDescriptor(int descriptor) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(handleOf(descriptor), &mode) != 0;
+}
 
 // Paths name files only: the standard handles have no path that would
 // open them anew and empty them.

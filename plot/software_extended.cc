@@ -7,8 +7,6 @@ namespace zchart {
 
 namespace {
 
-__extension__ typedef unsigned __int128 Wide;
-
 // A binary format's precision and its normal exponents' range.
 struct Format {
   int precision;

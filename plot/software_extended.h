@@ -5,6 +5,8 @@
 #include <compare>
 #include <cstdint>
 
+#include "plot/wide_unsigned.h"
+
 namespace zchart {
 
 // The x87 extended format computed in integers: a 64-bit significand and a
@@ -50,7 +52,7 @@ class SoftwareExtended {
 
   friend SoftwareExtended operator*(SoftwareExtended a, SoftwareExtended b) {
     if (a.kind_ != Kind::Finite || b.kind_ != Kind::Finite) return productOfUnusual(a, b);
-    return rounded(a.negative_ != b.negative_, Wide{a.significand_} * b.significand_,
+    return rounded(a.negative_ != b.negative_, wideProduct(a.significand_, b.significand_),
                    a.exponent_ + b.exponent_ - 126);
   }
 
@@ -102,10 +104,6 @@ class SoftwareExtended {
 
  private:
   enum class Kind : std::uint8_t { Zero, Finite, Infinite, NaN };
-  // g++ and clang have it on 64-bit targets; __extension__ keeps
-  // -Wpedantic quiet.
-  __extension__ typedef unsigned __int128 Wide;
-
   static constexpr int kMinExponent = -16382;
   static constexpr int kMaxExponent = 16383;
 
@@ -164,12 +162,8 @@ class SoftwareExtended {
     return rounded(a.negative_, top - bottom, a.exponent_ - 126);
   }
 
-  struct Division {
-    std::uint64_t quotient;
-    std::uint64_t remainder;
-  };
   // dividend / divisor for a quotient known to fit in 64 bits.
-  static Division divide(Wide dividend, std::uint64_t divisor) {
+  static WideDivision divide(Wide dividend, std::uint64_t divisor) {
 #if defined(__x86_64__)
     // One divq; the compiler would call a library routine for the general
     // 128-bit case.
@@ -181,8 +175,7 @@ class SoftwareExtended {
               "d"(static_cast<std::uint64_t>(dividend >> 64)));
     return {quotient, remainder};
 #else
-    const auto quotient = static_cast<std::uint64_t>(dividend / divisor);
-    return {quotient, static_cast<std::uint64_t>(dividend - Wide{quotient} * divisor)};
+    return wideQuotient(dividend, divisor);
 #endif
   }
 

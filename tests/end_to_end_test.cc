@@ -1,10 +1,16 @@
 // Runs the built zchart in a fresh folder and compares its console output,
-// plot file and exit status whole.
+// plot file and exit status whole. On Windows the console's lines end in
+// CR LF, and the tests that need a terminal or POSIX device files are left
+// out.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +29,20 @@ namespace {
 namespace fs = std::filesystem;
 using zchart::readFile;
 using zchart::writeFile;
+
+// The console text `text` as zchart writes it on this platform.
+std::string onConsole(std::string_view text) {
+#ifdef _WIN32
+  std::string lines;
+  for (const char c : text) {
+    if (c == '\n') lines.push_back('\r');
+    lines.push_back(c);
+  }
+  return lines;
+#else
+  return std::string(text);
+#endif
+}
 
 const std::string kLegend =
     "1     -------\n2     -------\n3     Abcde\n4     Fghij\n"
@@ -77,7 +97,7 @@ TEST_F(EndToEnd, PlotsTheExample) {
   ASSERT_EQ(kExamplePlot.size(), 1008u);
   ASSERT_TRUE(kExamplePlot.starts_with(kFrame));
   const zchart::ProcessResult result = run({std::string(ZCHART_EXAMPLES_DIR) + "/example.dat", "out.plt"});
-  EXPECT_EQ(result.console, "ZCHART .. Fine\n");
+  EXPECT_EQ(result.console, onConsole("ZCHART .. Fine\n"));
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(plot(), kExamplePlot);
 }
@@ -89,10 +109,10 @@ TEST_F(EndToEnd, ShowsTheUsageTextWithoutTouchingAnyFile) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(std::count(result.console.begin(), result.console.end(), '\n'), 21);
     EXPECT_TRUE(result.console.starts_with(
-        "ZCHART v1.0\n\nUso: ZCHART <datafile> <hpglfile> [risoluzione (default=1)]\n\n"));
+        onConsole("ZCHART v1.0\n\nUso: ZCHART <datafile> <hpglfile> [risoluzione (default=1)]\n\n")));
     // The usage text ends with the example data file, byte for byte.
-    EXPECT_TRUE(result.console.ends_with("Esempio: (Z0=50; primo punto 20-j30 penna 3; secondo punto 13.2+j8 penna 4\n" +
-                                         kExampleData));
+    EXPECT_TRUE(result.console.ends_with(
+        onConsole("Esempio: (Z0=50; primo punto 20-j30 penna 3; secondo punto 13.2+j8 penna 4\n" + kExampleData)));
     EXPECT_TRUE(fs::is_empty(folder_.path()));
   }
 }
@@ -129,7 +149,7 @@ TEST_F(EndToEnd, ReportsFilesThatCannotBeOpened) {
   };
   for (const auto& row : rows) {
     const zchart::ProcessResult result = run(row.arguments);
-    EXPECT_EQ(result.console, row.console);
+    EXPECT_EQ(result.console, onConsole(row.console));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(readFile(path("keep.plt")), "old contents");
   }
@@ -174,7 +194,7 @@ TEST_F(EndToEnd, EndsEveryRunWithTheRightMessageAndStatus) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.description);
     const zchart::ProcessResult result = runOn(row.data);
-    EXPECT_EQ(result.console, row.console);
+    EXPECT_EQ(result.console, onConsole(row.console));
     EXPECT_EQ(result.status, row.status);
     if (row.plot) {
       EXPECT_EQ(plot(), *row.plot);
@@ -191,10 +211,25 @@ TEST_F(EndToEnd, LegendFailureKeepsTheRecordsBeforeIt) {
 TEST_F(EndToEnd, CrOnlyLineEndsReadAsLineEnds) {
   std::string data = kExampleData;
   std::replace(data.begin(), data.end(), '\n', '\r');
-  EXPECT_EQ(runOn(data).console, "ZCHART .. Fine\n");
+  EXPECT_EQ(runOn(data).console, onConsole("ZCHART .. Fine\n"));
   EXPECT_EQ(plot(), kExamplePlot);
 }
 
+#ifdef _WIN32
+// The plot file may not be the data file under any of its names: the
+// folder's own name for it, another case, or a hard link.
+TEST_F(EndToEnd, RefusesToWriteThePlotOverTheDataFile) {
+  writeFile(path("in.dat"), kExampleData);
+  fs::create_hard_link(path("in.dat"), path("hardlink.dat"));
+  for (const char* plotFile : {"in.dat", ".\\in.dat", "./in.dat", "IN.DAT", "hardlink.dat"}) {
+    SCOPED_TRACE(plotFile);
+    const zchart::ProcessResult result = run({"in.dat", plotFile});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.console, onConsole(std::string("Impossibile aprire il file ") + plotFile + "\n"));
+    EXPECT_EQ(readFile(path("in.dat")), kExampleData);
+  }
+}
+#else
 TEST_F(EndToEnd, AFullDiskIsReportedAfterTheWholeProgressLine) {
   writeFile(path("in.dat"), kExampleData);
   const zchart::ProcessResult result = run({"in.dat", "/dev/full"});
@@ -256,5 +291,6 @@ TEST_F(EndToEnd, ShowsEachDotAtOnceOnATerminal) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(plot(), kExamplePlot);
 }
+#endif
 
 }  // namespace

@@ -58,7 +58,14 @@ class DoubleArithmetic {
   friend float toSingle(DoubleArithmetic value) { return static_cast<float>(value.value_); }
 
  private:
-  explicit DoubleArithmetic(double value) : value_(value) {}
+  explicit DoubleArithmetic(double value) : value_(rounded(value)) {}
+  // Where double is evaluated with a wider significand (the x87's
+  // FLT_EVAL_METHOD 2), a store to memory rounds each step to double.
+  static double rounded(double value) {
+    if constexpr (FLT_EVAL_METHOD == 0) return value;
+    volatile double stored = value;
+    return stored;
+  }
   double value_;
 };
 
@@ -593,8 +600,11 @@ TEST(ExtendedArithmeticDifferential, TheMappingsCoefficientsAndCornersMatchTheX8
     }
     if (!native) continue;
     ++checked;
-    mismatches.check(detail::mapPointIn<NativeExtended>(1.0f, r, x) == detail::mapPointIn<Soft>(1.0f, r, x),
-                     [&] { return "corner at " + where(); });
+    const auto corner = detail::mapPointIn<NativeExtended>(1.0f, r, x);
+    mismatches.check(corner == detail::mapPointIn<Soft>(1.0f, r, x), [&] { return "corner at " + where(); });
+    // The build's own mapping, screens included, whatever this target's
+    // evaluation of double.
+    mismatches.check(corner == mapPoint(1.0f, r, x), [&] { return "mapPoint's corner at " + where(); });
   }
   EXPECT_GT(checked, cases / 2);
   EXPECT_EQ(mismatches.count(), 0) << "in " << checked << " coefficients";

@@ -71,6 +71,18 @@ TEST(FileStreams, WriteOverAFileWhileTheWritingGoesOnAtItsEnd) {
   EXPECT_FALSE(device->writeAt(0, std::string_view("x")));
 }
 
+// A device is no terminal: zchart's progress goes to it in one write at
+// the end, not a dot at a time. (The C runtime's _isatty is true for NUL.)
+TEST(FileStreams, TheNullDeviceIsNoTerminal) {
+#ifdef _WIN32
+  const auto device = FileSink::openForWriting("NUL");
+#else
+  const auto device = FileSink::openForWriting("/dev/null");
+#endif
+  ASSERT_TRUE(device);
+  EXPECT_FALSE(device->isTerminal());
+}
+
 TEST(FileStreams, KnowAFileUnderEveryNameAndNoOtherFile) {
   const TemporaryFolder folder;
   create(folder / "data.dat", "50\n");

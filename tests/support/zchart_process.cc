@@ -7,8 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 extern char** environ;
@@ -152,11 +150,6 @@ ProcessResult runProgram(const std::string& binary, const std::filesystem::path&
   return result;
 }
 
-ProcessResult runZchart(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
-                        const ProcessOptions& options) {
-  return runProgram(ZCHART_BINARY, folder, arguments, options);
-}
-
 bool writeAllTo(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t count = write(descriptor, bytes.data(), bytes.size());
@@ -164,16 +157,6 @@ bool writeAllTo(int descriptor, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(count));
   }
   return true;
-}
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace zchart
