@@ -114,9 +114,13 @@ ViewGeometry ViewGeometry::of(const Extent& extent, bool captioned) {
   // A margin for the strokes' width: 2 % of the longer side, 1 unit at least.
   const double drawingSide = std::max(maxX - minX, maxY - minY);
   const double margin = std::max(1.0, 0.02 * drawingSide);
-  // Rounded outward to the 0.001 that the numbers are written with.
-  const auto down = [](double value) { return std::floor(value * 1000) / 1000; };
-  const auto up = [](double value) { return std::ceil(value * 1000) / 1000; };
+  // Rounded outward to the 0.001 that the numbers are written with. A value
+  // within a millionth of a thousandth counts as on it, so that 2 % of 200
+  // gives the same box whether each product is rounded to double or keeps
+  // the 64 bits of the x87.
+  constexpr double kOnAThousandth = 1e-6;
+  const auto down = [](double value) { return std::floor(value * 1000 + kOnAThousandth) / 1000; };
+  const auto up = [](double value) { return std::ceil(value * 1000 - kOnAThousandth) / 1000; };
   geometry.minX = down(minX - margin);
   geometry.minY = down(-maxY - margin);
   geometry.width = up(maxX + margin) - geometry.minX;
