@@ -98,6 +98,8 @@ ProcessResult runProgram(const std::string& binary, const std::filesystem::path&
       if (!createPipe(output, 1)) return {-1, {}, {}, 0};
       if (options.output == Output::ReaderGone) output[0].reset();
       break;
+    case Output::Descriptor:  // a descriptor of the caller's is POSIX's
+      return {-1, {}, {}, 0};
     case Output::Closed:
       output[1].value = nullptr;
       break;
@@ -105,7 +107,7 @@ ProcessResult runProgram(const std::string& binary, const std::filesystem::path&
   if (output[1].value == INVALID_HANDLE_VALUE) return {-1, {}, {}, 0};
   if (options.feedInput) {
     if (!createPipe(input, 0)) return {-1, {}, {}, 0};
-  } else if (!options.closeInputAndError) {
+  } else if (!options.closeInput) {
     // This process's own input, as the child's to inherit.
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     input[0].value = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
@@ -118,7 +120,7 @@ ProcessResult runProgram(const std::string& binary, const std::filesystem::path&
       input[0].value = duplicate;
     }
   }
-  if (!options.closeInputAndError) {
+  if (!options.closeError) {
     errors.value = createForChild(errorsPath);
     if (errors.value == INVALID_HANDLE_VALUE) return {-1, {}, {}, 0};
   }
@@ -128,9 +130,9 @@ ProcessResult runProgram(const std::string& binary, const std::filesystem::path&
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = options.closeInputAndError ? nullptr : input[0].value;
+  startup.hStdInput = options.closeInput ? nullptr : input[0].value;
   startup.hStdOutput = output[1].value;
-  startup.hStdError = options.closeInputAndError ? nullptr : errors.value;
+  startup.hStdError = options.closeError ? nullptr : errors.value;
   PROCESS_INFORMATION child{};
   const std::string workingFolder = folder.string();
   const bool started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
