@@ -142,12 +142,14 @@ void printFailure(const std::string& input, int port, const std::string& output,
 }
 
 // "-" is standard input.
-std::string openablePath(const std::string& path) { return path == "-" ? "/dev/stdin" : path; }
+std::optional<FileSource> openInput(const std::string& path) {
+  return path == "-" ? FileSource::standardInput() : FileSource::open(path);
+}
 
 std::string displayName(const std::string& path) { return path == "-" ? "standard input" : path; }
 
 std::optional<zchart::FileIdentity> identityOf(const std::string& path) {
-  auto source = FileSource::open(openablePath(path));
+  auto source = openInput(path);
   return source ? source->identity() : std::nullopt;
 }
 
@@ -202,7 +204,7 @@ int main(int argc, char** argv) {
 
   const auto opener = [](const std::string& path) -> SourceOpener {
     return [path]() -> std::unique_ptr<zchart::ByteSource> {
-      auto source = FileSource::open(openablePath(path));
+      auto source = openInput(path);
       if (!source) return nullptr;
       return std::make_unique<FileSource>(std::move(*source));
     };
