@@ -260,7 +260,8 @@ int main(int argc, char** argv) {
     const bool firstOfFile = std::none_of(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i),
                                           [&](const TraceName& name) { return name.path == names[i].path; });
     printWarnings(label, report.traces[i], names[i].port, firstOfFile);
-    if (!line.settings.chartReference && i > 0 && i < report.references.size() &&
+    // The chart's Z0 is only decided once every file has been read.
+    if (report.outputStarted && !line.settings.chartReference && i > 0 && i < report.references.size() &&
         report.references[i] != report.chartReference) {
       std::fprintf(stderr,
                    "%s: warning: port %d's reference, %.9g ohm, is not the chart's Z0 of %.9g ohm: its "

@@ -193,7 +193,7 @@ TRACES = [
      {}, '"$B" --match 10 --port 1,2 a.s2p', 1, ["--match needs a single trace"], [], None),
     ("a fault in the second file writes nothing",
      {"a.s2p": TWO_PORT, "b.s1p": "# RI\n1 0,5 0\n"}, '"$B" -o out.dat a.s2p b.s1p', 1,
-     ['b.s1p:2:3: expected a number, found "0,5"'], [], absent("out.dat")),
+     ['b.s1p:2:3: expected a number, found "0,5"'], ["warning"], absent("out.dat")),
     ("several traces need regular files",
      {"a.s2p": TWO_PORT}, 'cat a.s2p | "$B" --ports 2 - a.s2p', 1,
      ["standard input is not a regular file: a chart of several traces reads each file twice"], [], None),
