@@ -34,6 +34,7 @@ struct SharedPlace {
 
 #ifdef _WIN32
 
+constexpr int kStandardInput = 0;
 constexpr int kStandardOutput = 1;
 constexpr int kStandardError = 2;
 
@@ -97,6 +98,22 @@ int writeBytes(int descriptor, const char* bytes, std::size_t size) {
   return ::_write(descriptor, bytes, transferCount(size));
 }
 
+std::optional<std::uint64_t> currentOffset(int descriptor) {
+  const __int64 offset = ::_lseeki64(descriptor, 0, SEEK_CUR);
+  if (offset < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(offset);
+}
+
+// The C runtime has no positional read either: the read pointer is moved
+// there and back.
+int readBytesAt(int descriptor, char* bytes, std::size_t size, std::uint64_t offset) {
+  const __int64 resume = ::_lseeki64(descriptor, 0, SEEK_CUR);
+  if (resume < 0 || ::_lseeki64(descriptor, static_cast<__int64>(offset), SEEK_SET) < 0) return -1;
+  const int count = readBytes(descriptor, bytes, size);
+  if (::_lseeki64(descriptor, resume, SEEK_SET) != resume) return -1;
+  return count;
+}
+
 // The C runtime has no positional write: the write pointer is moved there
 // and back.
 bool writeBytesAt(int descriptor, const char* bytes, std::size_t size, std::uint64_t offset) {
@@ -117,6 +134,10 @@ bool writeBytesAt(int descriptor, const char* bytes, std::size_t size, std::uint
 
 int closeDescriptor(int descriptor) { return ::_close(descriptor); }
 
+// Standard input starts in text mode, which would drop the CR of CR LF and
+// end the input at the first Ctrl-Z; -1 when the descriptor is not open.
+bool prepareForReading(int descriptor) { return ::_setmode(descriptor, _O_BINARY) != -1; }
+
 // A console; _isatty holds for every character device, NUL included.
 bool isTerminalDescriptor(int descriptor) {
   DWORD mode = 0;
@@ -133,6 +154,7 @@ int reopenForWritingAt(int) { return -1; }
 
 #else
 
+constexpr int kStandardInput = STDIN_FILENO;
 constexpr int kStandardOutput = STDOUT_FILENO;
 constexpr int kStandardError = STDERR_FILENO;
 
@@ -171,6 +193,16 @@ std::optional<std::uint64_t> sizeOf(int descriptor) {
 
 ssize_t readBytes(int descriptor, char* bytes, std::size_t size) { return ::read(descriptor, bytes, size); }
 
+std::optional<std::uint64_t> currentOffset(int descriptor) {
+  const off_t offset = ::lseek(descriptor, 0, SEEK_CUR);
+  if (offset < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(offset);
+}
+
+ssize_t readBytesAt(int descriptor, char* bytes, std::size_t size, std::uint64_t offset) {
+  return ::pread(descriptor, bytes, size, static_cast<off_t>(offset));
+}
+
 ssize_t writeBytes(int descriptor, const char* bytes, std::size_t size) {
   return ::write(descriptor, bytes, size);
 }
@@ -188,6 +220,12 @@ bool writeBytesAt(int descriptor, const char* bytes, std::size_t size, std::uint
 }
 
 int closeDescriptor(int descriptor) { return ::close(descriptor); }
+
+// An inherited descriptor may have been opened for writing only.
+bool prepareForReading(int descriptor) {
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) != O_WRONLY;
+}
 
 bool isTerminalDescriptor(int descriptor) { return ::isatty(descriptor) == 1; }
 
@@ -265,22 +303,40 @@ bool namesAClosedStream(const std::optional<int>& descriptor) {
   return descriptor && wasClosedAtStart(*descriptor);
 }
 
+// Directories open for reading on POSIX, but hold no bytes to read.
+bool isOpenAndNotADirectory(int descriptor) {
+  struct stat status;
+  return ::fstat(descriptor, &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
 }  // namespace
 
 std::optional<FileSource> FileSource::open(const std::string& path) {
   if (namesAClosedStream(descriptorNamedBy(path))) return std::nullopt;
   const int descriptor = openFile(path.c_str(), O_RDONLY);
   if (descriptor < 0) return std::nullopt;
-  struct stat status;
-  if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+  if (!isOpenAndNotADirectory(descriptor)) {
     closeDescriptor(descriptor);
     return std::nullopt;
   }
-  return FileSource(descriptor);
+  return FileSource(descriptor, true);
+}
+
+std::optional<FileSource> FileSource::standardInput() {
+  if (wasClosedAtStart(kStandardInput) || !prepareForReading(kStandardInput) ||
+      !isOpenAndNotADirectory(kStandardInput)) {
+    return std::nullopt;
+  }
+  if (!isRegularFile(kStandardInput)) return FileSource(kStandardInput, false);
+  // Read at offsets, a second reading finds the same bytes, and whatever
+  // else shares the descriptor finds its position where it was.
+  const auto offset = currentOffset(kStandardInput);
+  if (!offset) return std::nullopt;
+  return FileSource(kStandardInput, false, offset);
 }
 
 FileSource::FileSource(FileSource&& other) noexcept
-    : descriptor_(other.descriptor_) {
+    : descriptor_(other.descriptor_), owned_(other.owned_), offset_(other.offset_) {
   other.descriptor_ = -1;
 }
 
@@ -289,14 +345,18 @@ FileSource::~FileSource() { close(); }
 std::optional<std::size_t> FileSource::readSome(std::span<char> buffer) {
   if (descriptor_ < 0) return std::nullopt;
   for (;;) {
-    const auto count = readBytes(descriptor_, buffer.data(), buffer.size());
-    if (count >= 0) return static_cast<std::size_t>(count);
+    const auto count = offset_ ? readBytesAt(descriptor_, buffer.data(), buffer.size(), *offset_)
+                               : readBytes(descriptor_, buffer.data(), buffer.size());
+    if (count >= 0) {
+      if (offset_) *offset_ += static_cast<std::uint64_t>(count);
+      return static_cast<std::size_t>(count);
+    }
     if (errno != EINTR) return std::nullopt;
   }
 }
 
 void FileSource::close() {
-  if (descriptor_ >= 0) closeDescriptor(descriptor_);
+  if (descriptor_ >= 0 && owned_) closeDescriptor(descriptor_);
   descriptor_ = -1;
 }
 

@@ -21,12 +21,18 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-// Reads a file, pipe or device through its descriptor; never seeks.
+// Reads a file, pipe or device through its descriptor, in order.
 class FileSource final : public ByteSource {
  public:
   // Opens `path` for reading; nullopt when it cannot be opened, is a
   // directory, or names a standard stream that was closed at start.
   static std::optional<FileSource> open(const std::string& path);
+  // Borrows standard input, which closing leaves open. A regular file
+  // there is read from where the descriptor stands without moving it, so
+  // that each source made here reads the same bytes, as a file opened
+  // anew would. Nullopt when standard input was closed at start, cannot
+  // be read or is a directory.
+  static std::optional<FileSource> standardInput();
 
   FileSource(FileSource&& other) noexcept;
   FileSource& operator=(FileSource&&) = delete;
@@ -37,8 +43,12 @@ class FileSource final : public ByteSource {
   std::optional<FileIdentity> identity() const;
 
  private:
-  explicit FileSource(int descriptor) : descriptor_(descriptor) {}
+  FileSource(int descriptor, bool owned, std::optional<std::uint64_t> offset = std::nullopt)
+      : descriptor_(descriptor), owned_(owned), offset_(offset) {}
   int descriptor_;
+  bool owned_;
+  // Where the next read starts when the file is read at offsets.
+  std::optional<std::uint64_t> offset_;
 };
 
 // Writes through a descriptor. Closing releases it unless it was borrowed

@@ -142,12 +142,14 @@ void printFailure(const std::string& input, int port, const std::string& output,
 }
 
 // "-" is standard input.
-std::string openablePath(const std::string& path) { return path == "-" ? "/dev/stdin" : path; }
+std::optional<FileSource> openInput(const std::string& path) {
+  return path == "-" ? FileSource::standardInput() : FileSource::open(path);
+}
 
 std::string displayName(const std::string& path) { return path == "-" ? "standard input" : path; }
 
 std::optional<zchart::FileIdentity> identityOf(const std::string& path) {
-  auto source = FileSource::open(openablePath(path));
+  auto source = openInput(path);
   return source ? source->identity() : std::nullopt;
 }
 
@@ -202,7 +204,7 @@ int main(int argc, char** argv) {
 
   const auto opener = [](const std::string& path) -> SourceOpener {
     return [path]() -> std::unique_ptr<zchart::ByteSource> {
-      auto source = FileSource::open(openablePath(path));
+      auto source = openInput(path);
       if (!source) return nullptr;
       return std::make_unique<FileSource>(std::move(*source));
     };
@@ -258,7 +260,8 @@ int main(int argc, char** argv) {
     const bool firstOfFile = std::none_of(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i),
                                           [&](const TraceName& name) { return name.path == names[i].path; });
     printWarnings(label, report.traces[i], names[i].port, firstOfFile);
-    if (!line.settings.chartReference && i > 0 && i < report.references.size() &&
+    // The chart's Z0 is only decided once every file has been read.
+    if (report.outputStarted && !line.settings.chartReference && i > 0 && i < report.references.size() &&
         report.references[i] != report.chartReference) {
       std::fprintf(stderr,
                    "%s: warning: port %d's reference, %.9g ohm, is not the chart's Z0 of %.9g ohm: its "

@@ -34,6 +34,15 @@ def absent(name):
     return lambda folder, _: "%s was written" % name if os.path.exists(os.path.join(folder, name)) else None
 
 
+def same_files(first, second):
+    def check(folder, _):
+        paths = [os.path.join(folder, name) for name in (first, second)]
+        if not all(os.path.exists(path) for path in paths):
+            return "%s or %s was not written" % (first, second)
+        return None if read(paths[0]) == read(paths[1]) else "%s is not %s" % (first, second)
+    return check
+
+
 def output_holds(*texts):
     def check(_, stdout):
         missing = [text for text in texts if text.encode() not in stdout]
@@ -184,7 +193,7 @@ TRACES = [
      {}, '"$B" --match 10 --port 1,2 a.s2p', 1, ["--match needs a single trace"], [], None),
     ("a fault in the second file writes nothing",
      {"a.s2p": TWO_PORT, "b.s1p": "# RI\n1 0,5 0\n"}, '"$B" -o out.dat a.s2p b.s1p', 1,
-     ['b.s1p:2:3: expected a number, found "0,5"'], [], absent("out.dat")),
+     ['b.s1p:2:3: expected a number, found "0,5"'], ["warning"], absent("out.dat")),
     ("several traces need regular files",
      {"a.s2p": TWO_PORT}, 'cat a.s2p | "$B" --ports 2 - a.s2p', 1,
      ["standard input is not a regular file: a chart of several traces reads each file twice"], [], None),
@@ -197,6 +206,21 @@ CONVENIENT_INPUT = [
     ("- names standard input in messages",
      {"a.s1p": "# MHz S RI R 50\n1 0.5 0\n"}, '"$B" --match 10 - < a.s1p', 1,
      ["standard input:2:1: expected a file name ending in .sNp, or --ports N"], [], None),
+    ("- on a regular file is read twice, as the file is",
+     {"a.s1p": sweep_file(5)}, '"$B" --ports 1 - < a.s1p > in.dat && "$B" a.s1p > file.dat', 0, [], [],
+     same_files("in.dat", "file.dat")),
+    ("- on a regular file is read twice for several traces",
+     {"a.s1p": sweep_file(5)}, '"$B" --ports 1 - a.s1p < a.s1p', 0, [], [],
+     lambda folder, stdout: output_holds("2 stdin:S11\n3 a:S11\n")(folder, stdout) or (
+         None if stdout.count(b" 2\n") == 5 and stdout.count(b" 3\n") == 5 else "not five points in each pen")),
+    ("- reads from where standard input stands, in each reading",
+     {"a.s1p": "read by the shell\n" + sweep_file(5), "b.s1p": sweep_file(5)},
+     '{ read -r line; "$B" --ports 1 - > in.dat; } < a.s1p && "$B" b.s1p > file.dat', 0, [], [],
+     same_files("in.dat", "file.dat")),
+    ("- with standard input closed at start cannot be opened",
+     {}, '"$B" --ports 1 --match 10 - <&-', 1, ["zchart-touchstone: cannot open standard input"], [], None),
+    ("- on a directory cannot be opened",
+     {}, '"$B" --ports 1 --match 10 - < .', 1, ["zchart-touchstone: cannot open standard input"], [], None),
     ("CR alone ends lines",
      {"mac.s1p": "! old tool\r# MHz S RI R 50\r1 0.5 0\r2 0 0\r"}, '"$B" mac.s1p', 0, [], [],
      output_holds("\n150 0 2\n50 0 3\n")),

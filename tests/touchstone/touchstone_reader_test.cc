@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/memory_streams.h"
@@ -47,6 +49,21 @@ ReadResult readAll(const std::string& text, int portCountFromName, std::size_t p
   }
 }
 
+// A case's rule as its test's name: "CR LF, tabs" becomes CR_LF_tabs.
+std::string testName(std::string_view rule) {
+  std::string name;
+  for (const char c : rule) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (plain) {
+      name += c;
+    } else if (!name.empty() && name.back() != '_') {
+      name += '_';
+    }
+  }
+  if (!name.empty() && name.back() == '_') name.pop_back();
+  return name;
+}
+
 struct AcceptedCase {
   const char* rule;
   int portCountFromName;
@@ -55,6 +72,8 @@ struct AcceptedCase {
   // The first record's matrix, row by row.
   std::vector<Complex> firstMatrix;
 };
+
+void PrintTo(const AcceptedCase& example, std::ostream* out) { *out << example.rule; }
 
 class AcceptedFile : public testing::TestWithParam<AcceptedCase> {};
 
@@ -152,13 +171,16 @@ INSTANTIATE_TEST_SUITE_P(
                      kVersion2Head + "# RI\n[Number of Ports] 1\n[Begin Information]\n[Anything] 1 2\n"
                                      "[End Information]\n[Number of Frequencies] 1\n[Network Data]\n1 0.5 0\n[End]\n",
                      {1e9}, {{0.5, 0}}}),
-    [](const testing::TestParamInfo<AcceptedCase>& info) { return "case" + std::to_string(info.index); });
+    [](const testing::TestParamInfo<AcceptedCase>& info) { return testName(info.param.rule); });
 
 struct RefusedCase {
+  const char* rule;
   int portCountFromName;
   std::string text;
   std::string error;
 };
+
+void PrintTo(const RefusedCase& example, std::ostream* out) { *out << example.rule; }
 
 class RefusedFile : public testing::TestWithParam<RefusedCase> {};
 
@@ -176,66 +198,83 @@ const std::string kTwoPortHead =
 INSTANTIATE_TEST_SUITE_P(
     Errors, RefusedFile,
     testing::Values(
-        RefusedCase{1, "# RI\n1 0,5 0\n", "2:3: expected a number, found \"0,5\""},
-        RefusedCase{1, "! c\r# RI\r\r1 0,5 0\r", "4:3: expected a number, found \"0,5\""},
-        RefusedCase{1, "# RI\r\n1 0,5 0\r\n", "2:3: expected a number, found \"0,5\""},
-        RefusedCase{1, "# RI\n1 inf 0\n", "2:3: expected a number, found \"inf\""},
-        RefusedCase{1, "# RI\n1 0.5\n", "3:1: expected a number, found the end of the file"},
-        RefusedCase{1, "# RI\n2 0 0\n1 0 0\n",
+        RefusedCase{"a comma in a number", 1, "# RI\n1 0,5 0\n", "2:3: expected a number, found \"0,5\""},
+        RefusedCase{"CR alone ends lines", 1, "! c\r# RI\r\r1 0,5 0\r", "4:3: expected a number, found \"0,5\""},
+        RefusedCase{"CR LF ends one line", 1, "# RI\r\n1 0,5 0\r\n", "2:3: expected a number, found \"0,5\""},
+        RefusedCase{"inf is no number", 1, "# RI\n1 inf 0\n", "2:3: expected a number, found \"inf\""},
+        RefusedCase{"a record cut short", 1, "# RI\n1 0.5\n", "3:1: expected a number, found the end of the file"},
+        RefusedCase{"frequencies out of order", 1, "# RI\n2 0 0\n1 0 0\n",
                     "3:1: expected a frequency above the previous one, 2, found 1"},
-        RefusedCase{1, "# RI\n-1 0 0\n", "2:1: expected a frequency not below 0, found -1"},
-        RefusedCase{1, "# GHz RI\n1e300 0 0\n", "2:1: expected a frequency below 1.8e308 Hz, found 1e+300 GHz"},
-        RefusedCase{1, "# RI\n1 0 0 junk\n", "2:7: expected a frequency, found \"junk\""},
-        RefusedCase{1, "# GHz S XX\n", "1:9: expected an option: Hz, kHz, MHz, GHz, S, Y, Z, DB, MA, RI or R, "
-                                       "found \"XX\""},
-        RefusedCase{1, "# H RI\n", "1:3: expected S, Y or Z parameters (G and H give no port impedance), "
-                                   "found \"H\""},
-        RefusedCase{1, "  # g\n", "1:5: expected S, Y or Z parameters (G and H give no port impedance), "
-                                  "found \"g\""},
-        RefusedCase{1, "# R\n1 0 0\n", "1:4: expected a reference resistance after R, found the end of the line"},
-        RefusedCase{1, "# R -5\n", "1:5: expected a positive reference resistance after R, found \"-5\""},
-        RefusedCase{1, "! nothing but a comment\n", "2:1: expected the option line, found the end of the file"},
-        RefusedCase{1, "2 0.5 0\n", "1:1: expected the option line, found \"2\""},
-        RefusedCase{1, "! data first\n\n  1 0.5 0\n# RI\n", "3:3: expected the option line, found \"1\""},
-        RefusedCase{1, "[Number of Ports] 1\n", "1:1: expected the option line, found [Number of Ports]"},
-        RefusedCase{1, "\x1a# RI\n", "1:1: expected the option line, found the end of the file"},
-        RefusedCase{1, "# RI\n", "2:1: expected network data, found the end of the file"},
-        RefusedCase{0, "# RI\n1 0 0\n", "2:1: expected a file name ending in .sNp, or --ports N, to tell "
-                                        "the number of ports of a version 1 file"},
-        RefusedCase{1, "# RI\n[Number of Ports] 1\n",
+        RefusedCase{"a negative frequency", 1, "# RI\n-1 0 0\n", "2:1: expected a frequency not below 0, found -1"},
+        RefusedCase{"a frequency beyond double range in hertz", 1, "# GHz RI\n1e300 0 0\n",
+                    "2:1: expected a frequency below 1.8e308 Hz, found 1e+300 GHz"},
+        RefusedCase{"a word after a record", 1, "# RI\n1 0 0 junk\n", "2:7: expected a frequency, found \"junk\""},
+        RefusedCase{"an unknown option", 1, "# GHz S XX\n",
+                    "1:9: expected an option: Hz, kHz, MHz, GHz, S, Y, Z, DB, MA, RI or R, "
+                    "found \"XX\""},
+        RefusedCase{"H parameters", 1, "# H RI\n",
+                    "1:3: expected S, Y or Z parameters (G and H give no port impedance), "
+                    "found \"H\""},
+        RefusedCase{"G parameters in lower case", 1, "  # g\n",
+                    "1:5: expected S, Y or Z parameters (G and H give no port impedance), "
+                    "found \"g\""},
+        RefusedCase{"R without a value", 1, "# R\n1 0 0\n",
+                    "1:4: expected a reference resistance after R, found the end of the line"},
+        RefusedCase{"a negative R", 1, "# R -5\n",
+                    "1:5: expected a positive reference resistance after R, found \"-5\""},
+        RefusedCase{"nothing but a comment", 1, "! nothing but a comment\n",
+                    "2:1: expected the option line, found the end of the file"},
+        RefusedCase{"data before the option line", 1, "2 0.5 0\n", "1:1: expected the option line, found \"2\""},
+        RefusedCase{"data after comments before the option line", 1, "! data first\n\n  1 0.5 0\n# RI\n",
+                    "3:3: expected the option line, found \"1\""},
+        RefusedCase{"a keyword before the option line", 1, "[Number of Ports] 1\n",
+                    "1:1: expected the option line, found [Number of Ports]"},
+        RefusedCase{"Ctrl-Z before the option line", 1, "\x1a# RI\n",
+                    "1:1: expected the option line, found the end of the file"},
+        RefusedCase{"no network data", 1, "# RI\n", "2:1: expected network data, found the end of the file"},
+        RefusedCase{"no port count for version 1", 0, "# RI\n1 0 0\n",
+                    "2:1: expected a file name ending in .sNp, or --ports N, to tell "
+                    "the number of ports of a version 1 file"},
+        RefusedCase{"a keyword in a version 1 file", 1, "# RI\n[Number of Ports] 1\n",
                     "2:1: expected an option line or network data ([Version] must come first in a "
                     "file with keywords), found [Number of Ports]"},
-        RefusedCase{1, "[Version] 3.0\n", "1:11: expected the version number 2.0 or 2.1 after [Version], "
-                                          "found \"3.0\""},
-        RefusedCase{1, "[Version] 2.0\n[Network Data\n", "2:1: expected a keyword in [...], found \"[\" without \"]\""},
-        RefusedCase{1, kVersion2Head + "[Number of Frequencies] 1\n[Network Data]\n",
+        RefusedCase{"an unknown version", 1, "[Version] 3.0\n",
+                    "1:11: expected the version number 2.0 or 2.1 after [Version], "
+                    "found \"3.0\""},
+        RefusedCase{"a keyword without its bracket", 1, "[Version] 2.0\n[Network Data\n",
+                    "2:1: expected a keyword in [...], found \"[\" without \"]\""},
+        RefusedCase{"no [Number of Ports] first", 1, kVersion2Head + "[Number of Frequencies] 1\n[Network Data]\n",
                     "3:1: expected [Number of Ports] first"},
-        RefusedCase{2, kVersion2Head + "[Number of Ports] 2\n[Number of Frequencies] 1\n[Network Data]\n",
+        RefusedCase{"no [Two-Port Data Order] for 2 ports", 2,
+                    kVersion2Head + "[Number of Ports] 2\n[Number of Frequencies] 1\n[Network Data]\n",
                     "4:1: expected [Two-Port Data Order] for a 2-port file"},
-        RefusedCase{1, kVersion2Head + "[Number of Ports] 1\n[Network Data]\n",
+        RefusedCase{"no [Number of Frequencies] first", 1, kVersion2Head + "[Number of Ports] 1\n[Network Data]\n",
                     "3:1: expected [Number of Frequencies] first"},
-        RefusedCase{1, kVersion2Head + "[Reference] 50\n",
+        RefusedCase{"[Reference] before [Number of Ports]", 1, kVersion2Head + "[Reference] 50\n",
                     "2:1: expected [Number of Ports] before [Reference], found [Reference]"},
-        RefusedCase{1, kVersion2Head + "[Number of Ports] 1\n[Reference] 50\n[Number of Ports] 2\n",
+        RefusedCase{"a second [Number of Ports]", 1,
+                    kVersion2Head + "[Number of Ports] 1\n[Reference] 50\n[Number of Ports] 2\n",
                     "4:1: expected one [Number of Ports], found [Number of Ports]"},
-        RefusedCase{1, kVersion2Head + "[Number of Ports] 1\n[Reference] 0\n",
+        RefusedCase{"a reference of zero", 1, kVersion2Head + "[Number of Ports] 1\n[Reference] 0\n",
                     "3:13: expected 1 positive reference impedances after [Reference], found \"0\""},
-        RefusedCase{1, kVersion2Head + "[Number of Ports] 1\n[Matrix Format] Diagonal\n",
+        RefusedCase{"an unknown [Matrix Format]", 1, kVersion2Head + "[Number of Ports] 1\n[Matrix Format] Diagonal\n",
                     "3:17: expected Full, Lower or Upper after [Matrix Format], found \"Diagonal\""},
-        RefusedCase{4, kVersion2Head + "[Number of Ports] 4\n[Mixed-Mode Order] D2,1 C2,1\n",
+        RefusedCase{"mixed-mode data", 4, kVersion2Head + "[Number of Ports] 4\n[Mixed-Mode Order] D2,1 C2,1\n",
                     "3:1: expected single-ended data (mixed-mode data gives no port impedance here), "
                     "found [Mixed-Mode Order]"},
-        RefusedCase{1, kVersion2Head + "1 0 0\n",
+        RefusedCase{"data before [Network Data]", 1, kVersion2Head + "1 0 0\n",
                     "2:1: expected a keyword or an option line before [Network Data], found \"1\""},
-        RefusedCase{1, kTwoPortHead + "1 0 0\n[End]\n",
+        RefusedCase{"fewer frequencies than said", 1, kTwoPortHead + "1 0 0\n[End]\n",
                     "7:1: expected 2 frequencies as [Number of Frequencies] says, found 1"},
-        RefusedCase{1, kTwoPortHead + "1 0 0\n[Reference] 50\n",
+        RefusedCase{"a keyword among the data", 1, kTwoPortHead + "1 0 0\n[Reference] 50\n",
                     "7:1: expected a frequency, [Noise Data] or [End], found [Reference]"},
-        RefusedCase{1, kVersion2Head + "[Number of Ports] x\n",
+        RefusedCase{"a port count that is no number", 1, kVersion2Head + "[Number of Ports] x\n",
                     "2:19: expected a whole number after [Number of Ports], found \"x\""},
-        RefusedCase{2, "# RI\n1 1 0 0 0 0 0 0 0\n2 1 0 0 0 0 0 0 0\n2 1 0 0 0 0 0 0 0\n",
+        RefusedCase{"a noise line of the wrong length", 2,
+                    "# RI\n1 1 0 0 0 0 0 0 0\n2 1 0 0 0 0 0 0 0\n2 1 0 0 0 0 0 0 0\n",
                     "4:1: expected noise parameters, 5 numbers on a line, found 9 (or a frequency above "
-                    "the previous one)"}));
+                    "the previous one)"}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return testName(info.param.rule); });
 
 }  // namespace
 }  // namespace zchart::touchstone
