@@ -48,6 +48,12 @@ ConversionOutcome convertWith(ByteSource& plot, SvgWriter& writer, const Picture
   return outcome;
 }
 
+// "-" is standard input, which a second reading of a regular file reads
+// from the same place again.
+std::optional<FileSource> openPlot(const std::string& plotPath) {
+  return plotPath == kStandardStream ? FileSource::standardInput() : FileSource::open(plotPath);
+}
+
 }  // namespace
 
 ConversionOutcome convertPatching(ByteSource& plot, ByteSink& svg, HeaderPatcher& patcher,
@@ -84,8 +90,7 @@ Extent measure(ByteSource& plot, ReadReport& report) {
 FileConversion convertFile(const std::string& plotPath, const std::string& svgPath,
                            const PictureSettings& settings) {
   FileConversion result;
-  const std::string plotName = plotPath == kStandardStream ? "/dev/stdin" : plotPath;
-  auto plot = FileSource::open(plotName);
+  auto plot = openPlot(plotPath);
   if (!plot) {
     result.status = FileStatus::CannotOpenPlot;
     return result;
@@ -121,7 +126,7 @@ FileConversion convertFile(const std::string& plotPath, const std::string& svgPa
     ReadReport firstPass;
     const Extent extent = measure(*plot, firstPass);
     plot->close();
-    auto again = FileSource::open(plotName);
+    auto again = openPlot(plotPath);
     if (!again) {
       // Still a whole document, of nothing.
       SvgWriter writer(*svg, Layout::Known, {}, settings);

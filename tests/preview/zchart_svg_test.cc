@@ -546,6 +546,15 @@ TEST_F(ZchartSvg, DashIsStandardInputAndStandardOutput) {
   const std::string log = readFile(path("log"));
   EXPECT_EQ(log.substr(0, 5 + kExampleSvg.size()), "KEEP\n" + kExampleSvg);
   EXPECT_EQ(checkSvg(log.substr(5 + kExampleSvg.size())), "");
+  // A plot file on standard input is read from where the shell left it,
+  // in both readings of a picture written to standard output.
+  const std::string skipped = "SP2;PU0,0;ER2,2;";  // 16 bytes, a mark of its own
+  writeFile(path("after-a-mark.plt"), skipped + kExamplePlot);
+  const std::string fromPlace = std::string("cd '") + folder_.path().string() +
+                                "' && { dd of=/dev/null bs=16 count=1 2>/dev/null; '" + ZCHART_SVG_BINARY +
+                                "' - - > placed.svg; } < after-a-mark.plt";
+  ASSERT_EQ(std::system(fromPlace.c_str()), 0);
+  EXPECT_EQ(bodyOf(readFile(path("placed.svg"))), bodyOf(kExampleSvg));
   // Messages name it as it was given.
   const auto error = runZchartSvg(folder_.path(), {"-", "out.svg"}, feeding("PA1,x;"));
   EXPECT_EQ(error.status, 1);
