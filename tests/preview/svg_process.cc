@@ -10,9 +10,14 @@ SvgProcessResult runZchartSvg(const std::filesystem::path& folder, const std::ve
                               const SvgProcessOptions& options) {
   using Output = SvgProcessOptions::Output;
   ProcessOptions process;
-  process.output = options.output == Output::File   ? ProcessOptions::Output::Captured
-                   : options.output == Output::Pipe ? ProcessOptions::Output::CapturedPipe
-                                                    : ProcessOptions::Output::ReaderGone;
+  switch (options.output) {
+    case Output::File: process.output = ProcessOptions::Output::Captured; break;
+    case Output::Pipe: process.output = ProcessOptions::Output::CapturedPipe; break;
+    case Output::ReaderGone: process.output = ProcessOptions::Output::ReaderGone; break;
+    case Output::Descriptor: process.output = ProcessOptions::Output::Descriptor; break;
+  }
+  process.outputDescriptor = options.outputDescriptor;
+  process.inputDescriptor = options.inputDescriptor;
   if (options.feedInput) {
     process.feedInput = [&options](int pipe) {
       options.feedInput(pipe);

@@ -9,13 +9,16 @@
 namespace zchart::preview {
 
 struct SvgProcessOptions {
-  // Standard output: a file read back, a pipe read to its end, or a pipe
-  // whose reader has already gone.
-  enum class Output { File, Pipe, ReaderGone };
+  // Standard output: a file read back, a pipe read to its end, a pipe
+  // whose reader has already gone, or outputDescriptor, shared as a
+  // shell's redirection shares it.
+  enum class Output { File, Pipe, ReaderGone, Descriptor };
   Output output = Output::File;
-  // Standard input is a pipe fed by this, which the caller closes after it;
-  // otherwise it is inherited.
+  // Standard input is a pipe fed by this, which the caller closes after it,
+  // or inputDescriptor; otherwise it is inherited.
   std::function<void(int)> feedInput;
+  int outputDescriptor = -1;
+  int inputDescriptor = -1;
 };
 
 struct SvgProcessResult {

@@ -4,6 +4,7 @@
 // memory that stays flat on a huge plot.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -539,21 +540,36 @@ TEST_F(ZchartSvg, DashIsStandardInputAndStandardOutput) {
   EXPECT_EQ(throughPipes.status, 0);
   EXPECT_EQ(bodyOf(throughPipes.output), bodyOf(kExampleSvg));
   // Standard output opened to append is appended to, nothing emptied.
-  const std::string command = std::string("cd '") + folder_.path().string() + "' && printf 'KEEP\\n' > log && '" +
-                              ZCHART_SVG_BINARY + "' in.plt - >> log && cat in.plt | '" + ZCHART_SVG_BINARY +
-                              "' - - >> log";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  const std::string log = readFile(path("log"));
-  EXPECT_EQ(log.substr(0, 5 + kExampleSvg.size()), "KEEP\n" + kExampleSvg);
-  EXPECT_EQ(checkSvg(log.substr(5 + kExampleSvg.size())), "");
+  const int log = open(path("log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+  ASSERT_GE(log, 0);
+  ASSERT_EQ(write(log, "KEEP\n", 5), 5);
+  SvgProcessOptions appending;
+  appending.output = Output::Descriptor;
+  appending.outputDescriptor = log;
+  EXPECT_EQ(runZchartSvg(folder_.path(), {"in.plt", "-"}, appending).status, 0);
+  appending.feedInput = [](int pipe) { ASSERT_EQ(write(pipe, kExamplePlot.data(), kExamplePlot.size()),
+                                                 static_cast<ssize_t>(kExamplePlot.size())); };
+  EXPECT_EQ(runZchartSvg(folder_.path(), {"-", "-"}, appending).status, 0);
+  close(log);
+  const std::string logged = readFile(path("log"));
+  EXPECT_EQ(logged.substr(0, 5 + kExampleSvg.size()), "KEEP\n" + kExampleSvg);
+  EXPECT_EQ(checkSvg(logged.substr(5 + kExampleSvg.size())), "");
   // A plot file on standard input is read from where the shell left it,
   // in both readings of a picture written to standard output.
-  const std::string skipped = "SP2;PU0,0;ER2,2;";  // 16 bytes, a mark of its own
+  const std::string skipped = "SP2;PU0,0;ER2,2;";  // a mark of its own
   writeFile(path("after-a-mark.plt"), skipped + kExamplePlot);
-  const std::string fromPlace = std::string("cd '") + folder_.path().string() +
-                                "' && { dd of=/dev/null bs=16 count=1 2>/dev/null; '" + ZCHART_SVG_BINARY +
-                                "' - - > placed.svg; } < after-a-mark.plt";
-  ASSERT_EQ(std::system(fromPlace.c_str()), 0);
+  const int placedInput = open(path("after-a-mark.plt").c_str(), O_RDONLY);
+  const int placedOutput = open(path("placed.svg").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(placedInput, 0);
+  ASSERT_GE(placedOutput, 0);
+  ASSERT_EQ(lseek(placedInput, static_cast<off_t>(skipped.size()), SEEK_SET), static_cast<off_t>(skipped.size()));
+  SvgProcessOptions placed;
+  placed.output = Output::Descriptor;
+  placed.outputDescriptor = placedOutput;
+  placed.inputDescriptor = placedInput;
+  EXPECT_EQ(runZchartSvg(folder_.path(), {"-", "-"}, placed).status, 0);
+  close(placedInput);
+  close(placedOutput);
   EXPECT_EQ(bodyOf(readFile(path("placed.svg"))), bodyOf(kExampleSvg));
   // Messages name it as it was given.
   const auto error = runZchartSvg(folder_.path(), {"-", "out.svg"}, feeding("PA1,x;"));

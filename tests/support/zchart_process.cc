@@ -96,6 +96,8 @@ ProcessResult runProgram(const std::string& binary, const std::filesystem::path&
     input[0].value = ends[0];
     input[1].value = ends[1];
     posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+  } else if (options.inputDescriptor >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, options.inputDescriptor, STDIN_FILENO);
   }
   const std::string workingFolder = folder.string();
   posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());

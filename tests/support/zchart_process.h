@@ -20,8 +20,10 @@ struct ProcessOptions {
   std::filesystem::path outputPath;
   int outputDescriptor = -1;
   // Standard input is a pipe whose write end this receives, and must close,
-  // while the program runs; otherwise it is inherited.
+  // while the program runs, or a descriptor of the caller's (shared, offset
+  // included); otherwise it is inherited.
   std::function<void(int)> feedInput;
+  int inputDescriptor = -1;
   // Starts the program with standard input or standard error closed.
   bool closeInput = false;
   bool closeError = false;

@@ -83,6 +83,8 @@ ProcessResult runProgram(const std::string& binary, const std::filesystem::path&
   using Output = ProcessOptions::Output;
   // A limit on the file size has no counterpart here.
   if (options.fileSizeLimit) return {-1, {}, {}, 0};
+  // Nor a descriptor of the caller's to share.
+  if (options.inputDescriptor >= 0) return {-1, {}, {}, 0};
   const std::filesystem::path consolePath = folder / ".console";
   const std::filesystem::path errorsPath = folder / ".errors";
   Handle input[2], output[2], errors;
