@@ -45,8 +45,8 @@ constexpr double kAdvancePerEm = 0.6;
 constexpr std::string_view kFontFamily = "DejaVu Sans Mono, Liberation Mono, monospace";
 
 // Pen 1, the chart's, is black; pens 2 to 8 are Okabe and Ito's colours
-// (vermilion, bluish green, blue, sky blue, reddish purple, orange and
-// yellow), darkened to a contrast of at least 3:1 on white and moved apart
+// (vermilion, bluish green, blue, sky blue, reddish purple, orange, and
+// yellow, which becomes olive), darkened to a contrast of at least 3:1 on white and moved apart
 // so that protanopes and deuteranopes tell them apart too; any other pen is
 // grey.
 constexpr std::string_view kPenColours[] = {"#000000", "#a53500", "#00a46e", "#0767c2",
@@ -294,13 +294,8 @@ void SvgWriter::comment(std::string_view text) {
 void SvgWriter::writeText(std::string_view text) {
   std::size_t plain = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    std::string_view entity;
-    switch (text[i]) {
-      case '&': entity = "&amp;"; break;
-      case '<': entity = "&lt;"; break;
-      case '>': entity = "&gt;"; break;
-      default: continue;
-    }
+    const std::string_view entity = xmlEntityOf(text[i]);
+    if (entity.empty()) continue;
     put(text.substr(plain, i - plain));
     put(entity);
     plain = i + 1;

@@ -1,6 +1,5 @@
 #include "preview/xml_text.h"
 
-
 #include "preview/label_text.h"
 
 namespace zchart::preview {
@@ -55,12 +54,8 @@ std::string xmlTextOf(std::string_view bytes, std::size_t* characters) {
       bytes.remove_prefix(length == 0 ? 1 : length);
       continue;
     }
-    switch (codePoint) {
-      case '&': text += "&amp;"; break;
-      case '<': text += "&lt;"; break;
-      case '>': text += "&gt;"; break;
-      default: text += bytes.substr(0, length);
-    }
+    const std::string_view entity = xmlEntityOf(bytes[0]);
+    text += entity.empty() ? bytes.substr(0, length) : entity;
     bytes.remove_prefix(length);
   }
   if (characters != nullptr) *characters = count;

@@ -13,6 +13,17 @@ namespace zchart::preview {
 // and '>' as entities. `characters` gets the count of characters shown.
 std::string xmlTextOf(std::string_view bytes, std::size_t* characters = nullptr);
 
+// The entity that stands for '&', '<' or '>' in character data; empty for
+// any other byte, which stands for itself.
+constexpr std::string_view xmlEntityOf(char byte) {
+  switch (byte) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    default: return {};
+  }
+}
+
 }  // namespace zchart::preview
 
 #endif
