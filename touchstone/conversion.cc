@@ -64,6 +64,9 @@ class SpacingTracker {
 struct ScannedSweep {
   SweepSummary summary;
   bool logarithmic = false;
+  // The port's reference at the first frequency; nullopt when it is not
+  // positive.
+  std::optional<double> reference;
 };
 
 // Reads the header and checks the port; false with the report filled in
@@ -89,6 +92,21 @@ void noteFaultyRecord(RecordOutcome& outcome, ConversionReport& report) {
 }
 
 // The first reading: only frequencies, to fix the bands.
+// The port's reference at the first frequency, the real part of its port
+// impedance where the file gives them; nullopt when that is not positive.
+// Notes in `report` whether the file gives them.
+std::optional<double> portReference(const TouchstoneReader& reader, const RecordOutcome& first, std::size_t port,
+                                    ConversionReport& report) {
+  if (first.kind != RecordOutcome::Kind::Record || first.record.portImpedances.empty()) {
+    return reader.description().references[port];
+  }
+  report.portImpedanceComments = true;
+  report.firstPortImpedance = first.record.portImpedances[port];
+  const double real = report.firstPortImpedance.real();
+  if (!(real > 0.0)) return std::nullopt;
+  return real;
+}
+
 std::optional<ScannedSweep> scanSweep(const SourceOpener& openSource,
                                       const ConversionSettings& settings,
                                       ConversionReport& report) {
@@ -101,9 +119,11 @@ std::optional<ScannedSweep> scanSweep(const SourceOpener& openSource,
   if (!startReading(reader, settings, report)) return std::nullopt;
   SweepSummary summary;
   SpacingTracker spacing;
-  for (;;) {
+  std::optional<double> reference;
+  for (bool isFirst = true;; isFirst = false) {
     RecordOutcome outcome = reader.readRecord();
-    if (outcome.kind == RecordOutcome::Kind::End) return ScannedSweep{summary, spacing.logarithmic(summary)};
+    if (isFirst) reference = portReference(reader, outcome, static_cast<std::size_t>(settings.port - 1), report);
+    if (outcome.kind == RecordOutcome::Kind::End) return ScannedSweep{summary, spacing.logarithmic(summary), reference};
     if (outcome.kind == RecordOutcome::Kind::Failure) {
       noteFaultyRecord(outcome, report);
       return std::nullopt;
@@ -138,20 +158,6 @@ std::string referenceWord(double chartReference) {
   return "Z0=" + std::string(text, end) + "ohm";
 }
 
-// The port's reference at the first frequency, the real part of its port
-// impedance where the file gives them; nullopt when that is not positive.
-// Notes in `report` whether the file gives them.
-std::optional<double> portReference(const TouchstoneReader& reader, const RecordOutcome& first, std::size_t port,
-                                    ConversionReport& report) {
-  if (first.kind != RecordOutcome::Kind::Record || first.record.portImpedances.empty()) {
-    return reader.description().references[port];
-  }
-  report.portImpedanceComments = true;
-  report.firstPortImpedance = first.record.portImpedances[port];
-  const double real = report.firstPortImpedance.real();
-  if (!(real > 0.0)) return std::nullopt;
-  return real;
-}
 
 // Writes a point for every record the reader gives from here on, in the pen
 // `pens` chooses, and notes what it leaves out in `report`.
@@ -205,6 +211,14 @@ void writeRecords(TouchstoneReader& reader, RecordOutcome first, std::size_t por
   report.ignoredKeywordCount = reader.ignoredKeywordCount();
   report.firstLaterOptionLine = reader.firstLaterOptionLine();
   report.laterOptionLineCount = reader.laterOptionLineCount();
+}
+
+ConversionSettings settingsOf(const TraceInput& trace) {
+  ConversionSettings settings;
+  settings.port = trace.port;
+  settings.portCountFromName = trace.portCountFromName;
+  settings.portImpedanceComments = trace.portImpedanceComments;
+  return settings;
 }
 
 bool usable(double chartReference) {
@@ -283,37 +297,15 @@ TracesReport convertTraces(const std::vector<TraceInput>& traces, const std::arr
   };
   std::vector<SweepSummary> sweeps;
   for (std::size_t i = 0; i < traces.size(); ++i) {
-    ConversionSettings settings;
-    settings.port = traces[i].port;
-    settings.portCountFromName = traces[i].portCountFromName;
-    settings.portImpedanceComments = traces[i].portImpedanceComments;
-    ConversionReport& report = result.traces[i];
-    const auto source = traces[i].openSource();
-    if (!source) {
-      report.outcome = Outcome::InputUnopenable;
+    const std::optional<ScannedSweep> scanned =
+        scanSweep(traces[i].openSource, settingsOf(traces[i]), result.traces[i]);
+    if (!scanned) return fail(i);
+    if (!scanned->reference && i == 0 && !chartReference) {
+      result.traces[i].outcome = Outcome::ReferenceNotPositive;
       return fail(i);
     }
-    TouchstoneReader reader(*source, settings.portCountFromName, settings.portImpedanceComments);
-    if (!startReading(reader, settings, report)) return fail(i);
-    SweepSummary sweep;
-    for (bool isFirst = true;; isFirst = false) {
-      RecordOutcome outcome = reader.readRecord();
-      if (isFirst) {
-        const auto reference = portReference(reader, outcome, static_cast<std::size_t>(traces[i].port - 1), report);
-        if (!reference && (i == 0 && !chartReference)) {
-          report.outcome = Outcome::ReferenceNotPositive;
-          return fail(i);
-        }
-        result.references.push_back(reference.value_or(NAN));
-      }
-      if (outcome.kind == RecordOutcome::Kind::End) break;
-      if (outcome.kind == RecordOutcome::Kind::Failure) {
-        noteFaultyRecord(outcome, report);
-        return fail(i);
-      }
-      sweep.add(outcome.record.frequencyHz);
-    }
-    sweeps.push_back(sweep);
+    result.references.push_back(scanned->reference.value_or(NAN));
+    sweeps.push_back(scanned->summary);
   }
   result.chartReference = chartReference.value_or(result.references.front());
   if (!usable(result.chartReference)) {
@@ -334,10 +326,7 @@ TracesReport convertTraces(const std::vector<TraceInput>& traces, const std::arr
   for (std::size_t i = 0; i < traces.size(); ++i) {
     ConversionReport& report = result.traces[i];
     const auto source = traces[i].openSource();
-    ConversionSettings settings;
-    settings.port = traces[i].port;
-    settings.portCountFromName = traces[i].portCountFromName;
-    settings.portImpedanceComments = traces[i].portImpedanceComments;
+    const ConversionSettings settings = settingsOf(traces[i]);
     SweepSummary seen;
     if (source) {
       TouchstoneReader reader(*source, settings.portCountFromName, settings.portImpedanceComments);
