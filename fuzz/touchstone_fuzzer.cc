@@ -19,37 +19,31 @@
 
 namespace {
 
+using zchart::touchstone::ChartSettings;
 using zchart::touchstone::ConversionReport;
-using zchart::touchstone::ConversionSettings;
 using zchart::touchstone::TraceInput;
 
 struct Conversion {
-  ConversionReport report;
+  zchart::touchstone::ChartReport report;
   std::string dataFile;
 };
 
-// With `twoTraces`, ports 1 and settings.port of the file on one chart.
-Conversion convert(std::string_view touchstone, const ConversionSettings& settings, std::size_t blockSize,
-                   bool twoTraces) {
+// With `twoTraces`, port 1 and `trace`'s port of the file on one chart.
+Conversion convert(std::string_view touchstone, TraceInput trace, const ChartSettings& settings,
+                   std::size_t blockSize, bool twoTraces) {
   Conversion conversion;
   zchart::MemorySink sink(conversion.dataFile);
-  const auto open = [touchstone, blockSize]() -> std::unique_ptr<zchart::ByteSource> {
+  trace.openSource = [touchstone, blockSize]() -> std::unique_ptr<zchart::ByteSource> {
     return std::make_unique<zchart::MemorySource>(touchstone, blockSize);
   };
-  if (!twoTraces) {
-    conversion.report = zchart::touchstone::convertTouchstone(open, [&] { return &sink; }, settings);
-    return conversion;
+  std::vector<TraceInput> traces{trace};
+  if (twoTraces) {
+    traces.front().port = 1;
+    traces.front().word = "a:S11";
+    trace.word = "a:S22";
+    traces.push_back(trace);
   }
-  const std::vector<TraceInput> traces{
-      {open, 1, settings.portCountFromName, settings.portImpedanceComments},
-      {open, settings.port, settings.portCountFromName, settings.portImpedanceComments}};
-  std::array<std::string, zchart::touchstone::kPenCount> words;
-  words.fill("-");
-  words[1] = "a:S11";
-  words[2] = "a:S22";
-  const auto report = zchart::touchstone::convertTraces(traces, words, [&] { return &sink; }, std::nullopt);
-  conversion.report.outcome = report.outcome;
-  conversion.report.pointsWritten = report.pointsWritten;
+  conversion.report = zchart::touchstone::convertTraces(traces, settings, [&] { return &sink; });
   return conversion;
 }
 
@@ -64,16 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   if (size == 0) return 0;
   // The first byte picks the settings: port, ports from the file's name, and
   // whether the bands come from the sweep (two readings) or a threshold.
-  ConversionSettings settings;
-  settings.port = 1 + bytes[0] % 4;
-  settings.portCountFromName = 1 + (bytes[0] >> 2) % 4;
+  TraceInput trace;
+  trace.port = 1 + bytes[0] % 4;
+  trace.portCountFromName = 1 + (bytes[0] >> 2) % 4;
+  trace.portImpedanceComments = (bytes[0] & 0x20) == 0;
+  ChartSettings settings;
   if (bytes[0] & 0x10) settings.matchThresholdDb = 10.0;
-  settings.portImpedanceComments = (bytes[0] & 0x20) == 0;
   const bool twoTraces = (bytes[0] & 0x40) != 0 && !settings.matchThresholdDb;
   const std::string_view touchstone(reinterpret_cast<const char*>(bytes + 1), size - 1);
 
-  const Conversion whole = convert(touchstone, settings, 64 * 1024, twoTraces);
-  const Conversion pieces = convert(touchstone, settings, 3, twoTraces);
+  const Conversion whole = convert(touchstone, trace, settings, 64 * 1024, twoTraces);
+  const Conversion pieces = convert(touchstone, trace, settings, 3, twoTraces);
   if (whole.report.outcome != pieces.report.outcome || whole.dataFile != pieces.dataFile) {
     fail("the result depends on how the input is split into blocks");
   }

@@ -48,6 +48,14 @@ HANDLE handleOf(int descriptor) {
   return descriptor < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor));
 }
 
+std::optional<FileIdentity> diskFileIdentity(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!::GetFileInformationByHandle(handle, &information)) return std::nullopt;
+  return FileIdentity{information.dwVolumeSerialNumber,
+                      (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow,
+                      FileIdentity::Kind::RegularFile};
+}
+
 // A disk file is known by its volume and file index (the C runtime's st_ino
 // is always 0). Pipes and devices have no such index: each is known by its
 // handle, so that no two of them are ever taken for the same file.
@@ -56,18 +64,23 @@ std::optional<FileIdentity> identityOf(int descriptor) {
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   const auto handleNumber = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle));
   switch (::GetFileType(handle)) {
-    case FILE_TYPE_DISK: {
-      BY_HANDLE_FILE_INFORMATION information;
-      if (!::GetFileInformationByHandle(handle, &information)) return std::nullopt;
-      return FileIdentity{information.dwVolumeSerialNumber,
-                          (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow,
-                          FileIdentity::Kind::RegularFile};
-    }
+    case FILE_TYPE_DISK: return diskFileIdentity(handle);
     case FILE_TYPE_PIPE:
       return FileIdentity{0, handleNumber, FileIdentity::Kind::Pipe};
     default:
       return FileIdentity{0, handleNumber, FileIdentity::Kind::Other};
   }
+}
+
+// A pipe or device named by a path is a handle of its own, equal to no
+// other: only disk files have identities there.
+std::optional<FileIdentity> identityOfPathNamed(const std::string& path) {
+  const HANDLE handle = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  const auto identity = ::GetFileType(handle) == FILE_TYPE_DISK ? diskFileIdentity(handle) : std::nullopt;
+  ::CloseHandle(handle);
+  return identity;
 }
 
 bool isRegularFile(int descriptor) {
@@ -166,14 +179,24 @@ int openFile(const char* path, int flags) {
   return descriptor;
 }
 
-std::optional<FileIdentity> identityOf(int descriptor) {
-  struct stat status;
-  if (descriptor < 0 || ::fstat(descriptor, &status) != 0) return std::nullopt;
+FileIdentity identityOfStatus(const struct stat& status) {
   const auto kind = S_ISREG(status.st_mode)    ? FileIdentity::Kind::RegularFile
                     : S_ISFIFO(status.st_mode) ? FileIdentity::Kind::Pipe
                                                : FileIdentity::Kind::Other;
   return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
                       static_cast<std::uint64_t>(status.st_ino), kind};
+}
+
+std::optional<FileIdentity> identityOf(int descriptor) {
+  struct stat status;
+  if (descriptor < 0 || ::fstat(descriptor, &status) != 0) return std::nullopt;
+  return identityOfStatus(status);
+}
+
+std::optional<FileIdentity> identityOfPathNamed(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return identityOfStatus(status);
 }
 
 bool isRegularFile(int descriptor) {
@@ -310,6 +333,8 @@ bool isOpenAndNotADirectory(int descriptor) {
 }
 
 }  // namespace
+
+std::optional<FileIdentity> identityOfPath(const std::string& path) { return identityOfPathNamed(path); }
 
 std::optional<FileSource> FileSource::open(const std::string& path) {
   if (namesAClosedStream(descriptorNamedBy(path))) return std::nullopt;

@@ -21,6 +21,11 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// The file that `path` names now, through links, without opening it for
+// reading or writing (which would block on a FIFO, or create the file);
+// nullopt when it names none.
+std::optional<FileIdentity> identityOfPath(const std::string& path);
+
 // Reads a file, pipe or device through its descriptor, in order.
 class FileSource final : public ByteSource {
  public:

@@ -1,13 +1,15 @@
 #include "touchstone/command_line.h"
 
-#include <array>
 #include <cmath>
 #include <utility>
 
+#include "io/quoted_bytes.h"
 #include "touchstone/decimal_number.h"
+#include "touchstone/file_name_ports.h"
+#include "touchstone/hertz_units.h"
 #include "touchstone/option_line.h"
 #include "touchstone/pen_plan.h"
-#include "touchstone/touchstone_reader.h"
+#include "touchstone/token_stream.h"
 
 namespace zchart::touchstone {
 
@@ -17,43 +19,25 @@ namespace {
 constexpr std::size_t kMaxBandEdges = kTracePenCount - 1;
 
 // An argument quoted for a message, cut as the file's tokens are.
-std::string quoted(std::string_view argument) { return quotedToken(argument, argument.size()); }
+std::string quoted(std::string_view argument) { return quotedBytes(argument, kShownTokenBytes); }
 
 }  // namespace
 
-std::string shownArgument(std::string_view argument) {
-  const std::string inQuotes = quoted(argument);
-  if (inQuotes.size() == argument.size() + 2) return std::string(argument);
-  return inQuotes;
-}
+std::string shownArgument(std::string_view argument) { return shownBytes(argument, kShownTokenBytes); }
 
 namespace {
 
 // A number followed by an optional frequency unit, in Hz.
 std::optional<double> parseFrequency(std::string_view text) {
-  static constexpr std::array<std::pair<std::string_view, double>, 4> kUnits{
-      {{"ghz", 1e9}, {"mhz", 1e6}, {"khz", 1e3}, {"hz", 1.0}}};
   const std::string lower = normalisedWord(text);
-  for (const auto& [unit, hertz] : kUnits) {
-    if (lower.size() > unit.size() && lower.ends_with(unit)) {
-      const auto value = parseDecimalNumber(std::string_view(text).substr(0, lower.size() - unit.size()));
-      if (!value) return std::nullopt;
-      return *value * hertz;
-    }
-  }
-  return parseDecimalNumber(text);
+  const HertzUnit* unit = unitEnding(lower);
+  if (!unit) return parseDecimalNumber(text);
+  const auto value = parseDecimalNumber(text.substr(0, lower.size() - unit->name.size()));
+  if (!value) return std::nullopt;
+  return *value * unit->hertz;
 }
 
 }  // namespace
-
-int portCountFromFileName(std::string_view path) {
-  const std::string lower = normalisedWord(path.substr(path.find_last_of('/') + 1));
-  const auto dot = lower.find_last_of('.');
-  if (dot == std::string::npos) return 0;
-  const std::string_view extension = std::string_view(lower).substr(dot + 1);
-  if (extension.size() < 3 || extension.front() != 's' || extension.back() != 'p') return 0;
-  return parseCount(extension.substr(1, extension.size() - 2)).value_or(0);
-}
 
 std::optional<std::vector<double>> parseBandEdges(std::string_view list, std::string& error) {
   std::vector<double> edges;
@@ -126,7 +110,7 @@ CommandLineOutcome parseCommandLine(std::span<const std::string_view> arguments)
       return CommandLineOutcome{line, {}};
     }
     if (argument == "--ignore-port-impedance") {
-      line.settings.portImpedanceComments = false;
+      line.portImpedanceComments = false;
       continue;
     }
     const bool takesValue = argument == "-o" || argument == "--output" || argument == "--port" ||
@@ -182,8 +166,6 @@ CommandLineOutcome parseCommandLine(std::span<const std::string_view> arguments)
     return CommandLineOutcome{std::nullopt, std::string(line.settings.bandEdgesHz ? "--bands" : "--match") +
                                                 " needs a single trace: with several, each trace has one pen"};
   }
-  line.settings.port = line.ports.front();
-  line.settings.portCountFromName = portCountFor(line, line.inputPaths.front());
   return CommandLineOutcome{std::move(line), {}};
 }
 

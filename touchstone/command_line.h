@@ -17,14 +17,15 @@ struct CommandLine {
   bool showHelp = false;
   // "-" is standard input.
   std::vector<std::string> inputPaths;
-  // The ports to look into, from 1, in each file; settings.port is the
-  // first.
+  // The ports to look into, from 1, in each file.
   std::vector<int> ports{1};
   // --ports N, 0 when absent.
   int portCount = 0;
   // Standard output when absent.
   std::optional<std::string> outputPath;
-  ConversionSettings settings;
+  // Whether "! Port Impedance" comments give the port references.
+  bool portImpedanceComments = true;
+  ChartSettings settings;
 };
 
 struct CommandLineOutcome {
@@ -39,9 +40,6 @@ CommandLineOutcome parseCommandLine(std::span<const std::string_view> arguments)
 // An argument as messages show it: as given when it is short and plain,
 // else quoted, cut and escaped as a file's tokens are.
 std::string shownArgument(std::string_view argument);
-
-// N when `path` ends in ".sNp" (any case), else 0.
-int portCountFromFileName(std::string_view path);
 
 // "2.4GHz,2.5GHz", "2400e6,2.5e9": ascending frequencies in Hz, each with an
 // optional unit Hz, kHz, MHz or GHz; nullopt with `error` set otherwise.

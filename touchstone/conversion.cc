@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -71,15 +72,14 @@ struct ScannedSweep {
 
 // Reads the header and checks the port; false with the report filled in
 // when the conversion cannot go on.
-bool startReading(TouchstoneReader& reader, const ConversionSettings& settings,
-                  ConversionReport& report) {
+bool startReading(TouchstoneReader& reader, int port, ConversionReport& report) {
   if (auto problem = reader.readHeader()) {
     report.outcome = Outcome::InputFaulty;
     report.problem = std::move(problem);
     return false;
   }
   report.portCount = reader.description().portCount;
-  if (settings.port < 1 || settings.port > report.portCount) {
+  if (port < 1 || port > report.portCount) {
     report.outcome = Outcome::PortOutOfRange;
     return false;
   }
@@ -91,7 +91,6 @@ void noteFaultyRecord(RecordOutcome& outcome, ConversionReport& report) {
   report.problem = std::move(outcome.problem);
 }
 
-// The first reading: only frequencies, to fix the bands.
 // The port's reference at the first frequency, the real part of its port
 // impedance where the file gives them; nullopt when that is not positive.
 // Notes in `report` whether the file gives them.
@@ -107,30 +106,49 @@ std::optional<double> portReference(const TouchstoneReader& reader, const Record
   return real;
 }
 
-std::optional<ScannedSweep> scanSweep(const SourceOpener& openSource,
-                                      const ConversionSettings& settings,
-                                      ConversionReport& report) {
-  const auto source = openSource();
-  if (!source) {
+// A file opened for reading, its header read and its first record with it:
+// Port Impedance comments follow a frequency's data, so the first record
+// tells whether the file has them.
+struct Reading {
+  std::unique_ptr<ByteSource> source;
+  std::unique_ptr<TouchstoneReader> reader;
+  RecordOutcome first;
+};
+
+std::optional<Reading> startTrace(const TraceInput& trace, ConversionReport& report) {
+  Reading reading{trace.openSource(), nullptr, {}};
+  if (!reading.source) {
     report.outcome = Outcome::InputUnopenable;
     return std::nullopt;
   }
-  TouchstoneReader reader(*source, settings.portCountFromName, settings.portImpedanceComments);
-  if (!startReading(reader, settings, report)) return std::nullopt;
-  SweepSummary summary;
+  reading.reader =
+      std::make_unique<TouchstoneReader>(*reading.source, trace.portCountFromName, trace.portImpedanceComments);
+  if (!startReading(*reading.reader, trace.port, report)) return std::nullopt;
+  reading.first = reading.reader->readRecord();
+  return reading;
+}
+
+std::size_t portIndex(const TraceInput& trace) { return static_cast<std::size_t>(trace.port - 1); }
+
+// The first of two readings: every frequency, for the bands and to hold the
+// second reading to, and the port's reference.
+std::optional<ScannedSweep> scanSweep(const TraceInput& trace, ConversionReport& report) {
+  std::optional<Reading> reading = startTrace(trace, report);
+  if (!reading) return std::nullopt;
+  ScannedSweep sweep;
   SpacingTracker spacing;
-  std::optional<double> reference;
-  for (bool isFirst = true;; isFirst = false) {
-    RecordOutcome outcome = reader.readRecord();
-    if (isFirst) reference = portReference(reader, outcome, static_cast<std::size_t>(settings.port - 1), report);
-    if (outcome.kind == RecordOutcome::Kind::End) return ScannedSweep{summary, spacing.logarithmic(summary), reference};
+  sweep.reference = portReference(*reading->reader, reading->first, portIndex(trace), report);
+  for (RecordOutcome outcome = std::move(reading->first);; outcome = reading->reader->readRecord()) {
+    if (outcome.kind == RecordOutcome::Kind::End) break;
     if (outcome.kind == RecordOutcome::Kind::Failure) {
       noteFaultyRecord(outcome, report);
       return std::nullopt;
     }
-    summary.add(outcome.record.frequencyHz);
+    sweep.summary.add(outcome.record.frequencyHz);
     spacing.add(outcome.record.frequencyHz);
   }
+  sweep.logarithmic = spacing.logarithmic(sweep.summary);
+  return sweep;
 }
 
 void noteLeftOut(double frequencyHz, LeftOutFrequency::Reason reason, ConversionReport& report) {
@@ -140,7 +158,7 @@ void noteLeftOut(double frequencyHz, LeftOutFrequency::Reason reason, Conversion
   ++report.leftOutCount;
 }
 
-PenPlan choosePenPlan(const ConversionSettings& settings, const ScannedSweep& sweep) {
+PenPlan choosePenPlan(const ChartSettings& settings, const ScannedSweep& sweep) {
   if (settings.matchThresholdDb) return PenPlan::returnLoss(*settings.matchThresholdDb);
   if (settings.bandEdgesHz) return PenPlan::bandEdges(*settings.bandEdgesHz);
   return PenPlan::sweepBands(SweepShape{sweep.summary.firstHz, sweep.summary.lastHz,
@@ -158,16 +176,27 @@ std::string referenceWord(double chartReference) {
   return "Z0=" + std::string(text, end) + "ohm";
 }
 
+// The trace being written: the port its records are looked into, the pens
+// that mark them, the Z0 they are placed against, and the report that
+// notes what is left out.
+struct TraceBeingWritten {
+  std::size_t port;
+  const PenPlan& pens;
+  double chartReference;
+  ConversionReport& report;
+};
 
-// Writes a point for every record the reader gives from here on, in the pen
-// `pens` chooses, and notes what it leaves out in `report`.
-void writeRecords(TouchstoneReader& reader, RecordOutcome first, std::size_t port, double chartReference,
-                  const PenPlan& pens, DataFileWriter& writer, ConversionReport& report, SweepSummary& seen) {
+// Writes a point for every record of `reading` from its first on; the
+// frequencies read and the number of points written are added to `seen`
+// and `pointsWritten`.
+void writeRecords(Reading& reading, const TraceBeingWritten& trace, DataFileWriter& writer, SweepSummary& seen,
+                  std::uint64_t& pointsWritten) {
+  TouchstoneReader& reader = *reading.reader;
+  ConversionReport& report = trace.report;
   const NetworkDescription& network = reader.description();
   PortImpedanceCalculator calculator(network.options.kind,
                                      static_cast<std::size_t>(network.portCount));
-  for (bool isFirst = true;; isFirst = false) {
-    RecordOutcome outcome = isFirst ? std::move(first) : reader.readRecord();
+  for (RecordOutcome outcome = std::move(reading.first);; outcome = reader.readRecord()) {
     if (outcome.kind == RecordOutcome::Kind::End) break;
     if (outcome.kind == RecordOutcome::Kind::Failure) {
       noteFaultyRecord(outcome, report);
@@ -178,8 +207,8 @@ void writeRecords(TouchstoneReader& reader, RecordOutcome first, std::size_t por
 
     const auto& portImpedances = outcome.record.portImpedances;
     const PortImpedance impedance =
-        portImpedances.empty() ? calculator.compute(outcome.record.matrix, network.references, port)
-                               : calculator.compute(outcome.record.matrix, portImpedances, port);
+        portImpedances.empty() ? calculator.compute(outcome.record.matrix, network.references, trace.port)
+                               : calculator.compute(outcome.record.matrix, portImpedances, trace.port);
     if (impedance.kind == PortImpedance::Kind::Infinite) {
       noteLeftOut(frequencyHz, LeftOutFrequency::Reason::OpenCircuit, report);
       continue;
@@ -192,7 +221,7 @@ void writeRecords(TouchstoneReader& reader, RecordOutcome first, std::size_t por
       noteLeftOut(frequencyHz, LeftOutFrequency::Reason::Overflow, report);
       continue;
     }
-    if (!isPlottable(chartReference, impedance.impedance)) {
+    if (!isPlottable(trace.chartReference, impedance.impedance)) {
       noteLeftOut(frequencyHz, LeftOutFrequency::Reason::TooLarge, report);
       continue;
     }
@@ -204,21 +233,13 @@ void writeRecords(TouchstoneReader& reader, RecordOutcome first, std::size_t por
       }
       ++report.activeCount;
     }
-    writer.writePoint(impedance.impedance, pens.penFor(frequencyHz, impedance.reflection));
-    ++report.pointsWritten;
+    writer.writePoint(impedance.impedance, trace.pens.penFor(frequencyHz, impedance.reflection));
+    ++pointsWritten;
   }
   report.firstIgnoredKeyword = reader.firstIgnoredKeyword();
   report.ignoredKeywordCount = reader.ignoredKeywordCount();
   report.firstLaterOptionLine = reader.firstLaterOptionLine();
   report.laterOptionLineCount = reader.laterOptionLineCount();
-}
-
-ConversionSettings settingsOf(const TraceInput& trace) {
-  ConversionSettings settings;
-  settings.port = trace.port;
-  settings.portCountFromName = trace.portCountFromName;
-  settings.portImpedanceComments = trace.portImpedanceComments;
-  return settings;
 }
 
 bool usable(double chartReference) {
@@ -228,90 +249,46 @@ bool usable(double chartReference) {
 
 }  // namespace
 
-bool needsTwoPasses(const ConversionSettings& settings) {
-  return !settings.bandEdgesHz && !settings.matchThresholdDb;
+bool needsTwoReadings(std::size_t traceCount, const ChartSettings& settings) {
+  return traceCount > 1 || (!settings.bandEdgesHz && !settings.matchThresholdDb);
 }
 
-ConversionReport convertTouchstone(const SourceOpener& openSource, const SinkOpener& openSink,
-                                   const ConversionSettings& settings) {
-  ConversionReport report;
-  std::optional<ScannedSweep> scanned;
-  if (needsTwoPasses(settings)) {
-    scanned = scanSweep(openSource, settings, report);
-    if (!scanned) return report;
-  }
-
-  const auto source = openSource();
-  if (!source) {
-    report.outcome = Outcome::InputUnopenable;
-    return report;
-  }
-  TouchstoneReader reader(*source, settings.portCountFromName, settings.portImpedanceComments);
-  if (!startReading(reader, settings, report)) return report;
-  const auto port = static_cast<std::size_t>(settings.port - 1);
-  // Port Impedance comments follow a frequency's data: the first record
-  // tells whether the file has them.
-  RecordOutcome first = reader.readRecord();
-  const std::optional<double> reference = portReference(reader, first, port, report);
-  if (!reference && !settings.chartReference) {
-    report.outcome = Outcome::ReferenceNotPositive;
-    return report;
-  }
-  const double chartReference = settings.chartReference.value_or(reference.value_or(0.0));
-  if (!usable(chartReference)) {
-    report.outcome = Outcome::ReferenceUnusable;
-    return report;
-  }
-
-  ByteSink* const sink = openSink();
-  if (!sink) {
-    report.outcome = Outcome::OutputUnopenable;
-    return report;
-  }
-  report.outputStarted = true;
-  const PenPlan pens = choosePenPlan(settings, scanned.value_or(ScannedSweep{}));
-  std::array<std::string, kPenCount> words = pens.legendWords();
-  words[0] = referenceWord(chartReference);
-  DataFileWriter writer(*sink);
-  writer.writeHeader(chartReference, words);
-
-  SweepSummary seen;
-  writeRecords(reader, std::move(first), port, chartReference, pens, writer, report, seen);
-  if (report.outcome == Outcome::Converted && scanned && !(scanned->summary == seen)) {
-    report.outcome = Outcome::InputChanged;
-  }
-  if (!writer.close() && report.outcome == Outcome::Converted) {
-    report.outcome = Outcome::OutputFailed;
-  }
-  return report;
-}
-
-TracesReport convertTraces(const std::vector<TraceInput>& traces, const std::array<std::string, kPenCount>& words,
-                           const SinkOpener& openSink, std::optional<double> chartReference) {
-  TracesReport result;
+ChartReport convertTraces(const std::vector<TraceInput>& traces, const ChartSettings& settings,
+                          const SinkOpener& openSink) {
+  ChartReport result;
   result.traces.resize(traces.size());
-  const auto fail = [&](std::size_t trace) {
+  const auto fail = [&](std::size_t trace, std::optional<Outcome> outcome = std::nullopt) {
+    if (outcome) result.traces[trace].outcome = *outcome;
     result.failedTrace = trace;
     result.outcome = result.traces[trace].outcome;
     return result;
   };
-  std::vector<SweepSummary> sweeps;
-  for (std::size_t i = 0; i < traces.size(); ++i) {
-    const std::optional<ScannedSweep> scanned =
-        scanSweep(traces[i].openSource, settingsOf(traces[i]), result.traces[i]);
-    if (!scanned) return fail(i);
-    if (!scanned->reference && i == 0 && !chartReference) {
-      result.traces[i].outcome = Outcome::ReferenceNotPositive;
-      return fail(i);
+  // A first reading was sound: any fault at the second is a change of the file.
+  const bool readsTwice = needsTwoReadings(traces.size(), settings);
+  const auto secondReadingFault = [&](std::size_t trace) {
+    return readsTwice ? fail(trace, Outcome::InputChanged) : fail(trace);
+  };
+  const auto firstReferenceIsMissing = [&]() { return !result.references.front() && !settings.chartReference; };
+
+  std::vector<ScannedSweep> scans;
+  if (readsTwice) {
+    for (std::size_t i = 0; i < traces.size(); ++i) {
+      std::optional<ScannedSweep> scanned = scanSweep(traces[i], result.traces[i]);
+      if (!scanned) return fail(i);
+      result.references.push_back(scanned->reference);
+      if (firstReferenceIsMissing()) return fail(0, Outcome::ReferenceNotPositive);
+      scans.push_back(*scanned);
     }
-    result.references.push_back(scanned->reference.value_or(NAN));
-    sweeps.push_back(scanned->summary);
   }
-  result.chartReference = chartReference.value_or(result.references.front());
-  if (!usable(result.chartReference)) {
-    result.traces.front().outcome = Outcome::ReferenceUnusable;
-    return fail(0);
+  std::optional<Reading> reading = startTrace(traces.front(), result.traces.front());
+  if (!reading) return secondReadingFault(0);
+  if (!readsTwice) {
+    result.references.push_back(
+        portReference(*reading->reader, reading->first, portIndex(traces.front()), result.traces.front()));
+    if (firstReferenceIsMissing()) return fail(0, Outcome::ReferenceNotPositive);
   }
+  result.chartReference = settings.chartReference.value_or(result.references.front().value_or(0.0));
+  if (!usable(result.chartReference)) return fail(0, Outcome::ReferenceUnusable);
 
   ByteSink* const sink = openSink();
   if (!sink) {
@@ -319,27 +296,38 @@ TracesReport convertTraces(const std::vector<TraceInput>& traces, const std::arr
     return result;
   }
   result.outputStarted = true;
-  std::array<std::string, kPenCount> header = words;
-  header[0] = referenceWord(result.chartReference);
+  std::vector<PenPlan> pens;
+  std::array<std::string, kPenCount> words;
+  if (traces.size() == 1) {
+    pens.push_back(choosePenPlan(settings, scans.empty() ? ScannedSweep{} : scans.front()));
+    words = pens.front().legendWords();
+  } else {
+    words.fill("-");
+    for (std::size_t i = 0; i < traces.size(); ++i) {
+      const int pen = kFirstTracePen + static_cast<int>(i);
+      pens.push_back(PenPlan::singlePen(pen, traces[i].word));
+      words[static_cast<std::size_t>(pen - 1)] = traces[i].word;
+    }
+  }
+  words[0] = referenceWord(result.chartReference);
   DataFileWriter writer(*sink);
-  writer.writeHeader(result.chartReference, header);
+  writer.writeHeader(result.chartReference, words);
+
   for (std::size_t i = 0; i < traces.size(); ++i) {
     ConversionReport& report = result.traces[i];
-    const auto source = traces[i].openSource();
-    const ConversionSettings settings = settingsOf(traces[i]);
-    SweepSummary seen;
-    if (source) {
-      TouchstoneReader reader(*source, settings.portCountFromName, settings.portImpedanceComments);
-      if (startReading(reader, settings, report)) {
-        const int pen = kFirstTracePen + static_cast<int>(i);
-        writeRecords(reader, reader.readRecord(), static_cast<std::size_t>(traces[i].port - 1), result.chartReference,
-                     PenPlan::singlePen(pen, header[static_cast<std::size_t>(pen - 1)]), writer, report, seen);
-      }
+    if (i > 0) reading = startTrace(traces[i], report);
+    if (!reading) {
+      writer.close();
+      return secondReadingFault(i);
     }
-    result.pointsWritten += report.pointsWritten;
-    // The first reading was sound: any fault now is a change of the file.
-    if (!source || report.outcome != Outcome::Converted || !(seen == sweeps[i])) {
-      report.outcome = Outcome::InputChanged;
+    SweepSummary seen;
+    writeRecords(*reading, TraceBeingWritten{portIndex(traces[i]), pens[i], result.chartReference, report}, writer,
+                 seen, result.pointsWritten);
+    if (readsTwice && (report.outcome != Outcome::Converted || !(seen == scans[i].summary))) {
+      writer.close();
+      return fail(i, Outcome::InputChanged);
+    }
+    if (report.outcome != Outcome::Converted) {
       writer.close();
       return fail(i);
     }

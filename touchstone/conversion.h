@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "io/byte_streams.h"
@@ -17,24 +18,34 @@
 
 namespace zchart::touchstone {
 
-struct ConversionSettings {
+// How the chart is drawn, whatever its traces.
+struct ChartSettings {
+  // Z0 of the chart; the first trace's reference impedance when absent.
+  std::optional<double> chartReference;
+  // Band edges in Hz for PenPlan::bandEdges; a single trace only.
+  std::optional<std::vector<double>> bandEdgesHz;
+  // Return loss threshold for PenPlan::returnLoss; a single trace only.
+  std::optional<double> matchThresholdDb;
+};
+
+// A trace of the chart: a port of a file.
+struct TraceInput {
+  // Opens the file afresh at each call; nullptr when it cannot be opened.
+  std::function<std::unique_ptr<ByteSource>()> openSource;
   // The port to look into, from 1.
   int port = 1;
-  // Z0 of the chart; the port's reference impedance when absent.
-  std::optional<double> chartReference;
-  // Band edges in Hz for PenPlan::bandEdges.
-  std::optional<std::vector<double>> bandEdgesHz;
-  // Return loss threshold for PenPlan::returnLoss.
-  std::optional<double> matchThresholdDb;
   // The N of a ".sNp" name or --ports; 0 when unknown.
   int portCountFromName = 0;
   // Whether "! Port Impedance" comments give the port references.
   bool portImpedanceComments = true;
+  // The trace's legend word on a chart of several; a single trace is
+  // drawn in the pens of its bands, which name themselves.
+  std::string word;
 };
 
-// Whether the settings need the whole sweep before the first record, and so
-// a second reading of the input.
-bool needsTwoPasses(const ConversionSettings& settings);
+// Whether the chart needs each file's whole sweep before its first record,
+// and so a second reading of every input.
+bool needsTwoReadings(std::size_t traceCount, const ChartSettings& settings);
 
 struct LeftOutFrequency {
   enum class Reason { OpenCircuit, Unconvertible, Overflow, TooLarge };
@@ -60,8 +71,6 @@ struct ConversionReport {
   Outcome outcome = Outcome::Converted;
   std::optional<InputProblem> problem;
   int portCount = 0;
-  bool outputStarted = false;
-  std::uint64_t pointsWritten = 0;
   // The first left-out frequencies, and how many there were in all.
   std::array<LeftOutFrequency, kListedLeftOut> leftOut{};
   std::uint64_t leftOutCount = 0;
@@ -79,28 +88,13 @@ struct ConversionReport {
   std::complex<double> firstPortImpedance;
 };
 
-// Opens the input afresh at each call; nullptr when it cannot be opened.
-using SourceOpener = std::function<std::unique_ptr<ByteSource>()>;
-// Opens the output, called at most once and only when the input is sound so
-// far; nullptr when it cannot be opened.
+// Opens the output, called at most once and only when every input is
+// sound so far; nullptr when it cannot be opened.
 using SinkOpener = std::function<ByteSink*()>;
 
-// Converts a Touchstone file into a zchart data file. With two passes the
-// first reads the whole input, so a faulty file writes nothing; with one,
-// the output holds the header and every record before the fault.
-ConversionReport convertTouchstone(const SourceOpener& openSource, const SinkOpener& openSink,
-                                   const ConversionSettings& settings);
-
-// One trace of a chart of several: a port of a file.
-struct TraceInput {
-  SourceOpener openSource;
-  int port = 1;
-  int portCountFromName = 0;
-  bool portImpedanceComments = true;
-};
-
-struct TracesReport {
-  // One report for each trace, in order; warnings and the fault of each.
+struct ChartReport {
+  // One report for each trace, in order: the warnings of each, and the
+  // fault of the one that failed.
   std::vector<ConversionReport> traces;
   ConversionReport::Outcome outcome = ConversionReport::Outcome::Converted;
   // The trace whose outcome is the run's, when it is not Converted and not
@@ -108,18 +102,22 @@ struct TracesReport {
   std::size_t failedTrace = 0;
   bool outputStarted = false;
   std::uint64_t pointsWritten = 0;
-  // Each trace's reference impedance as far as they were read, and the
-  // chart's Z0.
-  std::vector<double> references;
+  // Each trace's reference impedance as far as they were read; none where
+  // its first port impedance has no positive real part.
+  std::vector<std::optional<double>> references;
   double chartReference = 0.0;
 };
 
-// Writes several traces on one chart, trace k (from 0) in pen k + 2 with
-// `words` as the legend (entry 1 is the chart's Z0, the first trace's
-// reference unless `chartReference` is given). Every trace's file is read
-// whole first, so a faulty one writes nothing; each is then read again.
-TracesReport convertTraces(const std::vector<TraceInput>& traces, const std::array<std::string, kPenCount>& words,
-                           const SinkOpener& openSink, std::optional<double> chartReference);
+// Writes the traces on one chart. A single trace is drawn in the pens of
+// its bands (from the whole sweep, read first, unless --bands or --match
+// fix them); trace k of several (from 0) in pen k + 2 with its word. Legend
+// entry 1 is the chart's Z0, the first trace's reference unless one is
+// given. When the files are read twice, every file is read whole first, so
+// that a faulty one writes nothing, and any fault at the second reading is
+// a change of the file; with one reading, the output holds the header and
+// every record before the fault.
+ChartReport convertTraces(const std::vector<TraceInput>& traces, const ChartSettings& settings,
+                          const SinkOpener& openSink);
 
 }  // namespace zchart::touchstone
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "touchstone/hertz_units.h"
+
 namespace zchart::touchstone {
 
 namespace {
@@ -21,18 +23,6 @@ std::uint64_t powerOfTen(int exponent) {
 double decimalValue(std::uint64_t digits, int exponent) {
   const std::string text = std::to_string(digits) + "e" + std::to_string(exponent);
   return std::strtod(text.c_str(), nullptr);
-}
-
-struct Unit {
-  int exponent;
-  const char* name;
-};
-
-Unit unitFor(double hertz) {
-  if (hertz >= 1e9) return {9, "GHz"};
-  if (hertz >= 1e6) return {6, "MHz"};
-  if (hertz >= 1e3) return {3, "kHz"};
-  return {0, "Hz"};
 }
 
 // The edge in the unit 10^unitExponent Hz, written exactly.
@@ -107,8 +97,8 @@ BandEdge roundEdge(double hertz, int significantDigits, Rounding rounding) {
 }
 
 std::string edgeWord(const BandEdge& edge) {
-  const Unit unit = unitFor(edge.hertz);
-  return number(edge, unit.exponent) + unit.name;
+  const HertzUnit& unit = unitFor(edge.hertz);
+  return number(edge, unit.exponent).append(unit.name);
 }
 
 std::string belowWord(const BandEdge& edge) { return std::string("<").append(edgeWord(edge)); }
@@ -116,8 +106,8 @@ std::string belowWord(const BandEdge& edge) { return std::string("<").append(edg
 std::string fromWord(const BandEdge& edge) { return std::string(">=").append(edgeWord(edge)); }
 
 std::string bandWord(const BandEdge& low, const BandEdge& high) {
-  const Unit unit = unitFor(high.hertz);
-  return number(low, unit.exponent) + "-" + number(high, unit.exponent) + unit.name;
+  const HertzUnit& unit = unitFor(high.hertz);
+  return (number(low, unit.exponent) + "-" + number(high, unit.exponent)).append(unit.name);
 }
 
 }  // namespace zchart::touchstone

@@ -1,9 +1,7 @@
 #include "touchstone/option_line.h"
 
-#include <array>
-#include <utility>
-
 #include "touchstone/decimal_number.h"
+#include "touchstone/hertz_units.h"
 
 namespace zchart::touchstone {
 
@@ -33,13 +31,9 @@ std::optional<std::string> OptionLineParser::addWord(std::string_view word) {
     return std::nullopt;
   }
   const std::string field = normalisedWord(word);
-  static constexpr std::array<std::pair<std::string_view, double>, 4> kUnits{
-      {{"hz", 1.0}, {"khz", 1e3}, {"mhz", 1e6}, {"ghz", 1e9}}};
-  for (const auto& [name, hertz] : kUnits) {
-    if (field == name) {
-      options_.hertzPerUnit = hertz;
-      return std::nullopt;
-    }
+  if (const HertzUnit* unit = unitNamed(field)) {
+    options_.hertzPerUnit = unit->hertz;
+    return std::nullopt;
   }
   if (field == "s") options_.kind = ParameterKind::Scattering;
   else if (field == "y") options_.kind = ParameterKind::Admittance;

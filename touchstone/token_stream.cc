@@ -3,8 +3,8 @@
 #include <cctype>
 #include <string>
 
+#include "io/quoted_bytes.h"
 #include "touchstone/decimal_number.h"
-#include "touchstone/touchstone_reader.h"
 
 namespace zchart::touchstone {
 
@@ -90,7 +90,7 @@ void TokenStream::notePortImpedanceComment(SourcePosition position) {
                                                            " port impedances in the Port Impedance comment before this"};
       } else {
         portImpedanceProblem_ = InputProblem{position, "expected port impedances, pairs of numbers, after "
-                                                       "Port Impedance, found " + quotedToken(word, word.size())};
+                                                       "Port Impedance, found " + quotedBytes(word, kShownTokenBytes)};
       }
       return;
     }

@@ -4,25 +4,18 @@
 #include <cstdio>
 #include <numbers>
 
+#include "io/quoted_bytes.h"
 #include "touchstone/decimal_number.h"
+#include "touchstone/hertz_units.h"
 #include "touchstone/option_line.h"
 
 namespace zchart::touchstone {
 
 namespace {
 
-constexpr std::size_t kShownTokenBytes = 40;
-
-std::string_view unitName(double hertzPerUnit) {
-  if (hertzPerUnit == 1e9) return "GHz";
-  if (hertzPerUnit == 1e6) return "MHz";
-  if (hertzPerUnit == 1e3) return "kHz";
-  return "Hz";
-}
-
 std::string describe(const Token& token) {
   switch (token.kind) {
-    case Token::Kind::Word: return quotedToken(token.text, token.length);
+    case Token::Kind::Word: return quotedBytes(token.text, token.length, kShownTokenBytes);
     case Token::Kind::Keyword: {
       std::string keyword(1, '[');
       keyword.append(token.text);
@@ -62,27 +55,6 @@ std::complex<double> pairValue(PairFormat format, double first, double second) {
 }
 
 }  // namespace
-
-std::string quotedToken(std::string_view text, std::size_t length) {
-  std::string quoted = "\"";
-  const std::size_t shown = std::min(text.size(), kShownTokenBytes);
-  for (std::size_t i = 0; i < shown; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte == '"' || byte == '\\') {
-      quoted += '\\';
-      quoted += static_cast<char>(byte);
-    } else if (byte >= 0x20 && byte < 0x7F) {
-      quoted += static_cast<char>(byte);
-    } else {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      quoted += escape;
-    }
-  }
-  quoted += '"';
-  if (length > shown) quoted += "...";
-  return quoted;
-}
 
 TouchstoneReader::TouchstoneReader(ByteSource& source, int portCountFromName, bool portImpedanceComments)
     : tokens_(source), portCountFromName_(portCountFromName), portImpedanceComments_(portImpedanceComments) {}
@@ -457,7 +429,7 @@ RecordOutcome TouchstoneReader::readRecord() {
   if (!std::isfinite(frequency.value * description_.options.hertzPerUnit)) {
     return failure(InputProblem{frequency.position, "expected a frequency below 1.8e308 Hz, found " +
                                                         formatNumber(frequency.value) + " " +
-                                                        std::string(unitName(description_.options.hertzPerUnit))});
+                                                        std::string(unitFor(description_.options.hertzPerUnit).name)});
   }
 
   const auto ports = static_cast<std::size_t>(description_.portCount);

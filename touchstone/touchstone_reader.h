@@ -127,10 +127,6 @@ class TouchstoneReader {
   std::uint64_t laterOptionLineCount_ = 0;
 };
 
-// `text` quoted for a message, bytes outside printable ASCII as \xNN, and
-// "..." after it when the token was longer than its stored text.
-std::string quotedToken(std::string_view text, std::size_t length);
-
 }  // namespace zchart::touchstone
 
 #endif

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "touchstone/command_line.h"
+#include "touchstone/file_name_ports.h"
 #include "touchstone/pen_plan.h"
 
 namespace zchart::touchstone {

@@ -19,6 +19,7 @@
 #include "support/memory_streams.h"
 #include "touchstone/command_line.h"
 #include "touchstone/data_file_writer.h"
+#include "touchstone/file_name_ports.h"
 #include "touchstone/trace_words.h"
 
 namespace zchart::touchstone {
@@ -51,27 +52,39 @@ DataFile parseDataFile(const std::string& text) {
   return file;
 }
 
+// The chart of one trace, port 1 of a one-port file unless told.
+struct OneTrace : ChartSettings {
+  int port = 1;
+  int portCountFromName = 1;
+  bool portImpedanceComments = true;
+};
+
 struct ConversionRun {
+  // The trace's, with the chart's outcome.
   ConversionReport report;
+  std::uint64_t pointsWritten = 0;
   bool sinkOpened = false;
   std::string output;
 };
 
-ConversionRun convert(const std::string& text, ConversionSettings settings,
-            const std::string& secondReading = "") {
+ConversionRun convert(const std::string& text, const OneTrace& settings, const std::string& secondReading = "") {
   ConversionRun run;
   zchart::MemorySink sink(run.output);
   int readings = 0;
-  const SourceOpener openSource = [&]() -> std::unique_ptr<ByteSource> {
-    ++readings;
-    return std::make_unique<zchart::MemorySource>(readings > 1 && !secondReading.empty() ? secondReading : text);
-  };
+  TraceInput trace{[&]() -> std::unique_ptr<ByteSource> {
+                     ++readings;
+                     return std::make_unique<zchart::MemorySource>(readings > 1 && !secondReading.empty() ? secondReading
+                                                                                                         : text);
+                   },
+                   settings.port, settings.portCountFromName, settings.portImpedanceComments, "-"};
   const SinkOpener openSink = [&]() -> ByteSink* {
     run.sinkOpened = true;
     return &sink;
   };
-  if (settings.portCountFromName == 0) settings.portCountFromName = 1;
-  run.report = convertTouchstone(openSource, openSink, settings);
+  const ChartReport chart = convertTraces({trace}, settings, openSink);
+  run.report = chart.traces.front();
+  run.report.outcome = chart.outcome;
+  run.pointsWritten = chart.pointsWritten;
   return run;
 }
 
@@ -227,7 +240,7 @@ TEST(Conversion, GivenEdgesAreWrittenAndComparedAsWritten) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.edges);
-    ConversionSettings settings;
+    OneTrace settings;
     std::string error;
     settings.bandEdgesHz = parseBandEdges(test.edges, error);
     ASSERT_TRUE(settings.bandEdgesHz) << error;
@@ -236,7 +249,7 @@ TEST(Conversion, GivenEdgesAreWrittenAndComparedAsWritten) {
     EXPECT_EQ(words, test.words);
   }
   // 2.4000001 GHz is written 2.4GHz, so it is in the band from 2.4GHz on.
-  ConversionSettings settings;
+  OneTrace settings;
   std::string error;
   settings.bandEdgesHz = parseBandEdges("2.4000001GHz", error);
   EXPECT_EQ(pensOf(parseDataFile(convert("# GHz RI\n2.4 0 0\n2.4000001 0 0\n", settings).output)),
@@ -276,7 +289,7 @@ TEST(Conversion, LegendWordsStayShortForAwkwardSweeps) {
 }
 
 TEST(Conversion, GivenEdgesMakeOpenEndedBands) {
-  ConversionSettings settings;
+  OneTrace settings;
   std::string error;
   settings.bandEdgesHz = parseBandEdges("2.4GHz,2450MHz,2.5e9", error);
   ASSERT_TRUE(settings.bandEdgesHz) << error;
@@ -288,7 +301,7 @@ TEST(Conversion, GivenEdgesMakeOpenEndedBands) {
 }
 
 TEST(Conversion, MatchColoursByReturnLoss) {
-  ConversionSettings settings;
+  OneTrace settings;
   settings.matchThresholdDb = 10.0;
   // |S| = 0.1 is 20 dB, 0.5 is 6 dB, 0.316227766 just under 10 dB.
   const ConversionRun run = convert("# RI\n1 0.1 0\n2 0.5 0\n3 0.3162 0\n4 0.3163 0\n", settings);
@@ -299,7 +312,7 @@ TEST(Conversion, MatchColoursByReturnLoss) {
 }
 
 TEST(Conversion, WritesThePortImpedanceAgainstTheChosenZ0) {
-  ConversionSettings settings;
+  OneTrace settings;
   settings.chartReference = 75.0;
   const ConversionRun run = convert("# RI R 50\n1 0.3 0.1\n2 -0.999999 0.000001\n", settings);
   const DataFile file = parseDataFile(run.output);
@@ -369,17 +382,17 @@ TEST(Conversion, AFaultyFileWithDefaultBandsWritesNothing) {
 }
 
 TEST(Conversion, AFaultyFileReadOnceKeepsTheRecordsBeforeTheFault) {
-  ConversionSettings settings;
+  OneTrace settings;
   settings.matchThresholdDb = 10.0;
   const ConversionRun run = convert("# RI\n1 0 0\n2 0 0\n3 0,5 0\n", settings);
   EXPECT_EQ(run.report.outcome, ConversionReport::Outcome::InputFaulty);
-  EXPECT_EQ(run.report.pointsWritten, 2u);
+  EXPECT_EQ(run.pointsWritten, 2u);
   EXPECT_EQ(parseDataFile(run.output).points.size(), 2u);
   EXPECT_EQ(run.output.back(), '\n');
 }
 
 TEST(Conversion, PortBeyondTheFileIsRefused) {
-  ConversionSettings settings;
+  OneTrace settings;
   settings.port = 3;
   settings.portCountFromName = 2;
   const ConversionRun run = convert("# RI\n1 0 0 0 0 0 0 0 0\n", settings);
@@ -389,7 +402,7 @@ TEST(Conversion, PortBeyondTheFileIsRefused) {
 }
 
 TEST(Conversion, TheLastPortUsesItsOwnReference) {
-  ConversionSettings settings;
+  OneTrace settings;
   settings.port = 2;
   settings.portCountFromName = 2;
   const ConversionRun run = convert("[Version] 2.0\n# RI\n[Number of Ports] 2\n[Two-Port Data Order] 12_21\n"
@@ -408,7 +421,7 @@ TEST(Conversion, AFileThatChangesBetweenReadingsIsReported) {
 }
 
 struct TracesRun {
-  TracesReport report;
+  ChartReport report;
   std::string output;
 };
 
@@ -429,12 +442,11 @@ TracesRun convertSeveral(const std::vector<std::tuple<std::string, int, int>>& t
     inputs.push_back(TraceInput{[text, second, i, readings]() -> std::unique_ptr<ByteSource> {
                                   return std::make_unique<zchart::MemorySource>(++(*readings)[i] > 1 ? second : text);
                                 },
-                                port, ports});
+                                port, ports, true, std::string("t").append(std::to_string(i + 1))});
   }
-  std::array<std::string, kPenCount> words;
-  words.fill("-");
-  for (std::size_t i = 0; i < traces.size(); ++i) words[i + 1] = std::string("t").append(std::to_string(i + 1));
-  run.report = convertTraces(inputs, words, [&]() -> ByteSink* { return &sink; }, chartReference);
+  ChartSettings settings;
+  settings.chartReference = chartReference;
+  run.report = convertTraces(inputs, settings, [&]() -> ByteSink* { return &sink; });
   return run;
 }
 
@@ -458,7 +470,7 @@ TEST(Conversion, PortImpedanceCommentsAreEachFrequencysReferences) {
   EXPECT_EQ(data.points[1].r, 30.0);
   EXPECT_EQ(data.points[1].x, -20.0);
 
-  ConversionSettings ignoring;
+  OneTrace ignoring;
   ignoring.portImpedanceComments = false;
   const ConversionRun ignored = convert(file, ignoring);
   EXPECT_FALSE(ignored.report.portImpedanceComments);
@@ -473,7 +485,7 @@ TEST(Conversion, APortImpedanceWithoutPositiveRealPartNeedsAGivenZ0) {
   EXPECT_EQ(refused.report.outcome, ConversionReport::Outcome::ReferenceNotPositive);
   EXPECT_EQ(refused.report.firstPortImpedance, std::complex<double>(0, 29));
   EXPECT_FALSE(refused.sinkOpened);
-  ConversionSettings settings;
+  OneTrace settings;
   settings.chartReference = 50.0;
   const ConversionRun given = convert(file, settings);
   ASSERT_EQ(given.report.outcome, ConversionReport::Outcome::Converted);
@@ -495,7 +507,7 @@ TEST(Conversion, SeveralTracesShareTheChartOnePenEach) {
   EXPECT_DOUBLE_EQ(file.points[0].r, 225.0);
   EXPECT_DOUBLE_EQ(file.points[2].r, 25.0);
   EXPECT_DOUBLE_EQ(file.points[4].r, 50.0);
-  EXPECT_EQ(run.report.references, (std::vector<double>{75.0, 75.0, 50.0}));
+  EXPECT_EQ(run.report.references, (std::vector<std::optional<double>>{75.0, 75.0, 50.0}));
   EXPECT_EQ(convertSeveral({{kTwoPort, 1, 2}, {kOnePort, 1, 1}}, 60.0).report.chartReference, 60.0);
 }
 
@@ -518,12 +530,12 @@ TEST(CommandLine, ReadsOptionsAndThePortCountOfTheName) {
                                                 "--match", "9.5", "dir.s3p/antenna.S4P"};
   const CommandLineOutcome parsed = parseCommandLine(arguments);
   ASSERT_TRUE(parsed.commandLine) << parsed.error;
-  EXPECT_EQ(parsed.commandLine->settings.port, 2);
+  EXPECT_EQ(parsed.commandLine->ports, (std::vector<int>{2}));
   EXPECT_EQ(parsed.commandLine->outputPath, "out.dat");
   EXPECT_EQ(parsed.commandLine->settings.chartReference, 75.0);
   EXPECT_EQ(parsed.commandLine->settings.matchThresholdDb, 9.5);
-  EXPECT_EQ(parsed.commandLine->settings.portCountFromName, 4);
-  EXPECT_FALSE(needsTwoPasses(parsed.commandLine->settings));
+  EXPECT_EQ(portCountFor(*parsed.commandLine, "dir.s3p/antenna.S4P"), 4);
+  EXPECT_FALSE(needsTwoReadings(1, parsed.commandLine->settings));
 }
 
 TEST(CommandLine, RefusesWhatCannotWork) {

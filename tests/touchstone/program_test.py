@@ -75,6 +75,9 @@ OUTPUT_IDENTITY = [
     ("-o naming the input is refused",
      {"a.s1p": sweep_file(5)}, '"$B" -o a.s1p a.s1p', 1,
      ["zchart-touchstone: a.s1p is the input file: not overwritten"], [], None),
+    ("-o naming the input is refused before the input is read",
+     {"a.s1p": "1 0.5 0\n"}, '"$B" --match 10 -o a.s1p a.s1p', 1,
+     ["zchart-touchstone: a.s1p is the input file: not overwritten"], ["expected the option line"], None),
 ]
 
 ENDLESS_INPUT = [
@@ -182,6 +185,11 @@ TRACES = [
      {"a.s2p": TWO_PORT, "b.s1p": ONE_PORT_75}, '"$B" a.s2p b.s1p', 0,
      ["b.s1p: warning: port 1's reference, 75 ohm, is not the chart's Z0 of 50 ohm"], [],
      output_holds("50\n", "\n75 0 3\n")),
+    ("a trace with no positive reference is placed against the chart's Z0, and said so",
+     {"a.s2p": TWO_PORT, "b.s1p": "# MHz S RI R 50\n1 0 0\n! Port Impedance -5 10\n"}, '"$B" a.s2p b.s1p', 0,
+     ["b.s1p: warning: port 1's impedance at the first frequency, -5+10j ohm, has no positive real part to be "
+      "a reference: its impedances are written in ohms and placed against the chart's Z0 of 50 ohm"], ["nan"],
+     output_holds("50\n", "\n-5 10 3\n")),
     ("--z0 sets the chart's Z0 for every trace",
      {"a.s2p": TWO_PORT, "b.s1p": ONE_PORT_75}, '"$B" --z0 75 a.s2p b.s1p', 0, [], ["warning"],
      output_holds("75\n1 Z0=75ohm\n")),
