@@ -5,6 +5,7 @@
 #include "app/messages.h"
 #include "app/resolution.h"
 #include "app/run_sequence.h"
+#include "io/file_identity.h"
 #include "io/file_streams.h"
 
 namespace zchart {
@@ -18,14 +19,10 @@ int cannotOpen(Console& console, std::string_view fileName) {
   return kExitFailure;
 }
 
-bool sameFile(const std::optional<FileIdentity>& a, const std::optional<FileIdentity>& b) {
-  return a && b && *a == *b;
-}
-
 // A regular file or a pipe written both as the plot and as a standard
 // stream would interleave the two.
 bool sharesAStream(const std::optional<FileIdentity>& plot, const FileSink& stream) {
-  return plot && plot->kind != FileIdentity::Kind::Other && sameFile(plot, stream.identity());
+  return plot && plot->kind != FileIdentity::Kind::Other && isOneOf(plot, stream.identity());
 }
 
 Console::Display displayFor(const FileSink& stream) {
@@ -48,7 +45,7 @@ int runCommandLine(std::span<char* const> arguments, StandardStreams streams, Co
   // as the plot file too.
   auto plotFile = FileSink::openForWriting(plotFileName);
   const auto plotIdentity = plotFile ? plotFile->identity() : std::nullopt;
-  if (!plotFile || sameFile(plotIdentity, dataFile->identity()) || !plotFile->discardContents()) {
+  if (!plotFile || isOneOf(plotIdentity, dataFile->identity()) || !plotFile->discardContents()) {
     dataFile->close();
     return cannotOpen(console, plotFileName);
   }

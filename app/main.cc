@@ -3,15 +3,8 @@
 #include "app/command_line.h"
 #include "app/console.h"
 #include "io/file_streams.h"
+#include "io/no_wildcards.h"
 #include "io/standard_streams.h"
-
-#ifdef _WIN32
-// The C runtime of some MinGW builds expands wildcards in the arguments,
-// which would turn "*.dat out.plt" into a plot written over a data file.
-extern "C" {
-int _dowildcard = 0;
-}
-#endif
 
 int main(int argc, char** argv) {
   zchart::prepareStandardStreams();

@@ -402,6 +402,15 @@ std::optional<FileSink> FileSink::openForWriting(const std::string& path) {
   return FileSink(descriptor, true);
 }
 
+std::optional<FileSource> openInputNamed(const std::string& path) {
+  return path == kStandardStreamName ? FileSource::standardInput() : FileSource::open(path);
+}
+
+std::optional<FileSink> openOutputNamed(const std::string& path) {
+  if (path == kStandardStreamName) return FileSink::standardOutput();
+  return FileSink::openForWriting(path);
+}
+
 FileSink FileSink::standardOutput() { return FileSink(kStandardOutput, false); }
 FileSink FileSink::standardError() { return FileSink(kStandardError, false); }
 

@@ -4,22 +4,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "io/byte_streams.h"
+#include "io/file_identity.h"
 
 namespace zchart {
-
-// Which file an open descriptor reaches, however it was named. On Windows a
-// disk file is its volume serial number and file index; a pipe or device
-// there has no such name and is known by its handle, so it equals only
-// itself.
-struct FileIdentity {
-  enum class Kind { RegularFile, Pipe, Other };
-  std::uint64_t device;
-  std::uint64_t inode;
-  Kind kind;
-  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
 
 // The file that `path` names now, through links, without opening it for
 // reading or writing (which would block on a FIFO, or create the file);
@@ -103,6 +93,15 @@ class FileSink final : public ByteSink {
   std::uint64_t bytesWritten_ = 0;
   std::uint64_t lastLineEnd_ = 0;
 };
+
+// "-" names standard input as an input and standard output as an output.
+inline constexpr std::string_view kStandardStreamName = "-";
+
+// Opens `path` for reading, "-" as standard input.
+std::optional<FileSource> openInputNamed(const std::string& path);
+// Opens `path` for writing as FileSink::openForWriting does, "-" as
+// standard output.
+std::optional<FileSink> openOutputNamed(const std::string& path);
 
 }  // namespace zchart
 

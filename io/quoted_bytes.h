@@ -7,6 +7,9 @@
 
 namespace zchart {
 
+// Messages show at most this many bytes of an argument or of a file's text.
+inline constexpr std::size_t kShownBytes = 40;
+
 // How every message shows bytes it did not write itself (a file's text, an
 // argument): in double quotes, with '"', '\' and every byte outside
 // printable ASCII written as escapes (\", \\, \xHH), so that no byte can

@@ -1,22 +1,14 @@
 #include "preview/command_line.h"
 
 #include <charconv>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "io/command_arguments.h"
+#include "io/quoted_bytes.h"
+
 namespace zchart::preview {
-
-namespace {
-
-// An argument echoed in a message is cut to this many bytes.
-constexpr std::size_t kMaxEchoedBytes = 64;
-
-std::string echoed(std::string_view argument) {
-  if (argument.size() <= kMaxEchoedBytes) return std::string(argument);
-  return std::string(argument.substr(0, kMaxEchoedBytes)) + "...";
-}
-
-}  // namespace
 
 std::variant<Invocation, UsageError> parseCommandLine(int argc, const char* const* argv) {
   Invocation invocation;
@@ -24,31 +16,32 @@ std::variant<Invocation, UsageError> parseCommandLine(int argc, const char* cons
     invocation.help = true;
     return invocation;
   }
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  CommandArguments reader(arguments);
   std::vector<std::string> files;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
-      files.emplace_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "--max-output") {
-      if (i + 1 == argc) return UsageError{"--max-output needs a number of bytes"};
-      const std::string_view value = argv[++i];
+  while (const std::optional<CommandArgument> argument = reader.next()) {
+    const std::string_view name = argument->text;
+    if (argument->kind == CommandArgument::Kind::Operand) {
+      files.emplace_back(name);
+    } else if (name == "--max-output") {
+      const auto value = reader.valueOf(*argument);
+      if (!value) return UsageError{"--max-output needs a number of bytes"};
       std::uint64_t bytes = 0;
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), bytes);
-      if (error != std::errc() || end != value.data() + value.size() || bytes < SvgWriter::kSmallestLimit) {
+      const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), bytes);
+      if (error != std::errc() || end != value->data() + value->size() || bytes < SvgWriter::kSmallestLimit) {
         return UsageError{"--max-output takes a whole number of bytes from " +
-                          std::to_string(SvgWriter::kSmallestLimit) + " up, not " + echoed(value)};
+                          std::to_string(SvgWriter::kSmallestLimit) + " up, not " + shownBytes(*value, kShownBytes)};
       }
       invocation.settings.maxBytes = bytes;
-    } else if (argument == "--every-stroke") {
+    } else if (name == "--every-stroke") {
+      if (argument->attached) return UsageError{"--every-stroke takes no value"};
       invocation.settings.everyStroke = true;
-    } else if (argument == "--title") {
-      if (i + 1 == argc) return UsageError{"--title needs a text"};
-      invocation.settings.title = argv[++i];
+    } else if (name == "--title") {
+      const auto value = reader.valueOf(*argument);
+      if (!value) return UsageError{"--title needs a text"};
+      invocation.settings.title = std::string(*value);
     } else {
-      return UsageError{"unknown option " + echoed(argument)};
+      return UsageError{"unknown option " + shownBytes(name, kShownBytes)};
     }
   }
   if (files.size() != 2) return UsageError{};

@@ -24,7 +24,8 @@ struct UsageError {
 
 // zchart-svg [--max-output BYTES] [--title TEXT] [--every-stroke] PLOTFILE SVGFILE, or
 // --help alone. "-" is a file: standard input or output.
-// Options may stand anywhere before "--"; after it every argument is a file.
+// Options may stand anywhere before "--", their values in the next argument
+// or after '=' ("--title=Filter"); after "--" every argument is a file.
 std::variant<Invocation, UsageError> parseCommandLine(int argc, const char* const* argv);
 
 }  // namespace zchart::preview

@@ -6,24 +6,27 @@
 #include <string_view>
 #include <variant>
 
+#include "io/exit_status.h"
+#include "io/no_wildcards.h"
+#include "io/quoted_bytes.h"
 #include "io/standard_streams.h"
 #include "preview/command_line.h"
 #include "preview/svg_conversion.h"
 
 namespace {
 
-constexpr int kExitSuccess = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitSvgLost = 255;
+namespace status = zchart::exit_status;
 
 constexpr std::string_view kUsage =
-    "usage: zchart-svg [--title TEXT] [--max-output BYTES] [--every-stroke] PLOTFILE SVGFILE\n"
+    "usage: zchart-svg [--title TEXT] [--max-output BYTES] [--every-stroke] [--] PLOTFILE SVGFILE\n"
     "Draws the HP-GL plot PLOTFILE (such as zchart writes) as the SVG picture SVGFILE.\n"
     "Either may be a pipe; - is standard input as PLOTFILE, standard output as SVGFILE.\n"
     "  --title TEXT        the picture's title, also written above the chart\n"
     "  --max-output BYTES  stop the picture before it grows past BYTES (8192 at least)\n"
     "  --every-stroke      draw every stroke as often as the plot does, not once at its last drawing\n";
+
+// A file named in a message.
+std::string shown(const std::string& path) { return zchart::shownBytes(path, zchart::kShownBytes); }
 
 void say(const std::string& text) {
   std::fputs(("zchart-svg: " + text + "\n").c_str(), stderr);
@@ -44,12 +47,12 @@ int main(int argc, char** argv) {
   if (const auto* error = std::get_if<zchart::preview::UsageError>(&parsed)) {
     if (!error->message.empty()) say(error->message);
     std::fputs(kUsage.data(), stderr);
-    return kExitUsage;
+    return status::kCommandLine;
   }
   const auto& invocation = std::get<zchart::preview::Invocation>(parsed);
   if (invocation.help) {
     std::fputs(kUsage.data(), stdout);
-    return kExitSuccess;
+    return status::kDone;
   }
   const std::string& plotPath = invocation.plotPath;
   const std::string& svgPath = invocation.svgPath;
@@ -62,29 +65,29 @@ int main(int argc, char** argv) {
   }
   switch (result.status) {
     case FileStatus::Done:
-      return kExitSuccess;
+      return status::kDone;
     case FileStatus::CannotOpenPlot:
-      say("cannot open the plot file " + plotPath);
-      return kExitFailure;
+      say("cannot open the plot file " + shown(plotPath));
+      return status::kInputUnreadable;
     case FileStatus::SameFile:
-      say(svgPath + " is the plot file itself; it is left as it is");
-      return kExitFailure;
+      say(shown(svgPath) + " is the plot file itself; it is left as it is");
+      return status::kCommandLine;
     case FileStatus::CannotCreateSvg:
-      say("cannot create the SVG file " + svgPath);
-      return kExitFailure;
+      say("cannot create the SVG file " + shown(svgPath));
+      return status::kOutputIncomplete;
     case FileStatus::SyntaxError:
       sayWhere(plotPath, *result.read.syntaxError);
-      return kExitFailure;
+      return status::kInputUnreadable;
     case FileStatus::ReadFailed:
-      say("read error in the plot file " + plotPath + "; the picture shows what came before it");
-      return kExitFailure;
+      say("read error in the plot file " + shown(plotPath) + "; the picture shows what came before it");
+      return status::kInputUnreadable;
     case FileStatus::TooLarge:
-      say("the SVG file " + svgPath + " would be larger than " + std::to_string(invocation.settings.maxBytes) +
-          " bytes (--max-output); the picture stops short there");
-      return kExitFailure;
+      say("the SVG file " + shown(svgPath) + " would be larger than " +
+          std::to_string(invocation.settings.maxBytes) + " bytes (--max-output); the picture stops short there");
+      return status::kOutputIncomplete;
     case FileStatus::WriteFailed:
-      say("write error on the SVG file " + svgPath);
-      return kExitSvgLost;
+      say("write error on the SVG file " + shown(svgPath));
+      return status::kOutputIncomplete;
   }
-  return kExitFailure;
+  return status::kOutputIncomplete;
 }

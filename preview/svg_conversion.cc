@@ -50,9 +50,7 @@ ConversionOutcome convertWith(ByteSource& plot, SvgWriter& writer, const Picture
 
 // "-" is standard input, which a second reading of a regular file reads
 // from the same place again.
-std::optional<FileSource> openPlot(const std::string& plotPath) {
-  return plotPath == kStandardStream ? FileSource::standardInput() : FileSource::open(plotPath);
-}
+std::optional<FileSource> openPlot(const std::string& plotPath) { return openInputNamed(plotPath); }
 
 }  // namespace
 
@@ -98,15 +96,15 @@ FileConversion convertFile(const std::string& plotPath, const std::string& svgPa
   // Opened without emptying, so that a plot file named as the SVG file
   // too (under any name or link) survives. Standard output is written as
   // it stands, appended to if it was opened so, and never patched.
-  const bool toStandardOutput = svgPath == kStandardStream;
-  auto svg = toStandardOutput ? std::optional<FileSink>(FileSink::standardOutput()) : FileSink::openForWriting(svgPath);
+  const bool toStandardOutput = svgPath == kStandardStreamName;
+  auto svg = openOutputNamed(svgPath);
   if (!svg) {
     result.status = FileStatus::CannotCreateSvg;
     return result;
   }
   const auto plotIdentity = plot->identity();
   const auto svgIdentity = svg->identity();
-  if (plotIdentity && svgIdentity && *plotIdentity == *svgIdentity) {
+  if (isOneOf(svgIdentity, plotIdentity)) {
     result.status = FileStatus::SameFile;
     return result;
   }

@@ -60,9 +60,6 @@ struct FileConversion {
   ReadReport read;
 };
 
-// The name of standard input as the plot, of standard output as the SVG.
-inline constexpr std::string_view kStandardStream = "-";
-
 // The whole of zchart-svg PLOTFILE SVGFILE. The strategy follows from the
 // files: a regular SVG file is patched; otherwise a regular plot file is
 // read twice; otherwise (a pipe to a pipe) the view is nested.

@@ -1,5 +1,7 @@
 #include "preview/syntax_error.h"
 
+#include "io/quoted_bytes.h"
+
 namespace zchart::preview {
 
 std::string describe(const SyntaxError& error) {
@@ -7,19 +9,8 @@ std::string describe(const SyntaxError& error) {
   text.append(":").append(std::to_string(error.position.column)).append(": expected ");
   text.append(error.expected).append(", found ");
   if (error.found.empty()) return text.append("the end of the plot");
-  constexpr std::string_view kHexDigits = "0123456789ABCDEF";
-  text += '"';
-  for (const char c : error.found) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      text.append("\\").append(1, c);
-    } else if (byte >= 0x20 && byte < 0x7F) {
-      text += c;
-    } else {
-      text.append("\\x").append(1, kHexDigits[byte >> 4]).append(1, kHexDigits[byte & 0xF]);
-    }
-  }
-  return text.append("\"");
+  // The reader has cut the found bytes already.
+  return text.append(quotedBytes(error.found, SyntaxError::kMaxFoundBytes));
 }
 
 }  // namespace zchart::preview

@@ -143,21 +143,25 @@ struct InputAsOutputCase {
   // zchart's message goes to its console, which is the input file here.
   std::string appended;
   std::string errors;
+  // zchart cannot open its plot file; the companions refuse the command.
+  int status;
 };
 
 TEST_F(StandardStreamPaths, OutputIdentityKeepsTheInputWhenStandardOutputAppendsToIt) {
   const InputAsOutputCase cases[] = {
-      {Program::Zchart, {"in.dat", "/dev/stdout"}, "in.dat", "Impossibile aprire il file /dev/stdout\n", ""},
+      {Program::Zchart, {"in.dat", "/dev/stdout"}, "in.dat", "Impossibile aprire il file /dev/stdout\n", "", 1},
       {Program::Svg,
        {"in.plt", "/dev/stdout"},
        "in.plt",
        "",
-       "zchart-svg: /dev/stdout is the plot file itself; it is left as it is\n"},
+       "zchart-svg: /dev/stdout is the plot file itself; it is left as it is\n",
+       2},
       {Program::Touchstone,
        {"-o", "/dev/stdout", "in.s1p"},
        "in.s1p",
        "",
-       "zchart-touchstone: /dev/stdout is the input file: not overwritten\n"},
+       "zchart-touchstone: /dev/stdout is the input file: not overwritten\n",
+       2},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.input);
@@ -169,7 +173,7 @@ TEST_F(StandardStreamPaths, OutputIdentityKeepsTheInputWhenStandardOutputAppends
     options.outputDescriptor = descriptor;
     const ProcessResult result = run(test.program, test.arguments, options);
     close(descriptor);
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.status, test.status);
     EXPECT_EQ(result.errors, test.errors);
     EXPECT_EQ(readFile(folder_ / test.input), input + test.appended);
   }
@@ -194,16 +198,16 @@ TEST_F(StandardStreamPaths, ClosedDescriptors) {
       {"zchart, /dev/stderr", Program::Zchart, {"in.dat", "/dev/stderr"}, 2, 1,
        "Impossibile aprire il file /dev/stderr\n"},
       {"zchart, /dev/null stays a file", Program::Zchart, {"in.dat", "/dev/null"}, 1, 0, ""},
-      {"zchart-svg, /dev/stdout", Program::Svg, {"in.plt", "/dev/stdout"}, 1, 1,
+      {"zchart-svg, /dev/stdout", Program::Svg, {"in.plt", "/dev/stdout"}, 1, 255,
        "zchart-svg: cannot create the SVG file /dev/stdout\n"},
-      {"zchart-svg, a link to /dev/stdout", Program::Svg, {"in.plt", "link"}, 1, 1,
+      {"zchart-svg, a link to /dev/stdout", Program::Svg, {"in.plt", "link"}, 1, 255,
        "zchart-svg: cannot create the SVG file link\n"},
       {"zchart-svg, /dev/stdin", Program::Svg, {"/dev/stdin", "out"}, 0, 1,
        "zchart-svg: cannot open the plot file /dev/stdin\n"},
       {"zchart-svg, /dev/fd/0", Program::Svg, {"/dev/fd/0", "out"}, 0, 1,
        "zchart-svg: cannot open the plot file /dev/fd/0\n"},
       {"zchart-svg, /dev/null stays a file", Program::Svg, {"in.plt", "/dev/null"}, 1, 0, ""},
-      {"zchart-touchstone, /dev/stdout", Program::Touchstone, {"-o", "/dev/stdout", "in.s1p"}, 1, 1,
+      {"zchart-touchstone, /dev/stdout", Program::Touchstone, {"-o", "/dev/stdout", "in.s1p"}, 1, 255,
        "zchart-touchstone: cannot create /dev/stdout\n"},
       {"zchart-touchstone, /dev/stdin", Program::Touchstone, {"--match", "10", "--ports", "1", "/dev/stdin"}, 0, 1,
        "zchart-touchstone: cannot open /dev/stdin\n"},

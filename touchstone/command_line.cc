@@ -3,13 +3,14 @@
 #include <cmath>
 #include <utility>
 
+#include "io/command_arguments.h"
+#include "io/file_streams.h"
 #include "io/quoted_bytes.h"
 #include "touchstone/decimal_number.h"
 #include "touchstone/file_name_ports.h"
 #include "touchstone/hertz_units.h"
 #include "touchstone/option_line.h"
 #include "touchstone/pen_plan.h"
-#include "touchstone/token_stream.h"
 
 namespace zchart::touchstone {
 
@@ -19,11 +20,11 @@ namespace {
 constexpr std::size_t kMaxBandEdges = kTracePenCount - 1;
 
 // An argument quoted for a message, cut as the file's tokens are.
-std::string quoted(std::string_view argument) { return quotedBytes(argument, kShownTokenBytes); }
+std::string quoted(std::string_view argument) { return quotedBytes(argument, kShownBytes); }
 
 }  // namespace
 
-std::string shownArgument(std::string_view argument) { return shownBytes(argument, kShownTokenBytes); }
+std::string shownArgument(std::string_view argument) { return shownBytes(argument, kShownBytes); }
 
 namespace {
 
@@ -89,61 +90,48 @@ int portCountFor(const CommandLine& line, const std::string& path) {
 
 CommandLineOutcome parseCommandLine(std::span<const std::string_view> arguments) {
   CommandLine line;
-  for (std::size_t index = 0; index < arguments.size(); ++index) {
-    std::string_view argument = arguments[index];
-    std::optional<std::string_view> attached;
-    if (argument.starts_with("--")) {
-      if (const auto equals = argument.find('='); equals != std::string_view::npos) {
-        attached = argument.substr(equals + 1);
-        argument = argument.substr(0, equals);
-      }
+  CommandArguments reader(arguments);
+  const auto fail = [](std::string message) { return CommandLineOutcome{std::nullopt, std::move(message)}; };
+  while (const std::optional<CommandArgument> argument = reader.next()) {
+    const std::string_view name = argument->text;
+    if (argument->kind == CommandArgument::Kind::Operand) {
+      line.inputPaths.emplace_back(name);
+      continue;
     }
-    const auto value = [&]() -> std::optional<std::string_view> {
-      if (attached) return attached;
-      if (index + 1 < arguments.size()) return arguments[++index];
-      return std::nullopt;
-    };
-    const auto fail = [](std::string message) { return CommandLineOutcome{std::nullopt, std::move(message)}; };
-
-    if (argument == "-h" || argument == "--help") {
+    const bool isFlag = name == "-h" || name == "--help" || name == "--ignore-port-impedance";
+    const bool takesValue = name == "-o" || name == "--output" || name == "--port" || name == "--ports" ||
+                            name == "--z0" || name == "--bands" || name == "--match";
+    if (!isFlag && !takesValue) return fail("unknown option " + shownArgument(name));
+    if (isFlag && argument->attached) return fail(std::string(name) + " takes no value");
+    if (name == "-h" || name == "--help") {
       line.showHelp = true;
       return CommandLineOutcome{line, {}};
     }
-    if (argument == "--ignore-port-impedance") {
+    if (name == "--ignore-port-impedance") {
       line.portImpedanceComments = false;
       continue;
     }
-    const bool takesValue = argument == "-o" || argument == "--output" || argument == "--port" ||
-                            argument == "--ports" || argument == "--z0" || argument == "--bands" ||
-                            argument == "--match";
-    if (!takesValue) {
-      if (argument.starts_with("-") && argument.size() > 1) {
-        return fail("unknown option " + shownArgument(argument));
-      }
-      line.inputPaths.emplace_back(argument);
-      continue;
-    }
-    const auto text = value();
-    if (!text) return fail(std::string(argument) + " needs a value");
-    if (argument == "-o" || argument == "--output") {
-      line.outputPath = std::string(*text);
-    } else if (argument == "--port") {
+    const auto text = reader.valueOf(*argument);
+    if (!text) return fail(std::string(name) + " needs a value");
+    if (name == "-o" || name == "--output") {
+      line.outputPath = *text == kStandardStreamName ? std::nullopt : std::optional<std::string>(*text);
+    } else if (name == "--port") {
       auto ports = parsePortList(*text);
       if (!ports) {
         return fail("--port: expected whole numbers from 1, separated by commas, found " + quoted(*text));
       }
       line.ports = std::move(*ports);
-    } else if (argument == "--ports") {
+    } else if (name == "--ports") {
       const auto count = parseCount(*text);
       if (!count || *count < 1) return fail("--ports: expected a whole number from 1, found " + quoted(*text));
       line.portCount = *count;
-    } else if (argument == "--z0") {
+    } else if (name == "--z0") {
       const auto ohms = parseDecimalNumber(*text);
       if (!ohms || !(*ohms > 0.0)) {
         return fail("--z0: expected a positive number of ohms, found " + quoted(*text));
       }
       line.settings.chartReference = *ohms;
-    } else if (argument == "--bands") {
+    } else if (name == "--bands") {
       std::string error;
       line.settings.bandEdgesHz = parseBandEdges(*text, error);
       if (!line.settings.bandEdgesHz) return fail(error);

@@ -21,7 +21,7 @@ struct CommandLine {
   std::vector<int> ports{1};
   // --ports N, 0 when absent.
   int portCount = 0;
-  // Standard output when absent.
+  // Standard output when absent ("-o -" too).
   std::optional<std::string> outputPath;
   // Whether "! Port Impedance" comments give the port references.
   bool portImpedanceComments = true;
@@ -51,7 +51,7 @@ int portCountFor(const CommandLine& line, const std::string& path);
 inline constexpr std::string_view kUsage =
     "usage: zchart-touchstone [-o DATAFILE] [--port N[,N...]] [--z0 OHMS]\n"
     "                         [--bands F1,F2,... | --match DB] [--ports N]\n"
-    "                         [--ignore-port-impedance] FILE...\n"
+    "                         [--ignore-port-impedance] [--] FILE...\n"
     "Writes a zchart data file of the impedance seen into ports of Touchstone files\n"
     "(- is standard input), one trace for each file and port, in pens 2 to 8.\n";
 

@@ -8,7 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "io/exit_status.h"
+#include "io/file_identity.h"
 #include "io/file_streams.h"
+#include "io/no_wildcards.h"
 #include "io/standard_streams.h"
 #include "touchstone/command_line.h"
 #include "touchstone/conversion.h"
@@ -22,13 +25,7 @@ using zchart::FileSink;
 using zchart::FileSource;
 using namespace zchart::touchstone;
 
-constexpr int kSuccess = 0;
-constexpr int kFailure = 1;
-
-// "-" is standard input.
-std::optional<FileSource> openInput(const std::string& path) {
-  return path == "-" ? FileSource::standardInput() : FileSource::open(path);
-}
+namespace status = zchart::exit_status;
 
 // Which file each input is, once each is known to open; nullopt, with the
 // reason said, when one does not, or cannot be read twice where it must.
@@ -37,7 +34,7 @@ std::optional<std::vector<FileIdentity>> identifyInputs(const CommandLine& line)
   const bool readsTwice = needsTwoReadings(traceCount, line.settings);
   std::vector<FileIdentity> identities;
   for (const std::string& path : line.inputPaths) {
-    const auto source = openInput(path);
+    const auto source = zchart::openInputNamed(path);
     const std::optional<FileIdentity> identity = source ? source->identity() : std::nullopt;
     if (!identity) {
       reportUnopenableInput(path);
@@ -58,9 +55,11 @@ std::optional<std::vector<FileIdentity>> identifyInputs(const CommandLine& line)
 bool outputIsAnInput(const CommandLine& line, const std::vector<FileIdentity>& inputs) {
   const std::optional<FileIdentity> output =
       line.outputPath ? zchart::identityOfPath(*line.outputPath) : FileSink::standardOutput().identity();
-  // Standard output on a pipe or device is no file that could be read.
-  if (!output || (!line.outputPath && output->kind != FileIdentity::Kind::RegularFile)) return false;
-  return std::find(inputs.begin(), inputs.end(), *output) != inputs.end();
+  // A terminal or device there may be where standard input reads from too,
+  // and a pipe is no file that could be read again.
+  if (!line.outputPath && output && output->kind != FileIdentity::Kind::RegularFile) return false;
+  const std::vector<std::optional<FileIdentity>> known(inputs.begin(), inputs.end());
+  return zchart::isOneOf(output, known);
 }
 
 // One trace for each file and port, in that order.
@@ -78,7 +77,7 @@ std::vector<TraceInput> traceInputs(const CommandLine& line, const std::vector<T
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string path = names[i].path;
     const auto openSource = [path]() -> std::unique_ptr<zchart::ByteSource> {
-      auto source = openInput(path);
+      auto source = zchart::openInputNamed(path);
       if (!source) return nullptr;
       return std::make_unique<FileSource>(std::move(*source));
     };
@@ -100,6 +99,17 @@ zchart::touchstone::ChartReport writeChart(const CommandLine& line, const std::v
   return convertTraces(traces, line.settings, openSink);
 }
 
+// The status of a run that got as far as the conversion.
+int statusOf(const ChartReport& report) {
+  using Outcome = ConversionReport::Outcome;
+  switch (report.outcome) {
+    case Outcome::Converted: return status::kDone;
+    case Outcome::OutputUnopenable:
+    case Outcome::OutputFailed: return status::kOutputIncomplete;
+    default: return status::kInputUnreadable;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,21 +118,21 @@ int main(int argc, char** argv) {
   const CommandLineOutcome parsed = parseCommandLine(arguments);
   if (!parsed.commandLine) {
     reportCommandLineError(parsed.error);
-    return kFailure;
+    return status::kCommandLine;
   }
   const CommandLine& line = *parsed.commandLine;
   if (line.showHelp) {
     std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-    return kSuccess;
+    return status::kDone;
   }
   const std::optional<std::vector<FileIdentity>> inputs = identifyInputs(line);
-  if (!inputs) return kFailure;
+  if (!inputs) return status::kInputUnreadable;
   if (outputIsAnInput(line, *inputs)) {
     reportOutputIsInput(line.outputPath);
-    return kFailure;
+    return status::kCommandLine;
   }
   const std::vector<TraceName> names = traceNames(line);
   const ChartReport report = writeChart(line, traceInputs(line, names));
   reportChart(names, line, report);
-  return report.outcome == ConversionReport::Outcome::Converted ? kSuccess : kFailure;
+  return statusOf(report);
 }

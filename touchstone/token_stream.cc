@@ -90,7 +90,7 @@ void TokenStream::notePortImpedanceComment(SourcePosition position) {
                                                            " port impedances in the Port Impedance comment before this"};
       } else {
         portImpedanceProblem_ = InputProblem{position, "expected port impedances, pairs of numbers, after "
-                                                       "Port Impedance, found " + quotedBytes(word, kShownTokenBytes)};
+                                                       "Port Impedance, found " + quotedBytes(word, kShownBytes)};
       }
       return;
     }

@@ -11,9 +11,6 @@
 
 namespace zchart::touchstone {
 
-// Messages quote this many bytes of a token, or of an argument.
-inline constexpr std::size_t kShownTokenBytes = 40;
-
 struct Token {
   enum class Kind {
     Word,            // a run of bytes up to white space, '!' or the line end

@@ -15,7 +15,7 @@ namespace {
 
 std::string describe(const Token& token) {
   switch (token.kind) {
-    case Token::Kind::Word: return quotedBytes(token.text, token.length, kShownTokenBytes);
+    case Token::Kind::Word: return quotedBytes(token.text, token.length, kShownBytes);
     case Token::Kind::Keyword: {
       std::string keyword(1, '[');
       keyword.append(token.text);

@@ -298,7 +298,7 @@ TEST_F(ZchartSvg, UsageAndHelp) {
   };
   for (const Refusal& refusal :
        {Refusal{{"--colour", "a", "b"}, "unknown option --colour"},
-        Refusal{{longOption, "a", "b"}, "unknown option " + longOption.substr(0, 64) + "..."},
+        Refusal{{longOption, "a", "b"}, "unknown option \"" + longOption.substr(0, 40) + "\"..."},
         Refusal{{"a", "b", "--title"}, "--title needs a text"},
         Refusal{{"a", "b", "--max-output"}, "--max-output needs a number of bytes"}}) {
     const auto result = runZchartSvg(folder_.path(), refusal.arguments);
@@ -319,7 +319,7 @@ TEST_F(ZchartSvg, PlotFileThatCannotBeOpened) {
 TEST_F(ZchartSvg, SvgFileThatCannotBeCreated) {
   writeFile(path("in.plt"), kExamplePlot);
   const auto result = runZchartSvg(folder_.path(), {"in.plt", "no/such/folder.svg"});
-  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.status, 255);
   EXPECT_EQ(result.errors, "zchart-svg: cannot create the SVG file no/such/folder.svg\n");
 }
 
@@ -329,7 +329,7 @@ TEST_F(ZchartSvg, RefusesToWriteOverThePlotFileUnderAnyName) {
   fs::create_symlink("in.plt", path("symlink.svg"));
   for (const std::string name : {"in.plt", "./in.plt", "link.plt", "symlink.svg"}) {
     const auto result = runZchartSvg(folder_.path(), {"in.plt", name});
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.errors, "zchart-svg: " + name + " is the plot file itself; it is left as it is\n");
     EXPECT_EQ(readFile(path("in.plt")), kExamplePlot);
   }
@@ -371,7 +371,7 @@ TEST_F(ZchartSvg, MaxOutputStopsAPictureThatWouldGrowPastIt) {
     writeFile(path("in.plt"), c.plot);
     fs::remove(path("out.svg"));
     const auto result = runZchartSvg(folder_.path(), c.arguments, feeding(c.plot, c.output));
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.status, 255);
     const std::string& svgName = c.arguments[c.arguments[1] == "out.svg" ? 1 : 3];
     EXPECT_EQ(result.errors, "zchart-svg: the SVG file " + svgName +
                                  " would be larger than 1000000 bytes (--max-output); the picture stops short there\n");

@@ -54,29 +54,29 @@ def output_holds(*texts):
 #  texts it must not hold, check(folder, stdout) -> problem or None)
 SIGNALS_AND_LIMITS = [
     ("a file size limit is a write failure that keeps whole lines",
-     {}, '(ulimit -f 8; "$B" -o lim.dat "$EX/rlc_sweep.s1p")', 1,
+     {}, '(ulimit -f 8; "$B" -o lim.dat "$EX/rlc_sweep.s1p")', 255,
      ["zchart-touchstone: cannot write lim.dat in full"], [],
      lambda folder, _: None if ends_with_whole_line(folder, "lim.dat") else "lim.dat ends inside a line"),
     ("a reader that goes away is a write failure",
      {"big.s1p": sweep_file(200000)},
-     '{ "$B" big.s1p; echo $? > status; } | head -c 10 > /dev/null; exit $(cat status)', 1,
+     '{ "$B" big.s1p; echo $? > status; } | head -c 10 > /dev/null; exit $(cat status)', 255,
      ["zchart-touchstone: cannot write standard output in full"], [], None),
 ]
 
 OUTPUT_IDENTITY = [
     ("standard output appending to the input is refused",
-     {"a.s1p": sweep_file(5)}, '"$B" a.s1p >> a.s1p', 1,
+     {"a.s1p": sweep_file(5)}, '"$B" a.s1p >> a.s1p', 2,
      ["zchart-touchstone: standard output is the input file: not overwritten"], [],
      lambda folder, _: None if read(os.path.join(folder, "a.s1p")) == sweep_file(5).encode() else "a.s1p changed"),
     ("standard output opened on the input for writing is refused",
-     {"a.s1p": sweep_file(5)}, '"$B" --match 10 a.s1p 1<> a.s1p', 1,
+     {"a.s1p": sweep_file(5)}, '"$B" --match 10 a.s1p 1<> a.s1p', 2,
      ["zchart-touchstone: standard output is the input file: not overwritten"], [],
      lambda folder, _: None if read(os.path.join(folder, "a.s1p")) == sweep_file(5).encode() else "a.s1p changed"),
     ("-o naming the input is refused",
-     {"a.s1p": sweep_file(5)}, '"$B" -o a.s1p a.s1p', 1,
+     {"a.s1p": sweep_file(5)}, '"$B" -o a.s1p a.s1p', 2,
      ["zchart-touchstone: a.s1p is the input file: not overwritten"], [], None),
     ("-o naming the input is refused before the input is read",
-     {"a.s1p": "1 0.5 0\n"}, '"$B" --match 10 -o a.s1p a.s1p', 1,
+     {"a.s1p": "1 0.5 0\n"}, '"$B" --match 10 -o a.s1p a.s1p', 2,
      ["zchart-touchstone: a.s1p is the input file: not overwritten"], ["expected the option line"], None),
 ]
 
@@ -85,7 +85,7 @@ ENDLESS_INPUT = [
      {}, 'timeout 20 "$B" --match 3 --ports 1 /dev/zero', 1,
      ['/dev/zero:1:1: expected the option line, found "\\x00\\x00'], [], None),
     ("a band edge infinite in hertz is refused",
-     {"a.s1p": sweep_file(5)}, '"$B" --bands 1e308GHz a.s1p', 1,
+     {"a.s1p": sweep_file(5)}, '"$B" --bands 1e308GHz a.s1p', 2,
      ['--bands: expected a frequency such as 2.4GHz, found "1e308GHz"'], [], None),
 ]
 
@@ -95,14 +95,14 @@ MESSAGES = [
      {"a.s1p": "# Hz S RI R 50\n1 1e308 0\n2 0.5 0\n"}, '"$B" a.s1p', 0,
      ["a.s1p: warning: 1 Hz left out: the impedance overflows"], ["no finite reflection"], None),
     ("a long bad value is cut",
-     {}, '"$B" --port x%s a.s1p' % LONG, 1, ['--port: expected whole numbers from 1, separated by commas, found "x999'],
+     {}, '"$B" --port x%s a.s1p' % LONG, 2, ['--port: expected whole numbers from 1, separated by commas, found "x999'],
      [LONG[:200]], None),
     ("a long unknown option is cut",
-     {}, '"$B" --x%s a.s1p' % LONG, 1, ['unknown option "--x999'], [LONG[:200]], None),
+     {}, '"$B" --x%s a.s1p' % LONG, 2, ['unknown option "--x999'], [LONG[:200]], None),
     ("a long path that cannot be opened is cut",
      {}, '"$B" --match 3 x%s' % LONG, 1, ['cannot open "x999'], [LONG[:200]], None),
     ("a long bad band edge is cut",
-     {}, '"$B" --bands x%s a.s1p' % LONG, 1, ['--bands: expected a frequency'], [LONG[:200]], None),
+     {}, '"$B" --bands x%s a.s1p' % LONG, 2, ['--bands: expected a frequency'], [LONG[:200]], None),
 ]
 
 
@@ -194,11 +194,11 @@ TRACES = [
      {"a.s2p": TWO_PORT, "b.s1p": ONE_PORT_75}, '"$B" --z0 75 a.s2p b.s1p', 0, [], ["warning"],
      output_holds("75\n1 Z0=75ohm\n")),
     ("more than seven traces are refused",
-     {}, '"$B" --port 1,2,3,4 a.s4p b.s4p', 1, ["expected at most 7 traces (pens 2 to 8), found 8"], [], None),
+     {}, '"$B" --port 1,2,3,4 a.s4p b.s4p', 2, ["expected at most 7 traces (pens 2 to 8), found 8"], [], None),
     ("--bands with several traces is refused",
-     {}, '"$B" --bands 1GHz a.s1p b.s1p', 1, ["--bands needs a single trace"], [], None),
+     {}, '"$B" --bands 1GHz a.s1p b.s1p', 2, ["--bands needs a single trace"], [], None),
     ("--match with several ports is refused",
-     {}, '"$B" --match 10 --port 1,2 a.s2p', 1, ["--match needs a single trace"], [], None),
+     {}, '"$B" --match 10 --port 1,2 a.s2p', 2, ["--match needs a single trace"], [], None),
     ("a fault in the second file writes nothing",
      {"a.s2p": TWO_PORT, "b.s1p": "# RI\n1 0,5 0\n"}, '"$B" -o out.dat a.s2p b.s1p', 1,
      ['b.s1p:2:3: expected a number, found "0,5"'], ["warning"], absent("out.dat")),
