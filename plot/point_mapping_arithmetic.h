@@ -14,6 +14,25 @@
 
 namespace zchart::detail {
 
+// dividend / divisor rounded once to single. Where single arithmetic is
+// evaluated in a wider format (FLT_EVAL_METHOD other than 0: the x87,
+// where g++ before 13 ignores -fexcess-precision=standard in C++), the
+// quotient stays in that format, assigned to a float or not, and even a
+// conversion from a long double quotient is folded back into the float
+// division. A volatile float is held in memory in single format, so
+// storing the quotient there rounds it. The x87 has rounded it to 64 bits
+// before, harmlessly: a quotient of two 24-bit significands rounded to
+// 2 · 24 + 2 bits or more, then to 24, is the quotient rounded once to 24.
+inline float singleQuotient(float dividend, float divisor) {
+  if constexpr (FLT_EVAL_METHOD == 0) {
+    return dividend / divisor;
+  } else {
+    static_assert(std::numeric_limits<long double>::digits >= 2 * std::numeric_limits<float>::digits + 2);
+    const volatile float quotient = dividend / divisor;
+    return quotient;
+  }
+}
+
 // A reflection coefficient u + jv with each part rounded to single.
 struct SingleCoefficient {
   float u;
@@ -131,8 +150,8 @@ template <class Extended>
 std::optional<MarkCorner> mapPointIn(float referenceImpedance, float realPart, float imaginaryPart) {
   if (referenceImpedance == 0.0f) return std::nullopt;
   // Normalised impedance z = r + jx, each part rounded once to single.
-  const float r = realPart / referenceImpedance;
-  const float x = imaginaryPart / referenceImpedance;
+  const float r = singleQuotient(realPart, referenceImpedance);
+  const float x = singleQuotient(imaginaryPart, referenceImpedance);
   if (!std::isfinite(r) || !std::isfinite(x)) return std::nullopt;
 
   const auto coefficient = reflectionCoefficient<Extended>(r, x);
