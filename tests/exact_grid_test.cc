@@ -24,46 +24,49 @@ void PrintTo(const Corner& corner, std::ostream* os) { *os << corner.x << "," <<
 
 namespace {
 
+constexpr std::int64_t kReferenceImpedance = 50;
+
 struct Impedance {
-  std::int64_t referenceImpedance;
   std::int64_t realPart;
   std::int64_t imaginaryPart;
 };
 
 std::ostream& operator<<(std::ostream& os, const Impedance& z) {
-  return os << z.realPart << (z.imaginaryPart < 0 ? " - j" : " + j") << std::llabs(z.imaginaryPart) << " against "
-            << z.referenceImpedance;
+  return os << z.realPart << (z.imaginaryPart < 0 ? " - j" : " + j") << std::llabs(z.imaginaryPart);
 }
 
 // Against 50, every R in [0, 300] and X in [−300, 300] whose coefficient
 // (R − 50 + jX)/(R + 50 + jX) is a whole number of plot units in u or v,
 // and two such points further out.
 std::vector<Impedance> impedancesOnPlotUnits() {
-  constexpr std::int64_t kZ0 = 50;
+  constexpr std::int64_t kZ0 = kReferenceImpedance;
   std::vector<Impedance> found;
   for (std::int64_t r = 0; r <= 300; ++r) {
     for (std::int64_t x = -300; x <= 300; ++x) {
       const std::int64_t denominator = (r + kZ0) * (r + kZ0) + x * x;
       const std::int64_t hundredfoldU = 100 * (r * r + x * x - kZ0 * kZ0);
       const std::int64_t hundredfoldV = 100 * 2 * kZ0 * x;
-      if (hundredfoldU % denominator == 0 || hundredfoldV % denominator == 0) found.push_back({kZ0, r, x});
+      if (hundredfoldU % denominator == 0 || hundredfoldV % denominator == 0) found.push_back({r, x});
     }
   }
   // v = −0.24 and v = 0.08.
-  found.push_back({kZ0, 62, -384});
-  found.push_back({kZ0, 477, 289});
+  found.push_back({62, -384});
+  found.push_back({477, 289});
   return found;
 }
 
 const std::vector<Impedance> kImpedances = impedancesOnPlotUnits();
 
 std::optional<zchart::exact::Corner> exactCorner(const Impedance& z) {
-  return zchart::exact::markCorner(z.referenceImpedance, z.realPart, z.imaginaryPart);
+  return zchart::exact::markCorner(kReferenceImpedance, z.realPart, z.imaginaryPart);
 }
 
 TEST(ExactGrid, FindsThePointsOnPlotUnits) {
-  // 515 in the square, among them 15 − j45, whose coefficient is exactly
-  // −0.04 − j0.72; every one decided by the exact arithmetic.
+  // 515 in the square, every one decided by the exact arithmetic. Among
+  // them 15 − j45, whose coefficient is exactly −0.04 − j0.72; on paper,
+  // r and x round to 0.3 + 1.19e-8 and −0.9 + 2.38e-8, which moves u to
+  // −0.04 − 1.45e-8 (nearest single −0.040000014) and v to −0.72 + 1.56e-8
+  // (−0.71999998), so the corner is (−5, −72).
   ASSERT_EQ(kImpedances.size(), 515u + 2u);
   for (const Impedance& z : kImpedances) {
     if (z.realPart == 15 && z.imaginaryPart == -45) {
@@ -77,7 +80,7 @@ TEST(ExactGrid, MapPointPutsEveryMarkWhereExactArithmeticDoes) {
   for (const Impedance& z : kImpedances) {
     const auto expected = exactCorner(z);
     if (!expected) continue;
-    const auto corner = zchart::mapPoint(static_cast<float>(z.referenceImpedance), static_cast<float>(z.realPart),
+    const auto corner = zchart::mapPoint(static_cast<float>(kReferenceImpedance), static_cast<float>(z.realPart),
                                          static_cast<float>(z.imaginaryPart));
     ASSERT_TRUE(corner) << z;
     EXPECT_EQ((zchart::exact::Corner{corner->x, corner->y}), *expected) << z;
@@ -87,18 +90,17 @@ TEST(ExactGrid, MapPointPutsEveryMarkWhereExactArithmeticDoes) {
 TEST(ExactGrid, ZchartWritesEveryMarkWhereExactArithmeticDoes) {
   const zchart::TemporaryFolder folder;
   ASSERT_FALSE(folder.path().empty());
-  std::string data =
-      "50\n1     -------\n2     -------\n3     Abcde\n4     Fghij\n"
-      "5     -------\n6     -------\n7     -------\n8     -------\n";
+  std::string data = std::to_string(kReferenceImpedance) +
+                     "\n1     -------\n2     -------\n3     Abcde\n4     Fghij\n"
+                     "5     -------\n6     -------\n7     -------\n8     -------\n";
   std::vector<std::string> expectedRecords;
   for (std::size_t i = 0; i < kImpedances.size(); ++i) {
     const Impedance& z = kImpedances[i];
     const std::string pen = std::to_string(1 + i % 8);
     data += std::to_string(z.realPart) + " " + std::to_string(z.imaginaryPart) + " " + pen + "\n";
     const auto corner = exactCorner(z);
-    expectedRecords.push_back(corner ? "SP" + pen + ";PU" + std::to_string(corner->x) + "," +
-                                           std::to_string(corner->y) + ";ER2,2"
-                                     : "");
+    expectedRecords.push_back(
+        corner ? "SP" + pen + ";PU" + std::to_string(corner->x) + "," + std::to_string(corner->y) + ";ER2,2" : "");
   }
   zchart::writeFile(folder / "grid.dat", data);
   const zchart::ProcessResult result = zchart::runZchart(folder.path(), {"grid.dat", "grid.plt"});

@@ -147,12 +147,11 @@ inline Binary nearestSingle(const Fraction& value) {
   return {value.negative, significand, exponent};
 }
 
-// trunc(100 · value), toward zero.
+// trunc(100 · value), toward zero, for |value| < 2^23.
 inline std::int64_t truncatedPlotUnits(const Binary& value) {
+  // Below 2^23 the exponent is negative, or zero with a zero significand.
   const std::uint64_t hundredfold = 100 * value.significand;
-  const std::uint64_t magnitude =
-      value.exponent >= 0 ? hundredfold << value.exponent : value.exponent > -64 ? hundredfold >> -value.exponent : 0;
-  const auto units = static_cast<std::int64_t>(magnitude);
+  const auto units = static_cast<std::int64_t>(value.exponent > -64 ? hundredfold >> -value.exponent : 0);
   return value.negative ? -units : units;
 }
 
@@ -196,7 +195,8 @@ inline std::optional<Corner> markCorner(std::int64_t referenceImpedance, std::in
                                         std::int64_t imaginaryPart) {
   const Natural z0(static_cast<std::uint64_t>(referenceImpedance));
   const Binary r = nearestSingle({false, Natural(static_cast<std::uint64_t>(realPart)), z0});
-  const Binary x = nearestSingle({imaginaryPart < 0, Natural(static_cast<std::uint64_t>(std::llabs(imaginaryPart))), z0});
+  const Binary x =
+      nearestSingle({imaginaryPart < 0, Natural(static_cast<std::uint64_t>(std::llabs(imaginaryPart))), z0});
   // r = a/one and x = b/one over one power of two.
   const int base = std::min({r.exponent, x.exponent, 0});
   const Natural a = Natural(r.significand) << (r.exponent - base);
