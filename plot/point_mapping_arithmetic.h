@@ -20,17 +20,19 @@ namespace zchart::detail {
 // quotient stays in that format, assigned to a float or not, and even a
 // conversion from a long double quotient is folded back into the float
 // division. A volatile float is held in memory in single format, so
-// storing the quotient there rounds it. The x87 has rounded it to 64 bits
-// before, harmlessly: a quotient of two 24-bit significands rounded to
-// 2 · 24 + 2 bits or more, then to 24, is the quotient rounded once to 24.
+// storing the quotient there rounds it. The x87 has rounded it before, to
+// the 64 bits (or 53) its precision control sets, harmlessly: a quotient
+// of two 24-bit significands rounded to 2 · 24 + 2 bits or more, then to
+// 24, is the quotient rounded once to 24.
 inline float singleQuotient(float dividend, float divisor) {
-  if constexpr (FLT_EVAL_METHOD == 0) {
-    return dividend / divisor;
-  } else {
-    static_assert(std::numeric_limits<long double>::digits >= 2 * std::numeric_limits<float>::digits + 2);
-    const volatile float quotient = dividend / divisor;
-    return quotient;
-  }
+#if FLT_EVAL_METHOD == 0
+  return dividend / divisor;
+#elif FLT_EVAL_METHOD == 1 || FLT_EVAL_METHOD == 2
+  const volatile float quotient = dividend / divisor;
+  return quotient;
+#else
+#error "float is evaluated in a format of unknown precision"
+#endif
 }
 
 // A reflection coefficient u + jv with each part rounded to single.
