@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -81,6 +88,53 @@ TEST(FileStreams, TheNullDeviceIsNoTerminal) {
 #endif
   ASSERT_TRUE(device);
   EXPECT_FALSE(device->isTerminal());
+}
+
+#ifdef _WIN32
+int openForReading(const std::filesystem::path& path) { return ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY); }
+int duplicate(int descriptor) { return ::_dup(descriptor); }
+int duplicateOnto(int descriptor, int onto) { return ::_dup2(descriptor, onto); }
+long long seek(int descriptor, long long offset, int origin) { return ::_lseeki64(descriptor, offset, origin); }
+int closeDescriptor(int descriptor) { return ::_close(descriptor); }
+#else
+int openForReading(const std::filesystem::path& path) { return ::open(path.c_str(), O_RDONLY); }
+int duplicate(int descriptor) { return ::dup(descriptor); }
+int duplicateOnto(int descriptor, int onto) { return ::dup2(descriptor, onto); }
+long long seek(int descriptor, long long offset, int origin) { return ::lseek(descriptor, offset, origin); }
+int closeDescriptor(int descriptor) { return ::close(descriptor); }
+#endif
+
+// Standard input on a regular file, as "zchart-touchstone - < a.s1p" has it:
+// every byte as the file holds it (on Windows the C runtime starts it in
+// text mode, which would drop the CR of CR LF and stop at Ctrl-Z), from
+// where the descriptor stands, as often as it is read, and the descriptor
+// left standing there for whatever shares it.
+TEST(FileStreams, StandardInputOnAFileReadsEveryByteFromWhereItStandsAndStaysThere) {
+  const TemporaryFolder folder;
+  const std::string skipped = "read by the shell\r\n";
+  const std::string rest = "# MHz S RI R 50\r\n1 0 0\r\n\x1A" "2 0 0\r";
+  create(folder / "in.s1p", skipped + rest);
+  const int file = openForReading(folder / "in.s1p");
+  ASSERT_GE(file, 0);
+  const int saved = duplicate(0);
+  ASSERT_GE(saved, 0);
+  ASSERT_EQ(duplicateOnto(file, 0), 0);
+  closeDescriptor(file);
+#ifdef _WIN32
+  ASSERT_NE(::_setmode(0, _O_TEXT), -1);
+#endif
+  ASSERT_EQ(seek(0, static_cast<long long>(skipped.size()), SEEK_SET), static_cast<long long>(skipped.size()));
+
+  std::string first, second;
+  if (auto source = FileSource::standardInput()) first = readToEnd(*source);
+  if (auto source = FileSource::standardInput()) second = readToEnd(*source);
+  const long long standing = seek(0, 0, SEEK_CUR);
+
+  duplicateOnto(saved, 0);
+  closeDescriptor(saved);
+  EXPECT_EQ(first, rest);
+  EXPECT_EQ(second, rest);
+  EXPECT_EQ(standing, static_cast<long long>(skipped.size()));
 }
 
 TEST(FileStreams, KnowAFileUnderEveryNameAndNoOtherFile) {
