@@ -18,6 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Text as written on POSIX systems: Windows ends the lines of messages and
+// data files in CR LF.
+std::string lineEndsAsLf(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
 struct ConventionCase {
   const char* rule;
   const char* binary;
@@ -33,7 +40,7 @@ struct ConventionCase {
 std::function<std::string(const fs::path&, const std::string&)> fileHolds(std::string name, std::string text) {
   return [name, text](const fs::path& folder, const std::string&) -> std::string {
     if (!fs::exists(folder / name)) return name + " was not written";
-    return readFile(folder / name).find(text) == std::string::npos ? name + " lacks " + text : "";
+    return lineEndsAsLf(readFile(folder / name)).find(text) == std::string::npos ? name + " lacks " + text : "";
   };
 }
 
@@ -112,10 +119,10 @@ TEST(CompanionConventions, StatusesAndOptionsAreTheSameInBoth) {
     options.output = ProcessOptions::Output::CapturedPipe;
     const ProcessResult result = runProgram(test.binary, folder.path(), test.arguments, options);
     EXPECT_EQ(result.status, test.status);
-    const std::string& said = test.binary == std::string(ZCHART_BINARY) ? result.console : result.errors;
+    const std::string said = lineEndsAsLf(test.binary == std::string(ZCHART_BINARY) ? result.console : result.errors);
     EXPECT_NE(said.find(test.message), std::string::npos) << said;
     if (test.check) {
-      EXPECT_EQ(test.check(folder.path(), result.console), "");
+      EXPECT_EQ(test.check(folder.path(), lineEndsAsLf(result.console)), "");
     }
   }
 }
