@@ -33,17 +33,15 @@ int PlotInput::peekSecond() {
 }
 
 void PlotInput::endLine(int byte) {
-  const std::uint64_t offset = offsetOfNext() - 1;
-  // The LF of a CR LF ends the line that the CR already ended.
-  const bool secondHalf = byte == '\n' && lineEndedByCarriageReturn_ && lineStart_ == offset;
-  if (!secondHalf) ++line_;
-  lineStart_ = offset + 1;
-  lineEndedByCarriageReturn_ = byte == '\r';
+  const std::uint64_t next = offsetOfNext();
+  if (!endsLine(byte, byte == '\r' ? peek() : -1)) return;
+  ++line_;
+  lineStart_ = next;
 }
 
 PlotPosition PlotInput::position() const {
   const std::uint64_t offset = offsetOfNext();
-  return {line_, offset - lineStart_ + 1, offset};
+  return {{line_, offset - lineStart_ + 1}, offset};
 }
 
 }  // namespace zchart::preview

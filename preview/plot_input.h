@@ -5,14 +5,13 @@
 #include <vector>
 
 #include "io/byte_streams.h"
+#include "io/text_position.h"
 
 namespace zchart::preview {
 
-// Where a byte lies in the plot: 1-based line and column (in bytes), and
-// the count of bytes before it. CR LF, LF and a lone CR each end a line.
-struct PlotPosition {
-  std::uint64_t line = 1;
-  std::uint64_t column = 1;
+// Where a byte lies in the plot: its line and column as TextPosition
+// counts them, and the count of bytes before it.
+struct PlotPosition : TextPosition {
   std::uint64_t offset = 0;
   friend bool operator==(const PlotPosition&, const PlotPosition&) = default;
 };
@@ -61,7 +60,6 @@ class PlotInput {
 
   std::uint64_t line_ = 1;
   std::uint64_t lineStart_ = 0;  // offset of the current line's first byte
-  bool lineEndedByCarriageReturn_ = false;
 };
 
 }  // namespace zchart::preview

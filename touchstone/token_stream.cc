@@ -135,12 +135,13 @@ int TokenStream::peek() {
   return c;
 }
 
+// A CR passes as a byte of its line: takeLoneCarriageReturn ends the line
+// where no LF follows it.
 void TokenStream::take() {
   if (block_[position_] == '\n') {
-    ++here_.line;
-    here_.column = 1;
+    here_.passLineEnd();
   } else {
-    ++here_.column;
+    here_.passByte();
   }
   ++position_;
 }
@@ -152,9 +153,8 @@ void TokenStream::appendToText(int character, std::size_t& length) {
 
 bool TokenStream::takeLoneCarriageReturn() {
   take();
-  if (peek() == '\n') return false;
-  ++here_.line;
-  here_.column = 1;
+  if (!endsLine('\r', peek())) return false;
+  here_.passLineEnd();
   return true;
 }
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "recording_visitor.h"
+#include "preview/plot_input.h"
+#include "support/line_end_cases.h"
 #include "support/memory_streams.h"
 
 namespace {
@@ -391,6 +393,24 @@ TEST(HpglReader, TheSameWhereverTheInputIsCut) {
   EXPECT_EQ(error, "5:4: expected a number, found \"x\"");
   for (std::size_t chunk = 1; chunk <= 9; ++chunk) {
     EXPECT_EQ(errorOf(readPlot(broken, chunk)), error) << "in blocks of " << chunk;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlotInput, CountsLinesAsTheTouchstoneReaderDoes) {
+  for (const zchart::LineEndCase& test : zchart::kLineEndCases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(test.text)));
+    MemorySource source(test.text, 1);
+    zchart::preview::PlotInput input(source);
+    for (std::size_t i = 0; i < test.firstLineEndIndex; ++i) input.get();
+    const zchart::preview::PlotPosition lineEnd = input.position();
+    EXPECT_EQ(static_cast<const zchart::TextPosition&>(lineEnd), test.firstLineEnd);
+    EXPECT_EQ(lineEnd.offset, test.firstLineEndIndex);
+    while (input.peek() != 'x') input.get();
+    EXPECT_EQ(static_cast<const zchart::TextPosition&>(input.position()), test.x);
   }
 }
 

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "support/line_end_cases.h"
 #include "support/memory_streams.h"
+#include "touchstone/token_stream.h"
 
 namespace zchart::touchstone {
 namespace {
@@ -351,6 +353,22 @@ TEST(PortImpedanceComments, GiveEachFrequencysReferences) {
         EXPECT_EQ(impedances, test.impedances);
       }
     }
+  }
+}
+
+TEST(TokenStream, CountsLinesAsThePlotReaderDoes) {
+  for (const LineEndCase& test : kLineEndCases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(test.text)));
+    zchart::MemorySource source(test.text, 1);
+    TokenStream tokens(source);
+    EXPECT_EQ(tokens.next().kind, Token::Kind::Word);
+    const Token lineEnd = tokens.next();
+    EXPECT_EQ(lineEnd.kind, Token::Kind::LineEnd);
+    EXPECT_EQ(lineEnd.position, test.firstLineEnd);
+    Token token = tokens.next();
+    while (token.kind == Token::Kind::LineEnd) token = tokens.next();
+    EXPECT_EQ(token.text, "x");
+    EXPECT_EQ(token.position, test.x);
   }
 }
 
