@@ -1,11 +1,13 @@
 #include "io/command_arguments.h"
 
+#include "io/file_streams.h"
+
 namespace zchart {
 
 std::optional<CommandArgument> CommandArguments::next() {
   if (next_ == arguments_.size()) return std::nullopt;
   const std::string_view argument = arguments_[next_++];
-  if (optionsEnded_ || argument == "-" || !argument.starts_with('-')) {
+  if (optionsEnded_ || argument == kStandardStreamName || !argument.starts_with('-')) {
     return CommandArgument{CommandArgument::Kind::Operand, argument, std::nullopt};
   }
   if (argument == "--") {

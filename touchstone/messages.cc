@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "io/file_streams.h"
 #include "touchstone/hertz_units.h"
 
 namespace zchart::touchstone {
@@ -19,7 +20,7 @@ std::string hertz(double frequency) {
 }
 
 // A file as messages name it.
-std::string displayName(const std::string& path) { return path == "-" ? "standard input" : path; }
+std::string displayName(const std::string& path) { return path == zchart::kStandardStreamName ? "standard input" : path; }
 
 const char* reasonText(LeftOutFrequency::Reason reason) {
   switch (reason) {

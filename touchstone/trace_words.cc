@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "io/file_streams.h"
 #include "touchstone/file_name_ports.h"
 #include "touchstone/pen_plan.h"
 
@@ -10,7 +11,7 @@ namespace zchart::touchstone {
 namespace {
 
 std::string baseName(const std::string& path) {
-  if (path == "-") return "stdin";
+  if (path == zchart::kStandardStreamName) return "stdin";
   std::string name = path.substr(path.find_last_of('/') + 1);
   if (portCountFromFileName(name) > 0) name.erase(name.find_last_of('.'));
   for (char& c : name) {
