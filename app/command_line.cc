@@ -7,6 +7,7 @@
 #include "app/run_sequence.h"
 #include "io/file_identity.h"
 #include "io/file_streams.h"
+#include "paths/processor_path.h"
 
 namespace zchart {
 
@@ -32,6 +33,15 @@ Console::Display displayFor(const FileSink& stream) {
 }  // namespace
 
 int runCommandLine(std::span<char* const> arguments, StandardStreams streams, Console& console) {
+  // Only for tests and benchmarks, which must not measure another path
+  // than the one they name; so refused before anything else, on standard
+  // error.
+  if (const char* const refused = refusedForcedPath()) {
+    std::string message(messages::kForcedPathRefusedStart);
+    message.append(refused).append(messages::kForcedPathRefusedEnd);
+    streams.error.writeAll(message);
+    return kExitFailure;
+  }
   if (arguments.size() < 2) {
     console.print(messages::kUsage);
     return kExitSuccess;

@@ -14,6 +14,8 @@ inline constexpr std::string_view kUsage =
     "\n"
     "Formato <datafile>:\n"
     "Prima riga --> {Impedenza di riferimento}\n"
+    // "max 30 caratteri" is the usage text as shipped; the reader accepts
+    // legend words of up to 79 bytes (DataFileReader::kMaxLegendWordLength).
     "8 righe di legenda dei colori --> {Numero penna} {Stringa senza spazi (max 30 caratteri)}\n"
     "Righe successive -->  {Parte reale}  {Parte immaginaria}  {Numero penna}\n"
     "Ciascun valore in {} e' rappresentato da un numero reale\n"
@@ -45,6 +47,11 @@ inline constexpr std::string_view kReadFailure = "\nErrore lettura file dati";
 inline constexpr std::string_view kCannotCompute = "\nErrore di calcolo nel punto ";
 
 inline constexpr std::string_view kProgressStart = "ZCHART ";
+
+// For tests and benchmarks only, on standard error: the value of
+// ZCHART_FORCE_PATH stands between the two.
+inline constexpr std::string_view kForcedPathRefusedStart = "zchart: ZCHART_FORCE_PATH names no path: \"";
+inline constexpr std::string_view kForcedPathRefusedEnd = "\" (plain, sse2, avx or avx2)\n";
 inline constexpr char kProgressDot = '.';
 
 }  // namespace zchart::messages

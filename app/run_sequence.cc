@@ -6,6 +6,7 @@
 #include "app/messages.h"
 #include "input/data_file_reader.h"
 #include "io/buffered_output.h"
+#include "paths/processor_path.h"
 #include "plot/chart_frame.h"
 #include "plot/mark_record.h"
 
@@ -19,7 +20,7 @@ constexpr std::size_t kBatchSize = 256;
 class Run {
  public:
   Run(ByteSource& dataFile, ByteSink& plotFile, Console& console)
-      : dataFile_(dataFile), reader_(dataFile), plot_(plotFile), console_(console) {}
+      : path_(runPath()), dataFile_(dataFile), reader_(dataFile, path_), plot_(plotFile), console_(console) {}
 
   int execute(std::string_view plotFileName, std::int16_t resolution);
 
@@ -37,6 +38,7 @@ class Run {
     return kExitFailure;
   }
 
+  const ProcessorPath& path_;
   ByteSource& dataFile_;
   DataFileReader reader_;
   BufferedOutput plot_;
@@ -82,7 +84,7 @@ int Run::execute(std::string_view plotFileName, std::int16_t resolution) {
       count = 1;
     }
     const std::size_t mapped =
-        writeMarks(plot_, referenceImpedance.value, std::span(realParts.data(), count),
+        writeMarks(plot_, path_, referenceImpedance.value, std::span(realParts.data(), count),
                    std::span(imaginaryParts.data(), count), std::span(penNumbers.data(), count));
     console_.printProgressDots(mapped);
     plotted += mapped;

@@ -12,6 +12,7 @@
 #include "app/console.h"
 #include "app/run_sequence.h"
 #include "input/data_file_reader.h"
+#include "paths/processor_path.h"
 #include "io/buffered_output.h"
 #include "plot/mark_record.h"
 #include "plot/point_mapping_arithmetic.h"
@@ -54,7 +55,7 @@ class DiscardingSink final : public ByteSink {
 void BM_ReadPointRecords(benchmark::State& state) {
   for (auto _ : state) {
     MemorySource source(dataFile());
-    DataFileReader reader(source);
+    DataFileReader reader(source, runPath());
     reader.readReferenceImpedance();
     for (std::int16_t entry = 1; entry <= 8; ++entry) reader.readLegendEntry(entry);
     while (reader.readPointRecord().kind == PointReadOutcome::Kind::Point) {
@@ -73,7 +74,7 @@ void BM_ReadBufferedPointRecords(benchmark::State& state) {
   std::array<std::int16_t, kRunBatch> penNumbers;
   for (auto _ : state) {
     MemorySource source(dataFile());
-    DataFileReader reader(source);
+    DataFileReader reader(source, runPath());
     reader.readReferenceImpedance();
     for (std::int16_t entry = 1; entry <= 8; ++entry) reader.readLegendEntry(entry);
     for (;;) {
@@ -115,7 +116,7 @@ void BM_MapPoints(benchmark::State& state) {
   std::array<MarkCorner, kRunBatch> corners;
   for (auto _ : state) {
     for (std::size_t first = 0; first < realParts.size(); first += corners.size()) {
-      benchmark::DoNotOptimize(mapPoints(50.0f, std::span(realParts).subspan(first, corners.size()),
+      benchmark::DoNotOptimize(runPath().mapPoints(50.0f, std::span(realParts).subspan(first, corners.size()),
                                          std::span(imaginaryParts).subspan(first, corners.size()), corners));
       benchmark::DoNotOptimize(corners);
     }
@@ -179,7 +180,7 @@ void BM_WriteMarks(benchmark::State& state) {
   BufferedOutput output(sink);
   for (auto _ : state) {
     for (std::size_t first = 0; first < realParts.size(); first += kRunBatch) {
-      benchmark::DoNotOptimize(writeMarks(output, 50.0f, std::span(realParts).subspan(first, kRunBatch),
+      benchmark::DoNotOptimize(writeMarks(output, runPath(), 50.0f, std::span(realParts).subspan(first, kRunBatch),
                                           std::span(imaginaryParts).subspan(first, kRunBatch),
                                           std::span(penNumbers).subspan(first, kRunBatch)));
     }
@@ -207,4 +208,17 @@ BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace zchart
 
-BENCHMARK_MAIN();
+// A ZCHART_FORCE_PATH that names no path is refused, so that a misspelt
+// name never measures another path.
+int main(int argc, char** argv) {
+  if (const char* const refused = zchart::refusedForcedPath()) {
+    std::fprintf(stderr, "zchart_bench: %s names no path: \"%s\" (plain, sse2, avx or avx2)\n",
+                 zchart::kForcedPathVariable, refused);
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,15 +1,12 @@
 #include "input/data_file_reader.h"
 
-#include <algorithm>
-
 #include "input/usual_record_lines.h"
 
 namespace zchart {
 
-DataFileReader::DataFileReader(ByteSource& source, InstructionLevel level) : scanner_(source) {
-  if (std::min(level, processorInstructionLevel()) >= InstructionLevel::Avx2) {
-    lineShapes_ = std::make_unique<LineShapes>();
-  }
+DataFileReader::DataFileReader(ByteSource& source, const ProcessorPath& path)
+    : scanner_(source), readShortRecords_(path.readShortRecords) {
+  if (path.readsLinesWhole) lineShapes_ = std::make_unique<LineShapes>();
 }
 
 ReferenceImpedanceOutcome DataFileReader::readReferenceImpedance() {
@@ -51,7 +48,7 @@ std::size_t DataFileReader::readBufferedPointRecords(PointColumns columns) {
   const std::string_view text = scanner_.buffered();
   const char* taken = text.data();
   const char* const last = text.data() + text.size();
-  const std::size_t count = readShortRecords(lineShapes_.get(), taken, last, columns);
+  const std::size_t count = readShortRecords_(lineShapes_.get(), taken, last, columns);
   scanner_.take(static_cast<std::size_t>(taken - text.data()));
   return count;
 }

@@ -11,7 +11,7 @@
 #include "input/point_record.h"
 #include "input/usual_record_lines.h"
 #include "input/value_scanner.h"
-#include "io/instruction_level.h"
+#include "paths/processor_path.h"
 
 namespace zchart {
 
@@ -44,8 +44,8 @@ class DataFileReader {
   // Longer legend words are refused rather than cut.
   static constexpr std::size_t kMaxLegendWordLength = 79;
 
-  // Reads at `level`, or at the processor's if that is lower.
-  explicit DataFileReader(ByteSource& source, InstructionLevel level = instructionLevel());
+  // Reads batches as `path` does.
+  DataFileReader(ByteSource& source, const ProcessorPath& path);
 
   ReferenceImpedanceOutcome readReferenceImpedance();
   // Accepts entry `entryNumber` when its number equals it (as 16-bit values)
@@ -63,7 +63,8 @@ class DataFileReader {
  private:
   ValueScanner scanner_;
   std::array<char, kMaxLegendWordLength> word_;
-  // Null where the reading goes a value at a time.
+  decltype(ProcessorPath::readShortRecords) readShortRecords_;
+  // Null where the path reads a value at a time.
   std::unique_ptr<LineShapes> lineShapes_;
 };
 

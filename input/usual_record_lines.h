@@ -7,14 +7,13 @@
 
 #include "input/point_record.h"
 #include "input/short_record.h"
-#include "io/instruction_level.h"
 
 namespace zchart {
 
 // The usual record line is two plain decimals of at most eight bytes after
 // an optional minus, a blank after each, a pen of one digit and a line end
-// ("\n" or "\r\n"). At InstructionLevel::Avx2 such a line is read whole
-// from its 32 bytes, both reals at once.
+// ("\n" or "\r\n"). On the AVX2 path such a line is read whole from its
+// 32 bytes, both reals at once (usual_record_lines_avx2.h).
 
 // How to read a line of one shape (where its blanks, points, signs and
 // line end are) whole: how to shuffle its values' digits out of its bytes
@@ -42,25 +41,11 @@ struct LineShapes {
   std::array<LineShape, std::size_t{1} << kEntryBits> entries;
 };
 
-// Fills the columns as DataFileReader::readBufferedPointRecords does, from
-// `taken` on: usual lines whole when `shapes` is given, which it may be only
-// at InstructionLevel::Avx2, else a value at a time. Moves `taken` past what
-// it read and returns how many records.
-std::size_t readShortRecords(LineShapes* shapes, const char*& taken, const char* last, PointColumns columns);
-
-#if ZCHART_CARRIES_WIDE_PATHS
-
-// The usual line at `first`, under the terms of the short values; a null
-// end for any other text. The values are those scanShortRecordByValues
-// gives; the end lies past the line end.
-ShortRecord scanUsualRecordLine(LineShapes& shapes, const char* first);
-
-// Fills the columns as DataFileReader::readBufferedPointRecords does, from
-// `taken` on, usual lines whole and the rest a value at a time; moves
-// `taken` past what it read and returns how many records.
-std::size_t readUsualRecordLines(LineShapes& shapes, const char*& taken, const char* last, PointColumns columns);
-
-#endif
+// The plainer paths' reading: fills the columns as
+// DataFileReader::readBufferedPointRecords does, from `taken` on, a value at
+// a time (the shapes are not used). Moves `taken` past what it read and
+// returns how many records.
+std::size_t readShortRecordsByValues(LineShapes*, const char*& taken, const char* last, PointColumns columns);
 
 }  // namespace zchart
 

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "io/buffered_output.h"
+#include "paths/processor_path.h"
 #include "plot/point_mapping.h"
 
 namespace zchart {
@@ -23,9 +24,16 @@ void writeMarkRecords(BufferedOutput& plotFile, std::span<const std::int16_t> pe
 // Maps point i, realParts[i] + j·imaginaryParts[i], as mapPoint does and
 // writes its record in pen penNumbers[i], in order, until one cannot be
 // mapped; returns how many were written. The spans have one size. The plot
-// gets what mapPoints and then writeMarkRecords would give it.
-std::size_t writeMarks(BufferedOutput& plotFile, float referenceImpedance, std::span<const float> realParts,
-                       std::span<const float> imaginaryParts, std::span<const std::int16_t> penNumbers);
+// gets what mapPoint and then writeMarkRecords would give it, on any path.
+std::size_t writeMarks(BufferedOutput& plotFile, const ProcessorPath& path, float referenceImpedance,
+                       std::span<const float> realParts, std::span<const float> imaginaryParts,
+                       std::span<const std::int16_t> penNumbers);
+
+// The plainer paths' ProcessorPath::writeMarksInPlace: the points mapped a
+// part at a time by path.mapPoints, then written.
+std::size_t writeMappedMarks(const ProcessorPath& path, char*& out, float referenceImpedance,
+                             std::span<const float> realParts, std::span<const float> imaginaryParts,
+                             std::span<const std::int16_t> penNumbers);
 
 }  // namespace zchart
 

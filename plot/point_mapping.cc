@@ -1,11 +1,7 @@
 #include "plot/point_mapping.h"
 
-#include "io/instruction_level.h"
 #include "plot/extended_arithmetic.h"
 #include "plot/point_mapping_arithmetic.h"
-#if defined(__SSE2__)
-#include "plot/screened_corner_pair.h"
-#endif
 
 namespace zchart {
 
@@ -33,22 +29,9 @@ std::optional<MarkCorner> mapPoint(float referenceImpedance, float realPart, flo
   return corner;
 }
 
-std::size_t mapPoints(float referenceImpedance, std::span<const float> realParts,
-                      std::span<const float> imaginaryParts, std::span<MarkCorner> corners) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  if (detail::kDoubleRoundsEachOperation && instructionLevel() >= InstructionLevel::Sse2) {
-    for (; i + 2 <= realParts.size(); i += 2) {
-      if (detail::screenedMarkCornerPair(referenceImpedance, &realParts[i], &imaginaryParts[i], &corners[i])) {
-        continue;
-      }
-      // At least one of the two is left to the full computation.
-      if (!mapOnePoint(referenceImpedance, realParts[i], imaginaryParts[i], corners[i])) return i;
-      if (!mapOnePoint(referenceImpedance, realParts[i + 1], imaginaryParts[i + 1], corners[i + 1])) return i + 1;
-    }
-  }
-#endif
-  for (; i < realParts.size(); ++i) {
+std::size_t mapPointsOneAtATime(float referenceImpedance, std::span<const float> realParts,
+                                std::span<const float> imaginaryParts, std::span<MarkCorner> corners) {
+  for (std::size_t i = 0; i < realParts.size(); ++i) {
     if (!mapOnePoint(referenceImpedance, realParts[i], imaginaryParts[i], corners[i])) return i;
   }
   return realParts.size();

@@ -22,12 +22,13 @@ struct MarkCorner {
 // normalised value or coefficient, or a coordinate beyond 64 bits).
 std::optional<MarkCorner> mapPoint(float referenceImpedance, float realPart, float imaginaryPart);
 
-// Maps point i, realParts[i] + j·imaginaryParts[i], into corners[i] as
-// mapPoint does, in order, until one cannot be mapped; returns how many
-// were (all of them when none fails). The spans have one size. Points are
-// independent, so their arithmetic overlaps.
-std::size_t mapPoints(float referenceImpedance, std::span<const float> realParts,
-                      std::span<const float> imaginaryParts, std::span<MarkCorner> corners);
+// The plain path's batch mapping: maps point i, realParts[i] +
+// j·imaginaryParts[i], into corners[i] as mapPoint does, in order, until one
+// cannot be mapped; returns how many were (all of them when none fails).
+// The spans have one size. Points are independent, so their arithmetic
+// overlaps. (ProcessorPath::mapPoints is the run's.)
+std::size_t mapPointsOneAtATime(float referenceImpedance, std::span<const float> realParts,
+                                std::span<const float> imaginaryParts, std::span<MarkCorner> corners);
 
 }  // namespace zchart
 

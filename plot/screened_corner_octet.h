@@ -5,7 +5,7 @@
 // with AVX: where it takes a point, the corner is the one the arithmetic
 // with a 64-bit significand gives; the points it leaves go to mapPoint.
 
-#include "io/instruction_level.h"
+#include "paths/target_attributes.h"
 
 #if ZCHART_CARRIES_WIDE_PATHS
 
@@ -13,10 +13,8 @@
 
 #include <cstdint>
 
-// Only the functions that carry this attribute use AVX; they are called
-// only at InstructionLevel::Avx and above. AVX brings no fused multiply-add, so each
-// product below is rounded on its own.
-#define ZCHART_AVX __attribute__((target("avx")))
+// AVX brings no fused multiply-add, so each product below is rounded on its
+// own.
 
 namespace zchart::detail {
 
@@ -66,13 +64,13 @@ struct SingleCoefficients {
   __m256 bounded;
 };
 
-ZCHART_AVX inline __m256 magnitudeAtMost(__m256 value, float largest) {
+ZCHART_TARGET_AVX inline __m256 magnitudeAtMost(__m256 value, float largest) {
   const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), value);
   return _mm256_cmp_ps(magnitude, _mm256_set1_ps(largest), _CMP_LE_OQ);
 }
 
 // Points realParts[i] + j·imaginaryParts[i], i = 0 to 7.
-ZCHART_AVX inline SingleCoefficients singleCoefficients(float referenceImpedance, const float* realParts,
+ZCHART_TARGET_AVX inline SingleCoefficients singleCoefficients(float referenceImpedance, const float* realParts,
                                                         const float* imaginaryParts) {
   const __m256 z0 = _mm256_set1_ps(referenceImpedance);
   const __m256 r = _mm256_div_ps(_mm256_loadu_ps(realParts), z0);
@@ -90,7 +88,7 @@ ZCHART_AVX inline SingleCoefficients singleCoefficients(float referenceImpedance
 // number within the margin of 100 · part truncates alike. Truncation is
 // monotone, so equal truncations of the interval's ends prove it, zero
 // inside the interval included.
-ZCHART_AVX inline int screenedCornerCoordinates(__m256 parts, __m256& corners) {
+ZCHART_TARGET_AVX inline int screenedCornerCoordinates(__m256 parts, __m256& corners) {
   const __m256 plotUnits = _mm256_mul_ps(_mm256_set1_ps(100.0f), parts);
   const __m256 margin = _mm256_set1_ps(kSingleCornerMargin);
   const __m256 low = _mm256_sub_ps(plotUnits, margin);
@@ -105,7 +103,7 @@ ZCHART_AVX inline int screenedCornerCoordinates(__m256 parts, __m256& corners) {
 
 // A bit per point that the screen takes; lane i of `xs` and `ys` then holds
 // point i's corner, an integer within ±kLargestScreenedCorner.
-ZCHART_AVX inline int screenedCornerOctet(float referenceImpedance, const float* realParts,
+ZCHART_TARGET_AVX inline int screenedCornerOctet(float referenceImpedance, const float* realParts,
                                           const float* imaginaryParts, __m256& xs, __m256& ys) {
   const SingleCoefficients coefficients = singleCoefficients(referenceImpedance, realParts, imaginaryParts);
   const int xScreened = screenedCornerCoordinates(coefficients.u, xs);

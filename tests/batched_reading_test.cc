@@ -15,6 +15,7 @@
 
 #include "input/data_file_reader.h"
 #include "input/usual_record_lines.h"
+#include "paths/processor_path.h"
 #include "support/held_text.h"
 #include "support/memory_streams.h"
 
@@ -35,7 +36,7 @@ void add(Records& records, float realPart, float imaginaryPart, std::int16_t pen
 
 Records oneAtATime(std::string_view text, std::size_t blockSize) {
   MemorySource source(text, blockSize);
-  DataFileReader reader(source, InstructionLevel::Plain);
+  DataFileReader reader(source, processorPath(InstructionLevel::Plain));
   Records records;
   for (;;) {
     const PointReadOutcome outcome = reader.readPointRecord();
@@ -60,7 +61,7 @@ Records inBatches(std::string_view text, std::size_t blockSize, std::size_t colu
                              std::span(imaginaryParts).subspan(kGuard, columnSize),
                              std::span(penNumbers).subspan(kGuard, columnSize)};
   MemorySource source(text, blockSize);
-  DataFileReader reader(source, level);
+  DataFileReader reader(source, processorPath(level));
   Records records;
   for (;;) {
     const std::size_t count = reader.readBufferedPointRecords(columns);
@@ -150,15 +151,16 @@ TEST(BatchedReading, StopsAtTheEndOfTheTextWhateverTheReadAheadHolds) {
       complete += pen + 1 < size;
     }
     const HeldText held(cut, kAcceptedLines);
-    for (LineShapes* const lineShapes : {static_cast<LineShapes*>(nullptr), &shapes}) {
-      if (lineShapes && processorInstructionLevel() < InstructionLevel::Avx2) continue;
+    for (const InstructionLevel level : {InstructionLevel::Plain, InstructionLevel::Avx2}) {
+      const ProcessorPath& reading = processorPath(level);
+      if (reading.level != level) continue;
       std::vector<float> realParts(16);
       std::vector<float> imaginaryParts(16);
       std::vector<std::int16_t> penNumbers(16);
       const char* taken = held.first();
-      const std::size_t count =
-          readShortRecords(lineShapes, taken, held.last(), {realParts, imaginaryParts, penNumbers});
-      const char* const path = lineShapes ? "lines whole" : "values";
+      const std::size_t count = reading.readShortRecords(reading.readsLinesWhole ? &shapes : nullptr, taken,
+                                                         held.last(), {realParts, imaginaryParts, penNumbers});
+      const char* const path = reading.readsLinesWhole ? "lines whole" : "values";
       EXPECT_EQ(count, complete) << path << ", \"" << cut << '"';
       EXPECT_LE(taken, held.last()) << path << ", \"" << cut << '"';
       for (std::size_t i = 0; i < count; ++i) EXPECT_NE(penNumbers[i], 9) << path << ", \"" << cut << '"';

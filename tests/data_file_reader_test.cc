@@ -1,4 +1,5 @@
 #include "input/data_file_reader.h"
+#include "paths/processor_path.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ struct Reading {
 Reading readAll(const std::string& text, std::size_t blockSize = 64 * 1024,
                 bool failAtEnd = false) {
   MemorySource source(text, blockSize, failAtEnd);
-  DataFileReader reader(source);
+  DataFileReader reader(source, runPath());
   Reading reading;
   const auto reference = reader.readReferenceImpedance();
   reading.referenceKind = reference.kind;

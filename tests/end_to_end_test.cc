@@ -102,6 +102,56 @@ TEST_F(EndToEnd, PlotsTheExample) {
   EXPECT_EQ(plot(), kExamplePlot);
 }
 
+// Sets an environment variable for the programs started while it lives,
+// then restores it.
+class ScopedVariable {
+ public:
+  explicit ScopedVariable(const char* name) : name_(name) {
+    const char* const value = std::getenv(name);
+    if (value) saved_ = value;
+  }
+  ~ScopedVariable() { set(saved_ ? saved_->c_str() : nullptr); }
+  void set(const char* value) const {
+#ifdef _WIN32
+    _putenv_s(name_, value ? value : "");
+#else
+    if (value) {
+      setenv(name_, value, 1);
+    } else {
+      unsetenv(name_);
+    }
+#endif
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+// ZCHART_FORCE_PATH exists for tests and benchmarks: every name plots the
+// same, and a name that is none is refused by name before any file is
+// touched, so that a misspelt one never measures another path.
+TEST_F(EndToEnd, ForcedPathsPlotAlikeAndAnUnknownOneIsRefused) {
+  const ScopedVariable forced("ZCHART_FORCE_PATH");
+  const std::string example = std::string(ZCHART_EXAMPLES_DIR) + "/example.dat";
+  for (const char* name : {"plain", "sse2", "avx", "avx2"}) {
+    forced.set(name);
+    const zchart::ProcessResult result = run({example, "out.plt"});
+    EXPECT_EQ(result.status, 0) << name;
+    EXPECT_EQ(plot(), kExamplePlot) << name;
+  }
+  for (const char* name : {"AVX2", "avx512", "plain "}) {
+    forced.set(name);
+    writeFile(path("out.plt"), "kept");
+    const zchart::ProcessResult result = run({example, "out.plt"});
+    EXPECT_EQ(result.status, 1) << name;
+    EXPECT_EQ(result.console, "") << name;
+    EXPECT_EQ(result.errors,
+              onConsole("zchart: ZCHART_FORCE_PATH names no path: \"" + std::string(name) + "\" (plain, sse2, avx or avx2)\n"));
+    EXPECT_EQ(plot(), "kept") << name;
+  }
+}
+
 TEST_F(EndToEnd, ShowsTheUsageTextWithoutTouchingAnyFile) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, std::vector<std::string>{"out.plt"}}) {

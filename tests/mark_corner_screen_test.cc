@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "io/buffered_output.h"
+#include "paths/processor_path.h"
 #include "plot/mark_record.h"
 #include "plot/point_mapping.h"
 #include "plot/point_mapping_arithmetic.h"
@@ -30,6 +31,17 @@
 
 namespace zchart {
 namespace {
+
+// Every path this processor runs, so that each batch operation is held to
+// the point at a time on each.
+std::vector<const ProcessorPath*> pathsThisProcessorRuns() {
+  std::vector<const ProcessorPath*> paths;
+  for (const InstructionLevel level :
+       {InstructionLevel::Plain, InstructionLevel::Sse2, InstructionLevel::Avx, InstructionLevel::Avx2}) {
+    if (processorPath(level).level == level) paths.push_back(&processorPath(level));
+  }
+  return paths;
+}
 
 std::string where(float r, float x) {
   std::ostringstream text;
@@ -176,14 +188,14 @@ TEST(CornerScreen, AgreesWithTheX87) {
 
 #if ZCHART_CARRIES_WIDE_PATHS
 // The single screen's steps for eight values or points, through plain arrays.
-ZCHART_AVX int screenSingleCoordinates(const float* parts, float* corners) {
+ZCHART_TARGET_AVX int screenSingleCoordinates(const float* parts, float* corners) {
   __m256 lanes;
   const int screened = detail::screenedCornerCoordinates(_mm256_loadu_ps(parts), lanes);
   _mm256_storeu_ps(corners, lanes);
   return screened;
 }
 
-ZCHART_AVX int screenEightPoints(float referenceImpedance, const float* realParts, const float* imaginaryParts,
+ZCHART_TARGET_AVX int screenEightPoints(float referenceImpedance, const float* realParts, const float* imaginaryParts,
                                  float* xs, float* ys) {
   __m256 xLanes;
   __m256 yLanes;
@@ -193,7 +205,7 @@ ZCHART_AVX int screenEightPoints(float referenceImpedance, const float* realPart
   return screened;
 }
 
-ZCHART_AVX int singleCoefficientsOf(const float* realParts, const float* imaginaryParts, float* us, float* vs) {
+ZCHART_TARGET_AVX int singleCoefficientsOf(const float* realParts, const float* imaginaryParts, float* us, float* vs) {
   const detail::SingleCoefficients coefficients = detail::singleCoefficients(1.0f, realParts, imaginaryParts);
   _mm256_storeu_ps(us, coefficients.u);
   _mm256_storeu_ps(vs, coefficients.v);
@@ -342,13 +354,13 @@ TEST(SingleCornerScreen, PartsLieWithinTheBoundTheMarginRestsOn) {
 }
 #endif
 
-// Batches, taken two points at a time where the processor allows, give
-// each point the corner that mapping it alone gives, and stop where that
+// Batches, on every path this processor runs, give each point the corner that mapping it alone gives, and stop where that
 // fails.
 TEST(MapPoints, MapEveryKindOfPointAsOneAtATime) {
   std::vector<Point> points = pointsNearBoundaries();
   const std::vector<Point> measured = measuredPoints();
   points.insert(points.end(), measured.begin(), measured.end());
+  for (const ProcessorPath* const path : pathsThisProcessorRuns()) {
   for (const float referenceImpedance : {1.0f, 50.0f, 0.0f}) {
     std::vector<float> realParts;
     std::vector<float> imaginaryParts;
@@ -360,26 +372,28 @@ TEST(MapPoints, MapEveryKindOfPointAsOneAtATime) {
     for (std::size_t first = 0; first < points.size();) {
       const std::size_t size = std::min<std::size_t>(64, points.size() - first);
       const std::size_t mapped =
-          mapPoints(referenceImpedance, std::span(realParts).subspan(first, size),
-                    std::span(imaginaryParts).subspan(first, size), std::span(corners).subspan(first, size));
+          path->mapPoints(referenceImpedance, std::span(realParts).subspan(first, size),
+                          std::span(imaginaryParts).subspan(first, size), std::span(corners).subspan(first, size));
       ASSERT_LE(mapped, size);
       for (std::size_t i = first; i < first + mapped; ++i) {
         const auto single = mapPoint(referenceImpedance, realParts[i], imaginaryParts[i]);
         ASSERT_TRUE(single && *single == corners[i])
-            << where(realParts[i], imaginaryParts[i]) << " against " << referenceImpedance;
+            << where(realParts[i], imaginaryParts[i]) << " against " << referenceImpedance << ", level "
+            << static_cast<int>(path->level);
       }
       if (mapped < size) {
         const std::size_t failed = first + mapped;
         ASSERT_FALSE(mapPoint(referenceImpedance, realParts[failed], imaginaryParts[failed]))
-            << where(realParts[failed], imaginaryParts[failed]) << " against " << referenceImpedance;
+            << where(realParts[failed], imaginaryParts[failed]) << " against " << referenceImpedance << ", level "
+            << static_cast<int>(path->level);
       }
       first += mapped < size ? mapped + 1 : mapped;  // past the point that failed
     }
   }
+  }
 }
 
-// Writing a batch's marks, eight points at a time where the processor
-// allows, gives the plot what mapping and writing each point alone gives,
+// Writing a batch's marks, on every path this processor runs, gives the plot what mapping and writing each point alone gives,
 // up to the first point that cannot be mapped; pens outside the tables and
 // a buffer that holds only some of a batch's records included.
 TEST(WriteMarks, WriteWhatEachPointAloneWrites) {
@@ -387,6 +401,7 @@ TEST(WriteMarks, WriteWhatEachPointAloneWrites) {
   const std::vector<Point> measured = measuredPoints();
   points.insert(points.end(), measured.begin(), measured.end());
   const std::int16_t pens[] = {1, 2, 3, 4, 5, 6, 7, 8, 0, 9, 12, -3, 8, 8, 1, 2, 3};
+  for (const ProcessorPath* const path : pathsThisProcessorRuns()) {
   for (const float referenceImpedance : {1.0f, 50.0f, 0.0f}) {
     std::vector<float> realParts;
     std::vector<float> imaginaryParts;
@@ -405,7 +420,7 @@ TEST(WriteMarks, WriteWhatEachPointAloneWrites) {
     for (std::size_t first = 0; first < points.size();) {
       const std::size_t size = std::min<std::size_t>(64, points.size() - first);
       const std::size_t written =
-          writeMarks(batchedOutput, referenceImpedance, std::span(realParts).subspan(first, size),
+          writeMarks(batchedOutput, *path, referenceImpedance, std::span(realParts).subspan(first, size),
                      std::span(imaginaryParts).subspan(first, size), std::span(penNumbers).subspan(first, size));
       ASSERT_LE(written, size);
       std::size_t mapped = 0;
@@ -415,14 +430,17 @@ TEST(WriteMarks, WriteWhatEachPointAloneWrites) {
         if (!corner) break;
         writeMarkRecords(aloneOutput, std::span(&penNumbers[i], 1), std::span(&*corner, 1));
       }
-      ASSERT_EQ(written, mapped) << "batch at " << first << " against " << referenceImpedance;
+      ASSERT_EQ(written, mapped) << "batch at " << first << " against " << referenceImpedance << ", level "
+                                 << static_cast<int>(path->level);
       first += written < size ? written + 1 : written;  // past the point that failed
     }
     ASSERT_TRUE(batchedOutput.close() && aloneOutput.close());
     ASSERT_EQ(batched.size(), alone.size()) << "against " << referenceImpedance;
-    EXPECT_TRUE(batched == alone) << "against " << referenceImpedance << ": first difference at byte "
+    EXPECT_TRUE(batched == alone) << "against " << referenceImpedance << ", level " << static_cast<int>(path->level)
+                                  << ": first difference at byte "
                                   << std::mismatch(batched.begin(), batched.end(), alone.begin()).first -
                                          batched.begin();
+  }
   }
 }
 
@@ -441,10 +459,11 @@ TEST(MapPoints, MapsABatchAsOnePointAtATimeUpToTheFirstFailure) {
       {50.0f, {10.0f, -50.0f, 30.0f}, {1.0f, 5e-19f, 3.0f}, 1},  // v = 2 · 10^20
       {0.0f, {10.0f, 20.0f}, {1.0f, 2.0f}, 0},
   };
+  for (const ProcessorPath* const path : pathsThisProcessorRuns()) {
   for (const auto& row : rows) {
     std::vector<MarkCorner> corners(row.realParts.size());
-    const std::size_t mapped = mapPoints(row.referenceImpedance, row.realParts, row.imaginaryParts, corners);
-    EXPECT_EQ(mapped, row.mapped);
+    const std::size_t mapped = path->mapPoints(row.referenceImpedance, row.realParts, row.imaginaryParts, corners);
+    EXPECT_EQ(mapped, row.mapped) << "level " << static_cast<int>(path->level);
     for (std::size_t i = 0; i < row.realParts.size(); ++i) {
       const auto single = mapPoint(row.referenceImpedance, row.realParts[i], row.imaginaryParts[i]);
       if (i < mapped) {
@@ -454,6 +473,7 @@ TEST(MapPoints, MapsABatchAsOnePointAtATimeUpToTheFirstFailure) {
         EXPECT_FALSE(single) << i;
       }
     }
+  }
   }
 }
 

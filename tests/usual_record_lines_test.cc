@@ -2,6 +2,8 @@
 // at a time: wherever the line reading gives a record, the other gives the
 // same values, and the line reading ends past the line end that follows.
 #include "input/usual_record_lines.h"
+#include "input/usual_record_lines_avx2.h"
+#include "paths/instruction_level.h"
 
 #include <gtest/gtest.h>
 

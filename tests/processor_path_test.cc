@@ -1,6 +1,7 @@
-// The forcing of plainer paths, which tests and benchmarks rely on to run
-// one binary on every path: a name can lower the level, never raise it.
-#include "io/instruction_level.h"
+// The choice of a path, which tests and benchmarks rely on to run one
+// binary on every path: a name can lower the level, never raise it, and a
+// name that is none is refused rather than taken for another path.
+#include "paths/processor_path.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ namespace {
 
 using Level = InstructionLevel;
 
-TEST(InstructionLevel, ANameLowersTheOfferedLevelAndNeverRaisesIt) {
+TEST(ProcessorPath, ANameLowersTheOfferedLevelAndNeverRaisesIt) {
   struct Case {
     Level offered;
     const char* forced;
@@ -21,19 +22,16 @@ TEST(InstructionLevel, ANameLowersTheOfferedLevelAndNeverRaisesIt) {
       {Level::Sse2, "avx", Level::Sse2},   {Level::Plain, "avx2", Level::Plain}, {Level::Plain, nullptr, Level::Plain},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(chooseInstructionLevel(c.offered, c.forced), c.chosen)
+    // The chosen level's path, lowered to what this processor runs.
+    EXPECT_EQ(choosePath(c.offered, c.forced), &processorPath(c.chosen))
         << "offered " << static_cast<int>(c.offered) << ", forced " << (c.forced ? c.forced : "(none)");
   }
 }
 
-TEST(InstructionLevel, AnUnknownNameForcesThePlainestPath) {
-  for (const char* forced : {"", "AVX2", "avx512", "sse4", "plain "}) {
-    EXPECT_EQ(chooseInstructionLevel(Level::Avx2, forced), Level::Plain) << '"' << forced << '"';
+TEST(ProcessorPath, AnUnknownNameIsRefused) {
+  for (const char* forced : {"", "AVX2", "avx512", "sse4", "plain ", "avx2\n"}) {
+    EXPECT_EQ(choosePath(Level::Avx2, forced), nullptr) << '"' << forced << '"';
   }
-}
-
-TEST(InstructionLevel, TheRunsLevelIsNoHigherThanTheProcessors) {
-  EXPECT_LE(instructionLevel(), processorInstructionLevel());
 }
 
 }  // namespace
