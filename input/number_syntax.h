@@ -7,11 +7,15 @@
 
 namespace zchart {
 
-// The syntax of the data file's numbers, written once. The reading that
-// decides what a file means (ValueScanner's plain readings) and the reading
-// in place of text already read in (input/short_number.h) both follow it;
-// they differ only in where the characters come from and in what they
-// keep of the digits.
+// The character grammar of the data file's numbers. It is one of three
+// recognisers of that syntax: the plain reading that decides what a file
+// means (ValueScanner's, a character at a time) and the reading in place
+// (scanShortRealByCharacters in input/short_number.h) both follow this
+// grammar; the branch-free reading of a short decimal from one eight-byte
+// word (scanShortReal) and the AVX2 line classifier
+// (input/usual_record_lines_avx2.cc) recognise their shapes on their own.
+// The authority test (tests/syntax_authority_test.cc) holds the two others
+// to this grammar's reading on every short numeral.
 //
 // `Characters` gives peek() (the next character, 0 to 255, or a negative
 // value at the end), take() (takes the character peek() returned) and

@@ -6,11 +6,18 @@ pen colour where the chart is empty, each legend word in its pen's colour,
 and the nested layout (a pipe into a pipe) rendering like the patched one.
 Then each line drawn once against every stroke drawn (--every-stroke), up
 to anti-aliasing: marks of several pens stacked at one place, the examples,
-more lines than zchart-svg remembers, and a sweep of a million frequencies.
+more lines than zchart-svg remembers, and a sweep of 20,000 frequencies.
+With --million-frequencies, only a sweep of a million frequencies drawn
+once against every stroke, which takes Chromium over a minute.
+
+Each distinct colour of a screenshot is classified once, and the pixels
+counted with numpy.
 
 usage: chromium_render_test.py ZCHART ZCHART_SVG ZCHART_TOUCHSTONE EXAMPLES_DIR SWEEP_GENERATOR
-Exits 77 (skipped) when Chromium is not on PATH.
+                               [--million-frequencies]
+Exits 77 (skipped) when Chromium or numpy (Debian's python3-numpy) is missing.
 """
+import functools
 import math
 import os
 import re
@@ -19,6 +26,11 @@ import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
+
+try:
+    import numpy
+except ImportError:
+    numpy = None
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from png_rows import read_png  # noqa: E402
@@ -55,6 +67,7 @@ def blend_distance(pixel, colour):
     return distance(pixel, [w + share * d for w, d in zip(WHITE, direction)])
 
 
+@functools.lru_cache(maxsize=None)
 def pen_colour_of(pixel):
     """The pen colour a pixel is of: the one whose blends with white come
     nearest, by half at least, if the pixel is near that colour itself;
@@ -78,18 +91,42 @@ def is_ink(pixel, colour):
 
 
 def read_rgb(path):
-    """Width, height and a function (x, y) -> (r, g, b) of an 8-bit RGB or
-    RGBA PNG; PIL when it is there (faster), zlib by hand otherwise."""
+    """The pixels of an 8-bit RGB or RGBA PNG as an array of height rows of
+    width (r, g, b); PIL when it is there (faster), zlib by hand otherwise."""
     try:
         from PIL import Image  # Debian's python3-pil
-        image = Image.open(path).convert("RGB")
-        pixels = image.load()
-        return image.width, image.height, lambda x, y: pixels[x, y]
+        return numpy.asarray(Image.open(path).convert("RGB"))
     except ImportError:
         pass
     width, height, channels, rows = read_png(path)
     assert channels in (3, 4), "expected an RGB(A) PNG"
-    return width, height, lambda x, y: tuple(rows[y][x * channels:x * channels + 3])
+    return numpy.frombuffer(b"".join(rows), dtype=numpy.uint8).reshape(height, width, channels)[:, :, :3]
+
+
+def pixel_at(image, x, y):
+    return tuple(int(value) for value in image[y, x])
+
+
+def distances_between(pixels, others):
+    """The distance of each pixel of an array from the one at its place in
+    `others` (an array or one colour), as distance() gives it."""
+    offsets = pixels.astype(numpy.float64) - numpy.asarray(others, dtype=numpy.float64)
+    return numpy.sqrt((offsets * offsets).sum(axis=-1))
+
+
+# What a pixel is classified as: nothing, the paper, or a pen colour.
+OUTCOMES = [None, WHITE, *sorted(set(PEN_COLOURS.values()))]
+OUTCOME_CODES = {outcome: code for code, outcome in enumerate(OUTCOMES)}
+
+
+def classified(image, classify):
+    """The code in OUTCOMES of classify(pixel) for every pixel; each distinct
+    colour, of the few an anti-aliased picture has, is classified once."""
+    red, green, blue = (image[:, :, channel].astype(numpy.uint32) for channel in range(3))
+    colours, inverse = numpy.unique((red << 16) | (green << 8) | blue, return_inverse=True)
+    codes = numpy.array([OUTCOME_CODES[classify((colour >> 16, (colour >> 8) & 0xFF, colour & 0xFF))]
+                         for colour in colours.tolist()], dtype=numpy.int8)
+    return codes[inverse].reshape(red.shape)
 
 
 def chromium_command():
@@ -153,16 +190,19 @@ def check_example(zchart, zchart_svg, chromium, data_file, folder):
     def to_pixel(x, y):
         return ((x - min_x) * width / view_width, (-y - min_y) * height / view_height)
 
-    png_width, png_height, pixel = screenshot(chromium, svg, os.path.join(folder, "plot.png"),
-                                              width, height, folder)
+    image = screenshot(chromium, svg, os.path.join(folder, "plot.png"), width, height, folder)
+    png_height, png_width = image.shape[:2]
     if (png_width, png_height) != (width, height):
         return [f"{name}: screenshot is {png_width}x{png_height}, not {width}x{height}"]
 
+    def pixel(x, y):
+        return pixel_at(image, x, y)
+
     def near(x, y, colour, reach):
         px, py = to_pixel(x, y)
-        return any(is_colour(pixel(i, j), colour)
-                   for j in range(max(0, int(py) - reach), min(height, int(py) + reach + 1))
-                   for i in range(max(0, int(px) - reach), min(width, int(px) + reach + 1)))
+        window = image[max(0, int(py) - reach):min(height, int(py) + reach + 1),
+                       max(0, int(px) - reach):min(width, int(px) + reach + 1)]
+        return bool((distances_between(window, colour) <= COLOUR_TOLERANCE).any())
 
     for corner in ((0, 0), (width - 1, 0), (0, height - 1), (width - 1, height - 1)):
         if pixel(*corner) != WHITE:
@@ -206,15 +246,21 @@ def check_example(zchart, zchart_svg, chromium, data_file, folder):
     reach_px = MARK_REACH_UNITS * width / view_width
     stray = 0
     colours = [c for c in set(PEN_COLOURS.values()) if c != PEN_COLOURS[1]]
-    for j in range(min(height, legend_top_px)):
-        for i in range(width):
-            value = pixel(i, j)
-            if value == WHITE:
-                continue
-            colour = pen_colour_of(value)
-            if colour in colours and not any((i - cx) ** 2 + (j - cy) ** 2 <= reach_px ** 2
-                                             for cx, cy in centres.get(colour, ())):
-                stray += 1
+    top = max(0, min(height, legend_top_px))
+    codes = classified(image[:top], lambda value: None if value == WHITE else pen_colour_of(value))
+    for colour in colours:
+        of_colour = codes == OUTCOME_CODES[colour]
+        if not of_colour.any():
+            continue
+        # Every pixel within reach of a mark of the colour.
+        reached = numpy.zeros_like(of_colour)
+        for cx, cy in set(centres.get(colour, ())):
+            rows = numpy.arange(max(0, math.ceil(cy - reach_px)), min(top, math.floor(cy + reach_px) + 1))
+            columns = numpy.arange(max(0, math.ceil(cx - reach_px)), min(width, math.floor(cx + reach_px) + 1))
+            if rows.size and columns.size:
+                reached[rows[0]:rows[-1] + 1, columns[0]:columns[-1] + 1] |= (
+                    (columns[None, :] - cx) ** 2 + (rows[:, None] - cy) ** 2 <= reach_px ** 2)
+        stray += int(numpy.count_nonzero(of_colour & ~reached))
     if stray:
         failures.append(f"{name}: {stray} pixels of pen colours away from every mark")
 
@@ -228,10 +274,10 @@ def check_example(zchart, zchart_svg, chromium, data_file, folder):
             failures.append(f"{name}: legend word {word!r} of pen {pen} is not drawn in its colour")
 
     # The nested layout, shown in a window of the same size, is the same picture.
-    _, _, nested_pixel = screenshot(chromium, nested_svg, os.path.join(folder, "nested.png"),
-                                    width, height, folder)
-    differing = sum(1 for j in range(0, height, 2) for i in range(0, width, 2)
-                    if distance(pixel(i, j), nested_pixel(i, j)) > COLOUR_TOLERANCE)
+    nested_image = screenshot(chromium, nested_svg, os.path.join(folder, "nested.png"), width, height, folder)
+    sampled = image[0:height:2, 0:width:2]
+    differing = int(numpy.count_nonzero(distances_between(sampled, nested_image[0:height:2, 0:width:2])
+                                        > COLOUR_TOLERANCE))
     if differing:
         failures.append(f"{name}: the nested layout differs in {differing} of the pixels sampled")
 
@@ -244,6 +290,7 @@ def check_example(zchart, zchart_svg, chromium, data_file, folder):
 SOLID_TOLERANCE = COLOUR_TOLERANCE / 2
 
 
+@functools.lru_cache(maxsize=None)
 def solid_of(pixel):
     """The pen colour or the white that a pixel wholly shows, or None for an
     edge that blends them (a sky blue pixel nearer to some blend of blue and
@@ -268,25 +315,22 @@ def check_drawn_once(zchart_svg, chromium, name, plot, folder):
     subprocess.run([zchart_svg, "--every-stroke", plot, every_svg], check=True)
     root = ElementTree.parse(once_svg).getroot()
     width, height = int(root.get("width")), int(root.get("height"))
-    _, _, once = screenshot(chromium, once_svg, os.path.join(folder, "once.png"), width, height, folder)
-    _, _, every = screenshot(chromium, every_svg, os.path.join(folder, "every.png"), width, height, folder)
-    differing = compared = coloured = 0
-    mismatches = {}
-    for j in range(height):
-        for i in range(width):
-            a, b = once(i, j), every(i, j)
-            if a == b:
-                colour = solid_of(a)
-                coloured += colour not in (None, WHITE)
-                continue
-            differing += 1
-            solid_a, solid_b = solid_of(a), solid_of(b)
-            if solid_a is None or solid_b is None:
-                continue
-            compared += 1
-            coloured += solid_a != WHITE
-            if solid_a != solid_b:
-                mismatches[(solid_a, solid_b)] = mismatches.get((solid_a, solid_b), 0) + 1
+    once = screenshot(chromium, once_svg, os.path.join(folder, "once.png"), width, height, folder)
+    every = screenshot(chromium, every_svg, os.path.join(folder, "every.png"), width, height, folder)
+    solid_once, solid_every = classified(once, solid_of), classified(every, solid_of)
+    differs = (once != every).any(axis=-1)
+    # Pixels that both show whole, of which those of a pen colour in the
+    # first count as coloured; where the pictures agree, that is every
+    # pixel of a pen colour.
+    whole = (solid_once != OUTCOME_CODES[None]) & (solid_every != OUTCOME_CODES[None])
+    differing = int(numpy.count_nonzero(differs))
+    compared = int(numpy.count_nonzero(differs & whole))
+    coloured = int(numpy.count_nonzero(whole & (solid_once != OUTCOME_CODES[WHITE])))
+    mismatched = differs & whole & (solid_once != solid_every)
+    pairs, counts = numpy.unique(solid_once[mismatched].astype(numpy.int32) * len(OUTCOMES) + solid_every[mismatched],
+                                 return_counts=True)
+    mismatches = {(OUTCOMES[pair // len(OUTCOMES)], OUTCOMES[pair % len(OUTCOMES)]): int(count)
+                  for pair, count in zip(pairs.tolist(), counts.tolist())}
     print(f"{name}: {os.path.getsize(once_svg)} bytes drawn once, {os.path.getsize(every_svg)} with every stroke; "
           f"{differing} of {width * height} pixels differ, {compared} of them whole in both; "
           f"{coloured} pixels wholly of a pen")
@@ -328,6 +372,21 @@ def crowded_plot():
     return "\r\n".join(lines).encode()
 
 
+def check_sweep_drawn_once(zchart, zchart_svg, zchart_touchstone, chromium, sweep_generator, frequencies, folder):
+    """A sweep through zchart-touchstone and zchart: marks at a few hundred
+    places, each drawn many times."""
+    name = f"a sweep of {frequencies} frequencies"
+    plot = os.path.join(folder, "sweep.plt")
+    sweep = os.path.join(folder, "sweep.s1p")
+    subprocess.run([sys.executable, sweep_generator, "--points", str(frequencies), sweep], check=True)
+    touchstone = subprocess.Popen([zchart_touchstone, sweep], stdout=subprocess.PIPE)
+    subprocess.run([zchart, "/dev/stdin", plot], stdin=touchstone.stdout, check=True, stdout=subprocess.DEVNULL)
+    touchstone.stdout.close()
+    if touchstone.wait() != 0:
+        return [f"zchart-touchstone failed on {name}"]
+    return check_drawn_once(zchart_svg, chromium, name, plot, folder)
+
+
 def check_every_way_drawn_once(zchart, zchart_svg, zchart_touchstone, chromium, examples, sweep_generator, folder):
     failures = []
     plot = os.path.join(folder, "cases.plt")
@@ -338,31 +397,31 @@ def check_every_way_drawn_once(zchart, zchart_svg, zchart_touchstone, chromium, 
         if name.endswith(".dat"):
             subprocess.run([zchart, os.path.join(examples, name), plot], check=True, stdout=subprocess.DEVNULL)
             failures += check_drawn_once(zchart_svg, chromium, name, plot, folder)
-    # A sweep of a million frequencies: marks at a few hundred places.
-    sweep = os.path.join(folder, "sweep.s1p")
-    subprocess.run([sys.executable, sweep_generator, sweep], check=True)
-    touchstone = subprocess.Popen([zchart_touchstone, sweep], stdout=subprocess.PIPE)
-    subprocess.run([zchart, "/dev/stdin", plot], stdin=touchstone.stdout, check=True, stdout=subprocess.DEVNULL)
-    touchstone.stdout.close()
-    if touchstone.wait() != 0:
-        return failures + ["zchart-touchstone failed on the million-frequency sweep"]
-    failures += check_drawn_once(zchart_svg, chromium, "a million frequencies", plot, folder)
-    return failures
+    return failures + check_sweep_drawn_once(zchart, zchart_svg, zchart_touchstone, chromium, sweep_generator,
+                                             20000, folder)
 
 
 def main():
     zchart, zchart_svg, zchart_touchstone, examples, sweep_generator = sys.argv[1:6]
+    million_frequencies = sys.argv[6:] == ["--million-frequencies"]
     chromium = chromium_command()
     if chromium is None:
         print("SKIPPED: Chromium is not on PATH (apt-get install chromium)")
         return SKIPPED
-    failures = []
+    if numpy is None:
+        print("SKIPPED: numpy is missing (apt-get install python3-numpy)")
+        return SKIPPED
     with tempfile.TemporaryDirectory() as folder:
-        for name in sorted(os.listdir(examples)):
-            if name.endswith(".dat"):
-                failures += check_example(zchart, zchart_svg, chromium, os.path.join(examples, name), folder)
-        failures += check_every_way_drawn_once(zchart, zchart_svg, zchart_touchstone, chromium, examples,
-                                               sweep_generator, folder)
+        if million_frequencies:
+            failures = check_sweep_drawn_once(zchart, zchart_svg, zchart_touchstone, chromium, sweep_generator,
+                                              1000000, folder)
+        else:
+            failures = []
+            for name in sorted(os.listdir(examples)):
+                if name.endswith(".dat"):
+                    failures += check_example(zchart, zchart_svg, chromium, os.path.join(examples, name), folder)
+            failures += check_every_way_drawn_once(zchart, zchart_svg, zchart_touchstone, chromium, examples,
+                                                   sweep_generator, folder)
     for failure in failures:
         print("FAILED:", failure)
     return 1 if failures else 0
