@@ -538,25 +538,31 @@ TEST(CommandLine, ReadsOptionsAndThePortCountOfTheName) {
   EXPECT_FALSE(needsTwoReadings(1, parsed.commandLine->settings));
 }
 
+// Each refusal names what is wrong with its command line.
 TEST(CommandLine, RefusesWhatCannotWork) {
-  const std::vector<std::vector<std::string_view>> wrong{
-      {},
-      {"--bands", "1GHz", "a.s1p", "b.s1p"},
-      {"--match", "10", "--port", "1,2", "a.s2p"},
-      {"--port", "1,2", "a.s2p", "b.s2p", "c.s2p", "d.s2p"},
-      {"--port", "1,,2", "a.s2p"},
-      {"--port", "1,", "a.s2p"},
-      {"--port", "0", "a.s1p"},
-      {"--z0", "-50", "a.s1p"},
-      {"--bands", "2.5GHz,2.4GHz", "a.s1p"},
-      {"--bands", "1,2,3,4,5,6,7,8", "a.s1p"},
-      {"--bands", "2.4GHz", "--match", "10", "a.s1p"},
-      {"--match", "a.s1p"},
-      {"--unknown", "a.s1p"}};
-  for (const auto& arguments : wrong) {
-    const CommandLineOutcome parsed = parseCommandLine(arguments);
-    EXPECT_FALSE(parsed.commandLine) << (arguments.empty() ? "" : arguments[0]);
-    EXPECT_FALSE(parsed.error.empty());
+  const struct {
+    std::vector<std::string_view> arguments;
+    std::string_view error;
+  } rows[] = {
+      {{}, "expected a Touchstone file"},
+      {{"--bands", "1GHz", "a.s1p", "b.s1p"}, "--bands needs a single trace: with several, each trace has one pen"},
+      {{"--match", "10", "--port", "1,2", "a.s2p"}, "--match needs a single trace: with several, each trace has one pen"},
+      {{"--port", "1,2", "a.s2p", "b.s2p", "c.s2p", "d.s2p"}, "expected at most 7 traces (pens 2 to 8), found 8"},
+      {{"--port", "1,,2", "a.s2p"}, "--port: expected whole numbers from 1, separated by commas, found \"1,,2\""},
+      {{"--port", "1,", "a.s2p"}, "--port: expected whole numbers from 1, separated by commas, found \"1,\""},
+      {{"--port", "0", "a.s1p"}, "--port: expected whole numbers from 1, separated by commas, found \"0\""},
+      {{"--z0", "-50", "a.s1p"}, "--z0: expected a positive number of ohms, found \"-50\""},
+      {{"--bands", "2.5GHz,2.4GHz", "a.s1p"},
+       "--bands: expected ascending frequencies, apart in their first 6 significant digits"},
+      {{"--bands", "1,2,3,4,5,6,7,8", "a.s1p"}, "--bands: expected at most 6 edges (seven bands, in pens 2 to 8)"},
+      {{"--bands", "2.4GHz", "--match", "10", "a.s1p"}, "--bands and --match exclude each other"},
+      {{"--match", "a.s1p"}, "--match: expected a return loss in dB, found \"a.s1p\""},
+      {{"--unknown", "a.s1p"}, "unknown option --unknown"},
+  };
+  for (const auto& row : rows) {
+    const CommandLineOutcome parsed = parseCommandLine(row.arguments);
+    EXPECT_FALSE(parsed.commandLine) << row.error;
+    EXPECT_EQ(parsed.error, row.error);
   }
 }
 
