@@ -240,8 +240,9 @@ LineShape describeLine(std::uint64_t key) {
 
 // The usual line at `first` whose shape `shapes` holds; a null end when it
 // holds none or the line is not usual.
-ZCHART_TARGET_AVX2 __attribute__((always_inline)) inline ShortRecord scanKnownLine(const LineShapes& shapes, const char* first,
-                                                                             const ClassBytes& classes) {
+ZCHART_TARGET_AVX2 __attribute__((always_inline)) inline ShortRecord scanKnownLine(const LineShapes& shapes,
+                                                                                    const char* first,
+                                                                                    const ClassBytes& classes) {
   const LineKey line = lineKey(first, classes);
   const LineShape* const found = shapeFor(shapes, line.shape);
   if (!found) return {nullptr, 0.0f, 0.0f, 0};
@@ -286,7 +287,7 @@ ZCHART_TARGET_AVX2 bool learnShape(LineShapes& shapes, const char* first) {
 // on, until the columns are full or a line is not such; returns the new
 // count. No call in the loop, so that its constants stay in registers.
 ZCHART_TARGET_AVX2 std::size_t readKnownLines(LineShapes& shapes, const char*& taken, PointColumns columns,
-                                       std::size_t count) {
+                                              std::size_t count) {
   const char* p = taken;
   // Hidden from the compiler, which would otherwise broadcast them anew on
   // every line for want of registers.

@@ -195,8 +195,8 @@ ZCHART_TARGET_AVX int screenSingleCoordinates(const float* parts, float* corners
   return screened;
 }
 
-ZCHART_TARGET_AVX int screenEightPoints(float referenceImpedance, const float* realParts, const float* imaginaryParts,
-                                 float* xs, float* ys) {
+ZCHART_TARGET_AVX int screenEightPoints(float referenceImpedance, const float* realParts,
+                                        const float* imaginaryParts, float* xs, float* ys) {
   __m256 xLanes;
   __m256 yLanes;
   const int screened = detail::screenedCornerOctet(referenceImpedance, realParts, imaginaryParts, xLanes, yLanes);
@@ -354,46 +354,46 @@ TEST(SingleCornerScreen, PartsLieWithinTheBoundTheMarginRestsOn) {
 }
 #endif
 
-// Batches, on every path this processor runs, give each point the corner that mapping it alone gives, and stop where that
-// fails.
+// Batches, on every path this processor runs, give each point the corner
+// that mapping it alone gives, and stop where that fails.
 TEST(MapPoints, MapEveryKindOfPointAsOneAtATime) {
   std::vector<Point> points = pointsNearBoundaries();
   const std::vector<Point> measured = measuredPoints();
   points.insert(points.end(), measured.begin(), measured.end());
   for (const ProcessorPath* const path : pathsThisProcessorRuns()) {
-  for (const float referenceImpedance : {1.0f, 50.0f, 0.0f}) {
-    std::vector<float> realParts;
-    std::vector<float> imaginaryParts;
-    for (const Point& point : points) {
-      realParts.push_back(point.r * referenceImpedance);
-      imaginaryParts.push_back(point.x * referenceImpedance);
-    }
-    std::vector<MarkCorner> corners(points.size());
-    for (std::size_t first = 0; first < points.size();) {
-      const std::size_t size = std::min<std::size_t>(64, points.size() - first);
-      const std::size_t mapped =
-          path->mapPoints(referenceImpedance, std::span(realParts).subspan(first, size),
-                          std::span(imaginaryParts).subspan(first, size), std::span(corners).subspan(first, size));
-      ASSERT_LE(mapped, size);
-      for (std::size_t i = first; i < first + mapped; ++i) {
-        const auto single = mapPoint(referenceImpedance, realParts[i], imaginaryParts[i]);
-        ASSERT_TRUE(single && *single == corners[i])
-            << where(realParts[i], imaginaryParts[i]) << " against " << referenceImpedance << ", level "
-            << static_cast<int>(path->level);
+    SCOPED_TRACE(testing::Message() << "level " << static_cast<int>(path->level));
+    for (const float referenceImpedance : {1.0f, 50.0f, 0.0f}) {
+      std::vector<float> realParts;
+      std::vector<float> imaginaryParts;
+      for (const Point& point : points) {
+        realParts.push_back(point.r * referenceImpedance);
+        imaginaryParts.push_back(point.x * referenceImpedance);
       }
-      if (mapped < size) {
-        const std::size_t failed = first + mapped;
-        ASSERT_FALSE(mapPoint(referenceImpedance, realParts[failed], imaginaryParts[failed]))
-            << where(realParts[failed], imaginaryParts[failed]) << " against " << referenceImpedance << ", level "
-            << static_cast<int>(path->level);
+      std::vector<MarkCorner> corners(points.size());
+      for (std::size_t first = 0; first < points.size();) {
+        const std::size_t size = std::min<std::size_t>(64, points.size() - first);
+        const std::size_t mapped =
+            path->mapPoints(referenceImpedance, std::span(realParts).subspan(first, size),
+                            std::span(imaginaryParts).subspan(first, size), std::span(corners).subspan(first, size));
+        ASSERT_LE(mapped, size);
+        for (std::size_t i = first; i < first + mapped; ++i) {
+          const auto single = mapPoint(referenceImpedance, realParts[i], imaginaryParts[i]);
+          ASSERT_TRUE(single && *single == corners[i])
+              << where(realParts[i], imaginaryParts[i]) << " against " << referenceImpedance;
+        }
+        if (mapped < size) {
+          const std::size_t failed = first + mapped;
+          ASSERT_FALSE(mapPoint(referenceImpedance, realParts[failed], imaginaryParts[failed]))
+              << where(realParts[failed], imaginaryParts[failed]) << " against " << referenceImpedance;
+        }
+        first += mapped < size ? mapped + 1 : mapped;  // past the point that failed
       }
-      first += mapped < size ? mapped + 1 : mapped;  // past the point that failed
     }
-  }
   }
 }
 
-// Writing a batch's marks, on every path this processor runs, gives the plot what mapping and writing each point alone gives,
+// Writing a batch's marks, on every path this processor runs, gives the
+// plot what mapping and writing each point alone gives,
 // up to the first point that cannot be mapped; pens outside the tables and
 // a buffer that holds only some of a batch's records included.
 TEST(WriteMarks, WriteWhatEachPointAloneWrites) {
@@ -402,45 +402,44 @@ TEST(WriteMarks, WriteWhatEachPointAloneWrites) {
   points.insert(points.end(), measured.begin(), measured.end());
   const std::int16_t pens[] = {1, 2, 3, 4, 5, 6, 7, 8, 0, 9, 12, -3, 8, 8, 1, 2, 3};
   for (const ProcessorPath* const path : pathsThisProcessorRuns()) {
-  for (const float referenceImpedance : {1.0f, 50.0f, 0.0f}) {
-    std::vector<float> realParts;
-    std::vector<float> imaginaryParts;
-    std::vector<std::int16_t> penNumbers;
-    for (const Point& point : points) {
-      realParts.push_back(point.r * referenceImpedance);
-      imaginaryParts.push_back(point.x * referenceImpedance);
-      penNumbers.push_back(pens[penNumbers.size() % std::size(pens)]);
-    }
-    std::string batched;
-    std::string alone;
-    MemorySink batchedSink(batched);
-    MemorySink aloneSink(alone);
-    BufferedOutput batchedOutput(batchedSink, 40 * kLongestMarkRecord);
-    BufferedOutput aloneOutput(aloneSink);
-    for (std::size_t first = 0; first < points.size();) {
-      const std::size_t size = std::min<std::size_t>(64, points.size() - first);
-      const std::size_t written =
-          writeMarks(batchedOutput, *path, referenceImpedance, std::span(realParts).subspan(first, size),
-                     std::span(imaginaryParts).subspan(first, size), std::span(penNumbers).subspan(first, size));
-      ASSERT_LE(written, size);
-      std::size_t mapped = 0;
-      for (; mapped < size; ++mapped) {
-        const std::size_t i = first + mapped;
-        const auto corner = mapPoint(referenceImpedance, realParts[i], imaginaryParts[i]);
-        if (!corner) break;
-        writeMarkRecords(aloneOutput, std::span(&penNumbers[i], 1), std::span(&*corner, 1));
+    SCOPED_TRACE(testing::Message() << "level " << static_cast<int>(path->level));
+    for (const float referenceImpedance : {1.0f, 50.0f, 0.0f}) {
+      std::vector<float> realParts;
+      std::vector<float> imaginaryParts;
+      std::vector<std::int16_t> penNumbers;
+      for (const Point& point : points) {
+        realParts.push_back(point.r * referenceImpedance);
+        imaginaryParts.push_back(point.x * referenceImpedance);
+        penNumbers.push_back(pens[penNumbers.size() % std::size(pens)]);
       }
-      ASSERT_EQ(written, mapped) << "batch at " << first << " against " << referenceImpedance << ", level "
-                                 << static_cast<int>(path->level);
-      first += written < size ? written + 1 : written;  // past the point that failed
+      std::string batched;
+      std::string alone;
+      MemorySink batchedSink(batched);
+      MemorySink aloneSink(alone);
+      BufferedOutput batchedOutput(batchedSink, 40 * kLongestMarkRecord);
+      BufferedOutput aloneOutput(aloneSink);
+      for (std::size_t first = 0; first < points.size();) {
+        const std::size_t size = std::min<std::size_t>(64, points.size() - first);
+        const std::size_t written =
+            writeMarks(batchedOutput, *path, referenceImpedance, std::span(realParts).subspan(first, size),
+                       std::span(imaginaryParts).subspan(first, size), std::span(penNumbers).subspan(first, size));
+        ASSERT_LE(written, size);
+        std::size_t mapped = 0;
+        for (; mapped < size; ++mapped) {
+          const std::size_t i = first + mapped;
+          const auto corner = mapPoint(referenceImpedance, realParts[i], imaginaryParts[i]);
+          if (!corner) break;
+          writeMarkRecords(aloneOutput, std::span(&penNumbers[i], 1), std::span(&*corner, 1));
+        }
+        ASSERT_EQ(written, mapped) << "batch at " << first << " against " << referenceImpedance;
+        first += written < size ? written + 1 : written;  // past the point that failed
+      }
+      ASSERT_TRUE(batchedOutput.close() && aloneOutput.close());
+      ASSERT_EQ(batched.size(), alone.size()) << "against " << referenceImpedance;
+      EXPECT_TRUE(batched == alone) << "against " << referenceImpedance << ": first difference at byte "
+                                    << std::mismatch(batched.begin(), batched.end(), alone.begin()).first -
+                                           batched.begin();
     }
-    ASSERT_TRUE(batchedOutput.close() && aloneOutput.close());
-    ASSERT_EQ(batched.size(), alone.size()) << "against " << referenceImpedance;
-    EXPECT_TRUE(batched == alone) << "against " << referenceImpedance << ", level " << static_cast<int>(path->level)
-                                  << ": first difference at byte "
-                                  << std::mismatch(batched.begin(), batched.end(), alone.begin()).first -
-                                         batched.begin();
-  }
   }
 }
 
@@ -460,20 +459,21 @@ TEST(MapPoints, MapsABatchAsOnePointAtATimeUpToTheFirstFailure) {
       {0.0f, {10.0f, 20.0f}, {1.0f, 2.0f}, 0},
   };
   for (const ProcessorPath* const path : pathsThisProcessorRuns()) {
-  for (const auto& row : rows) {
-    std::vector<MarkCorner> corners(row.realParts.size());
-    const std::size_t mapped = path->mapPoints(row.referenceImpedance, row.realParts, row.imaginaryParts, corners);
-    EXPECT_EQ(mapped, row.mapped) << "level " << static_cast<int>(path->level);
-    for (std::size_t i = 0; i < row.realParts.size(); ++i) {
-      const auto single = mapPoint(row.referenceImpedance, row.realParts[i], row.imaginaryParts[i]);
-      if (i < mapped) {
-        ASSERT_TRUE(single) << i;
-        EXPECT_EQ(corners[i], *single) << i;
-      } else if (i == mapped) {
-        EXPECT_FALSE(single) << i;
+    SCOPED_TRACE(testing::Message() << "level " << static_cast<int>(path->level));
+    for (const auto& row : rows) {
+      std::vector<MarkCorner> corners(row.realParts.size());
+      const std::size_t mapped = path->mapPoints(row.referenceImpedance, row.realParts, row.imaginaryParts, corners);
+      EXPECT_EQ(mapped, row.mapped);
+      for (std::size_t i = 0; i < row.realParts.size(); ++i) {
+        const auto single = mapPoint(row.referenceImpedance, row.realParts[i], row.imaginaryParts[i]);
+        if (i < mapped) {
+          ASSERT_TRUE(single) << i;
+          EXPECT_EQ(corners[i], *single) << i;
+        } else if (i == mapped) {
+          EXPECT_FALSE(single) << i;
+        }
       }
     }
-  }
   }
 }
 
