@@ -21,8 +21,8 @@
 #include "input/short_record.h"
 #include "input/usual_record_lines.h"
 #include "input/usual_record_lines_avx2.h"
-#include "paths/instruction_level.h"
 #include "input/value_scanner.h"
+#include "paths/instruction_level.h"
 #include "support/held_text.h"
 #include "support/memory_streams.h"
 
