@@ -7,6 +7,7 @@
 #include "app/run_sequence.h"
 #include "io/file_identity.h"
 #include "io/file_streams.h"
+#include "io/quoted_bytes.h"
 #include "paths/processor_path.h"
 
 namespace zchart {
@@ -38,7 +39,7 @@ int runCommandLine(std::span<char* const> arguments, StandardStreams streams, Co
   // error.
   if (const char* const refused = refusedForcedPath()) {
     std::string message(messages::kForcedPathRefusedStart);
-    message.append(refused).append(messages::kForcedPathRefusedEnd);
+    message.append(quotedBytes(refused, kShownBytes)).append(messages::kForcedPathRefusedEnd);
     streams.error.writeAll(message);
     return kExitFailure;
   }

@@ -49,9 +49,9 @@ inline constexpr std::string_view kCannotCompute = "\nErrore di calcolo nel punt
 inline constexpr std::string_view kProgressStart = "ZCHART ";
 
 // For tests and benchmarks only, on standard error: the value of
-// ZCHART_FORCE_PATH stands between the two.
-inline constexpr std::string_view kForcedPathRefusedStart = "zchart: ZCHART_FORCE_PATH names no path: \"";
-inline constexpr std::string_view kForcedPathRefusedEnd = "\" (plain, sse2, avx or avx2)\n";
+// ZCHART_FORCE_PATH, quoted, stands between the two.
+inline constexpr std::string_view kForcedPathRefusedStart = "zchart: ZCHART_FORCE_PATH names no path: ";
+inline constexpr std::string_view kForcedPathRefusedEnd = " (plain, sse2, avx or avx2)\n";
 inline constexpr char kProgressDot = '.';
 
 }  // namespace zchart::messages

@@ -14,6 +14,7 @@
 #include "input/data_file_reader.h"
 #include "paths/processor_path.h"
 #include "io/buffered_output.h"
+#include "io/quoted_bytes.h"
 #include "plot/mark_record.h"
 #include "plot/point_mapping_arithmetic.h"
 #include "plot/software_extended.h"
@@ -212,8 +213,8 @@ BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond);
 // name never measures another path.
 int main(int argc, char** argv) {
   if (const char* const refused = zchart::refusedForcedPath()) {
-    std::fprintf(stderr, "zchart_bench: %s names no path: \"%s\" (plain, sse2, avx or avx2)\n",
-                 zchart::kForcedPathVariable, refused);
+    std::fprintf(stderr, "zchart_bench: %s names no path: %s (plain, sse2, avx or avx2)\n",
+                 zchart::kForcedPathVariable, zchart::quotedBytes(refused, zchart::kShownBytes).c_str());
     return 1;
   }
   benchmark::Initialize(&argc, argv);

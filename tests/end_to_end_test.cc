@@ -140,15 +140,19 @@ TEST_F(EndToEnd, ForcedPathsPlotAlikeAndAnUnknownOneIsRefused) {
     EXPECT_EQ(result.status, 0) << name;
     EXPECT_EQ(plot(), kExamplePlot) << name;
   }
-  for (const char* name : {"AVX2", "avx512", "plain "}) {
+  const struct {
+    const char* name;
+    const char* shown;
+  } unknown[] = {{"AVX2", "\"AVX2\""}, {"avx512", "\"avx512\""}, {"plain ", "\"plain \""}, {"avx\n", "\"avx\\x0A\""}};
+  for (const auto& [name, shown] : unknown) {
     forced.set(name);
     writeFile(path("out.plt"), "kept");
     const zchart::ProcessResult result = run({example, "out.plt"});
-    EXPECT_EQ(result.status, 1) << name;
-    EXPECT_EQ(result.console, "") << name;
-    EXPECT_EQ(result.errors,
-              onConsole("zchart: ZCHART_FORCE_PATH names no path: \"" + std::string(name) + "\" (plain, sse2, avx or avx2)\n"));
-    EXPECT_EQ(plot(), "kept") << name;
+    EXPECT_EQ(result.status, 1) << shown;
+    EXPECT_EQ(result.console, "") << shown;
+    EXPECT_EQ(result.errors, onConsole("zchart: ZCHART_FORCE_PATH names no path: " + std::string(shown) +
+                                       " (plain, sse2, avx or avx2)\n"));
+    EXPECT_EQ(plot(), "kept") << shown;
   }
 }
 

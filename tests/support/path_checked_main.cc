@@ -5,12 +5,13 @@
 
 #include <cstdio>
 
+#include "io/quoted_bytes.h"
 #include "paths/processor_path.h"
 
 int main(int argc, char** argv) {
   if (const char* const refused = zchart::refusedForcedPath()) {
-    std::fprintf(stderr, "%s: %s names no path: \"%s\" (plain, sse2, avx or avx2)\n", argc > 0 ? argv[0] : "tests",
-                 zchart::kForcedPathVariable, refused);
+    std::fprintf(stderr, "%s: %s names no path: %s (plain, sse2, avx or avx2)\n", argc > 0 ? argv[0] : "tests",
+                 zchart::kForcedPathVariable, zchart::quotedBytes(refused, zchart::kShownBytes).c_str());
     return 1;
   }
   testing::InitGoogleTest(&argc, argv);
