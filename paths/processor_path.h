@@ -42,9 +42,10 @@ struct ProcessorPath {
 // processor runs; so any level is safe to ask for.
 const ProcessorPath& processorPath(InstructionLevel level);
 
-// The path `forced` asks for: the processor's, lowered to the level it
-// names (see instructionLevelNamed) but never raised past `offered`; null
-// when `forced` names no level. A null `forced` leaves `offered`.
+// The path of `offered` lowered to the level `forced` names (see
+// instructionLevelNamed), never raised past `offered`; null when `forced`
+// names no level. A null `forced` leaves `offered`. Either way no higher
+// than processorPath gives.
 const ProcessorPath* choosePath(InstructionLevel offered, const char* forced);
 
 // The environment variable that lowers the run's path, so that tests and
