@@ -1,6 +1,7 @@
 #include "preview/command_line.h"
 
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,31 @@
 #include "io/quoted_bytes.h"
 
 namespace zchart::preview {
+
+namespace {
+
+// --vswr and --q take up to this many values.
+constexpr std::size_t kMaxCircles = 8;
+
+// "2,3.5": up to kMaxCircles numbers, each finite and above `floor`.
+std::optional<std::vector<double>> numberList(std::string_view list, double floor) {
+  std::vector<double> values;
+  for (;;) {
+    const auto comma = list.find(',');
+    const std::string_view item = list.substr(0, comma);
+    double value = 0;
+    const auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), value);
+    if (error != std::errc() || end != item.data() + item.size() || !(value > floor) || !std::isfinite(value) ||
+        values.size() == kMaxCircles) {
+      return std::nullopt;
+    }
+    values.push_back(value);
+    if (comma == std::string_view::npos) return values;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+}  // namespace
 
 std::variant<Invocation, UsageError> parseCommandLine(int argc, const char* const* argv) {
   Invocation invocation;
@@ -40,6 +66,32 @@ std::variant<Invocation, UsageError> parseCommandLine(int argc, const char* cons
       const auto value = reader.valueOf(*argument);
       if (!value) return UsageError{"--title needs a text"};
       invocation.settings.title = std::string(*value);
+    } else if (name == "--markers") {
+      const auto value = reader.valueOf(*argument);
+      if (!value || value->empty()) return UsageError{"--markers needs a marker file"};
+      invocation.markerPath = std::string(*value);
+    } else if (name == "--admittance" || name == "--cursor") {
+      if (argument->attached) return UsageError{std::string(name) + " takes no value"};
+      (name == "--cursor" ? invocation.settings.annotations.cursor : invocation.settings.annotations.admittanceGrid) =
+          true;
+    } else if (name == "--vswr" || name == "--q" || name == "--z0") {
+      const bool vswr = name == "--vswr";
+      const bool z0 = name == "--z0";
+      const std::string what = vswr ? "ratios above 1" : z0 ? "a number of ohms above 0" : "numbers above 0";
+      const auto value = reader.valueOf(*argument);
+      if (!value) return UsageError{std::string(name) + " needs " + what};
+      const auto values = numberList(*value, vswr ? 1.0 : 0.0);
+      if (!values || (z0 && values->size() != 1)) {
+        return UsageError{std::string(name) + " takes " +
+                          (z0 ? what : "up to eight " + what + ", separated by commas") + ", not " +
+                          shownBytes(*value, kShownBytes)};
+      }
+      auto& annotations = invocation.settings.annotations;
+      if (z0) {
+        annotations.reference = values->front();
+      } else {
+        (vswr ? annotations.vswrCircles : annotations.qArcs) = *values;
+      }
     } else {
       return UsageError{"unknown option " + shownBytes(name, kShownBytes)};
     }

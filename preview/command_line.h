@@ -14,6 +14,9 @@ struct Invocation {
   std::string plotPath;
   std::string svgPath;
   PictureSettings settings;
+  // --markers: the marker file to read into settings.annotations; empty
+  // without.
+  std::string markerPath;
 };
 
 // Why the command line was refused: a line for standard error, before
@@ -22,7 +25,8 @@ struct UsageError {
   std::string message;  // empty when the arguments are merely too few or too many
 };
 
-// zchart-svg [--max-output BYTES] [--title TEXT] [--every-stroke] PLOTFILE SVGFILE, or
+// zchart-svg [--max-output BYTES] [--title TEXT] [--every-stroke] [--markers FILE]
+// [--admittance] [--vswr V,...] [--q Q,...] [--cursor] [--z0 OHMS] PLOTFILE SVGFILE, or
 // --help alone. "-" is a file: standard input or output.
 // Options may stand anywhere before "--", their values in the next argument
 // or after '=' ("--title=Filter"); after "--" every argument is a file.

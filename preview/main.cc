@@ -11,6 +11,7 @@
 #include "io/quoted_bytes.h"
 #include "io/standard_streams.h"
 #include "preview/command_line.h"
+#include "preview/marker_file.h"
 #include "preview/svg_conversion.h"
 
 namespace {
@@ -18,12 +19,17 @@ namespace {
 namespace status = zchart::exit_status;
 
 constexpr std::string_view kUsage =
-    "usage: zchart-svg [--title TEXT] [--max-output BYTES] [--every-stroke] [--] PLOTFILE SVGFILE\n"
+    "usage: zchart-svg [--title TEXT] [--max-output BYTES] [--every-stroke] [--markers FILE]\n"
+    "                  [--admittance] [--vswr V,...] [--q Q,...] [--cursor [--z0 OHMS]] [--] PLOTFILE SVGFILE\n"
     "Draws the HP-GL plot PLOTFILE (such as zchart writes) as the SVG picture SVGFILE.\n"
     "Either may be a pipe; - is standard input as PLOTFILE, standard output as SVGFILE.\n"
     "  --title TEXT        the picture's title, also written above the chart\n"
     "  --max-output BYTES  stop the picture before it grows past BYTES (8192 at least)\n"
-    "  --every-stroke      draw every stroke as often as the plot does, not once at its last drawing\n";
+    "  --every-stroke      draw every stroke as often as the plot does, not once at its last drawing\n"
+    "  --markers FILE      draw the markers of zchart-touchstone's marker file, and their table\n"
+    "  --admittance        draw the admittance grid under the marks\n"
+    "  --vswr V[,V...]     draw constant-VSWR circles; --q Q[,Q...] constant-Q arcs\n"
+    "  --cursor            read out the impedance under the mouse in a browser (--z0 OHMS: its Z0)\n";
 
 // A file named in a message.
 std::string shown(const std::string& path) { return zchart::shownBytes(path, zchart::kShownBytes); }
@@ -49,10 +55,27 @@ int main(int argc, char** argv) {
     std::fputs(kUsage.data(), stderr);
     return status::kCommandLine;
   }
-  const auto& invocation = std::get<zchart::preview::Invocation>(parsed);
+  auto invocation = std::get<zchart::preview::Invocation>(parsed);
   if (invocation.help) {
     std::fputs(kUsage.data(), stdout);
     return status::kDone;
+  }
+  if (!invocation.markerPath.empty()) {
+    auto markers = zchart::preview::readMarkerFile(invocation.markerPath);
+    if (const auto* error = std::get_if<zchart::preview::MarkerFileError>(&markers)) {
+      say(error->line == 0 ? error->message + " " + shown(invocation.markerPath)
+                           : shown(invocation.markerPath) + ":" + std::to_string(error->line) + ": " + error->message);
+      return status::kInputUnreadable;
+    }
+    invocation.settings.annotations.markers = std::move(std::get<zchart::preview::MarkerFile>(markers));
+  }
+  const std::uint64_t smallest = zchart::preview::SvgWriter::smallestLimitFor(invocation.settings.title,
+                                                                              invocation.settings.annotations);
+  if (invocation.settings.maxBytes != 0 && invocation.settings.maxBytes < smallest) {
+    say("--max-output " + std::to_string(invocation.settings.maxBytes) +
+        " leaves no room for the markers and overlays; it takes " + std::to_string(smallest) + " at least");
+    std::fputs(kUsage.data(), stderr);
+    return status::kCommandLine;
   }
   const std::string& plotPath = invocation.plotPath;
   const std::string& svgPath = invocation.svgPath;

@@ -163,9 +163,10 @@ std::string SvgWriter::sizeField(const Extent& extent, bool captioned) {
   return field;
 }
 
-std::uint64_t SvgWriter::smallestLimitFor(std::string_view title) {
+std::uint64_t SvgWriter::smallestLimitFor(std::string_view title, const Annotations& annotations) {
   // Twice the title (the <title> and the caption), at its longest as XML.
-  return kSmallestLimit + 2 * xmlTextOf(title).size();
+  return kSmallestLimit + 2 * xmlTextOf(title).size() + underlaySvg(annotations).size() +
+         closingAnnotationBytes(annotations);
 }
 
 std::string_view SvgWriter::penColour(int pen) {
@@ -176,10 +177,11 @@ SvgWriter::SvgWriter(ByteSink& sink, Layout layout, const Extent& known, const P
     : output_(sink),
       layout_(layout),
       known_(known),
-      limit_(settings.maxBytes) {
+      limit_(settings.maxBytes),
+      annotations_(settings.annotations) {
   title_ = xmlTextOf(settings.title, &titleCharacters_);
   // The caption at the end takes as much again as the title.
-  limitReserve_ = kRoomForOneElementAndTheEnd + title_.size();
+  limitReserve_ = kRoomForOneElementAndTheEnd + title_.size() + closingAnnotationBytes(annotations_);
   const std::string title = title_.empty() ? std::string() : "<title>" + title_ + "</title>\n";
   put(kXmlDeclaration);
   if (layout_ == Layout::Nested) {
@@ -187,11 +189,12 @@ SvgWriter::SvgWriter(ByteSink& sink, Layout layout, const Extent& known, const P
     put(title);
     put("<defs>\n");
     put(kNestedBodyStart);
+    put(underlaySvg(annotations_));
     return;
   }
   put(kRootStart);
   if (layout_ == Layout::Known) {
-    put(sizeField(known_, !title_.empty()));
+    put(sizeField(annotatedExtent(known_, annotations_), !title_.empty()));
   } else {
     put(std::string(kSizeFieldWidth, ' '));
   }
@@ -199,6 +202,7 @@ SvgWriter::SvgWriter(ByteSink& sink, Layout layout, const Extent& known, const P
   put(title);
   put(kPaper);
   put(kBodyStart);
+  put(underlaySvg(annotations_));
 }
 
 void SvgWriter::writeNumber(double value) {
@@ -258,6 +262,7 @@ void SvgWriter::line(int pen, Point from, Point to) {
 void SvgWriter::label(const LabelRun& run) {
   if (!hasRoom()) return;
   extent_.add(run);
+  if (annotations_.cursor && run.pen == 1 && !legendReference_) legendReference_ = referenceOfLegendWord(run.text);
   closePath();
   put("<text xml:space=\"preserve\" x=\"");
   writeNumber(run.origin.x);
@@ -330,9 +335,15 @@ void SvgWriter::writeCaption(const ViewGeometry& geometry) {
 
 bool SvgWriter::finish() {
   closePath();
+  const Extent& drawing = layout_ == Layout::Known ? known_ : extent_;
+  put(markerSvg(drawing, annotations_));
   put("</g>\n");
-  const ViewGeometry geometry = ViewGeometry::of(layout_ == Layout::Known ? known_ : extent_, !title_.empty());
-  if (layout_ != Layout::Nested) writeCaption(geometry);
+  const ViewGeometry geometry = ViewGeometry::of(annotatedExtent(drawing, annotations_), !title_.empty());
+  const std::string cursor = cursorSvg(annotations_, annotations_.reference ? annotations_.reference : legendReference_);
+  if (layout_ != Layout::Nested) {
+    writeCaption(geometry);
+    put(cursor);
+  }
   if (layout_ == Layout::Nested) {
     put("</defs>\n<svg viewBox=\"");
     writeNumber(geometry.minX);
@@ -348,6 +359,7 @@ bool SvgWriter::finish() {
     writeNumber(geometry.strokeWidth);
     put("\"/>\n");
     writeCaption(geometry);
+    put(cursor);
     put("</svg>\n");
   }
   put("</svg>\n");

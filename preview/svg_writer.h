@@ -3,11 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "io/buffered_output.h"
 #include "io/byte_streams.h"
+#include "preview/annotations.h"
 #include "preview/drawing.h"
 
 namespace zchart::preview {
@@ -65,6 +67,8 @@ struct PictureSettings {
   // Every stroke as often as the plot draws it, rather than once at its
   // last drawing (see drawn_once.h).
   bool everyStroke = false;
+  // Markers, overlays and the cursor (annotations.h); none by default.
+  Annotations annotations;
 };
 
 // Writes SVG as the plot is read: the strokes of each run of one pen form
@@ -78,8 +82,9 @@ class SvgWriter final : public DrawingVisitor {
   // The fewest bytes that PictureSettings::maxBytes may allow: room for the
   // header, the largest element and the end of any document.
   static constexpr std::uint64_t kSmallestLimit = 8192;
-  // The fewest bytes that PictureSettings::maxBytes may allow with `title`.
-  static std::uint64_t smallestLimitFor(std::string_view title);
+  // The fewest bytes that PictureSettings::maxBytes may allow with `title`
+  // and `annotations`.
+  static std::uint64_t smallestLimitFor(std::string_view title, const Annotations& annotations = {});
 
   // `known` matters for Layout::Known only. Writes the header at once.
   SvgWriter(ByteSink& sink, Layout layout, const Extent& known = {}, const PictureSettings& settings = {});
@@ -106,7 +111,7 @@ class SvgWriter final : public DrawingVisitor {
   // kSizeFieldWidth bytes.
   static std::string sizeField(const Extent& extent, bool captioned = false);
   // The size field of the picture as drawn so far.
-  std::string sizeField() const { return sizeField(extent_, !title_.empty()); }
+  std::string sizeField() const { return sizeField(annotatedExtent(extent_, annotations_), !title_.empty()); }
 
   // The stroke colour of a pen, as "#rrggbb".
   static std::string_view penColour(int pen);
@@ -138,6 +143,8 @@ class SvgWriter final : public DrawingVisitor {
   std::uint64_t limit_ = 0;
   std::uint64_t limitReserve_ = 0;
   bool full_ = false;
+  Annotations annotations_;
+  std::optional<double> legendReference_;  // Z0 from pen 1's legend word, for the cursor
 };
 
 // The number as SVG writes it: rounded to 0.001, no trailing zeros, no "-0".
