@@ -49,11 +49,11 @@ std::string frequencyText(double hertz) {
 
 std::string withPrefix(double value, std::string_view unit) {
   static constexpr std::pair<double, std::string_view> kPrefixes[] = {
-      {1, ""}, {1e-3, "m"}, {1e-6, "u"}, {1e-9, "n"}, {1e-12, "p"}};
+      {1, ""}, {1e-3, "m"}, {1e-6, "u"}, {1e-9, "n"}, {1e-12, "p"}, {1e-15, "f"}};
   for (const auto& [scale, prefix] : kPrefixes) {
     if (value >= scale) return joined({rounded(value / scale, 4), " ", prefix, unit});
   }
-  return joined({rounded(value / 1e-15, 4), " f", unit});
+  return joined({rounded(value, 4), " ", unit});
 }
 
 std::string markerName(const MarkerRow& row) { return joined({"M", std::to_string(row.number)}); }

@@ -68,6 +68,33 @@ std::optional<std::vector<double>> parseBandEdges(std::string_view list, std::st
   return edges;
 }
 
+std::optional<std::vector<MarkerFrequency>> parseMarkerList(std::string_view list, std::string& error) {
+  std::vector<MarkerFrequency> markers;
+  for (;;) {
+    const auto comma = list.find(',');
+    const std::string_view item = list.substr(0, comma);
+    const std::string word = normalisedWord(item);
+    if (word == "start" || word == "stop") {
+      markers.push_back({word == "start" ? MarkerFrequency::Kind::Start : MarkerFrequency::Kind::Stop, 0.0});
+    } else {
+      const auto hertz = parseFrequency(item);
+      if (!hertz || !(*hertz >= 0.0) || !std::isfinite(*hertz)) {
+        error = "--marker: expected a frequency such as 2.4GHz, or start or stop, found " + quoted(item);
+        return std::nullopt;
+      }
+      markers.push_back({MarkerFrequency::Kind::Hertz, *hertz});
+    }
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  if (markers.size() > kMaxMarkers) {
+    error = "--marker: expected at most " + std::to_string(kMaxMarkers) + " markers, found " +
+            std::to_string(markers.size());
+    return std::nullopt;
+  }
+  return markers;
+}
+
 namespace {
 
 std::optional<std::vector<int>> parsePortList(std::string_view list) {
@@ -100,7 +127,8 @@ CommandLineOutcome parseCommandLine(std::span<const std::string_view> arguments)
     }
     const bool isFlag = name == "-h" || name == "--help" || name == "--ignore-port-impedance";
     const bool takesValue = name == "-o" || name == "--output" || name == "--port" || name == "--ports" ||
-                            name == "--z0" || name == "--bands" || name == "--match";
+                            name == "--z0" || name == "--bands" || name == "--match" || name == "--marker" ||
+                            name == "--markers";
     if (!isFlag && !takesValue) return fail("unknown option " + shownArgument(name));
     if (isFlag && argument->attached) return fail(std::string(name) + " takes no value");
     if (name == "-h" || name == "--help") {
@@ -131,6 +159,14 @@ CommandLineOutcome parseCommandLine(std::span<const std::string_view> arguments)
         return fail("--z0: expected a positive number of ohms, found " + quoted(*text));
       }
       line.settings.chartReference = *ohms;
+    } else if (name == "--marker") {
+      std::string error;
+      auto markers = parseMarkerList(*text, error);
+      if (!markers) return fail(error);
+      line.settings.markers = std::move(*markers);
+    } else if (name == "--markers") {
+      if (text->empty()) return fail("--markers needs a file name");
+      line.markerPath = std::string(*text);
     } else if (name == "--bands") {
       std::string error;
       line.settings.bandEdgesHz = parseBandEdges(*text, error);
@@ -142,6 +178,9 @@ CommandLineOutcome parseCommandLine(std::span<const std::string_view> arguments)
     }
   }
   if (line.inputPaths.empty()) return CommandLineOutcome{std::nullopt, "expected a Touchstone file"};
+  if (line.markerPath && line.settings.markers.empty()) {
+    return CommandLineOutcome{std::nullopt, "--markers needs --marker: the frequencies to read the traces at"};
+  }
   if (line.settings.bandEdgesHz && line.settings.matchThresholdDb) {
     return CommandLineOutcome{std::nullopt, "--bands and --match exclude each other"};
   }

@@ -184,6 +184,7 @@ struct TraceBeingWritten {
   const PenPlan& pens;
   double chartReference;
   ConversionReport& report;
+  const std::vector<MarkerFrequency>& markers;
 };
 
 // Writes a point for every record of `reading` from its first on; the
@@ -196,6 +197,7 @@ void writeRecords(Reading& reading, const TraceBeingWritten& trace, DataFileWrit
   const NetworkDescription& network = reader.description();
   PortImpedanceCalculator calculator(network.options.kind,
                                      static_cast<std::size_t>(network.portCount));
+  MarkerSampler markers(trace.markers);
   for (RecordOutcome outcome = std::move(reading.first);; outcome = reader.readRecord()) {
     if (outcome.kind == RecordOutcome::Kind::End) break;
     if (outcome.kind == RecordOutcome::Kind::Failure) {
@@ -209,6 +211,12 @@ void writeRecords(Reading& reading, const TraceBeingWritten& trace, DataFileWrit
     const PortImpedance impedance =
         portImpedances.empty() ? calculator.compute(outcome.record.matrix, network.references, trace.port)
                                : calculator.compute(outcome.record.matrix, portImpedances, trace.port);
+    if (!trace.markers.empty()) {
+      markers.add(frequencyHz, impedance.reflection,
+                  portImpedances.empty() ? std::complex<double>(network.references[trace.port])
+                                         : portImpedances[trace.port],
+                  impedance.kind != PortImpedance::Kind::Unconvertible);
+    }
     if (impedance.kind == PortImpedance::Kind::Infinite) {
       noteLeftOut(frequencyHz, LeftOutFrequency::Reason::OpenCircuit, report);
       continue;
@@ -235,6 +243,11 @@ void writeRecords(Reading& reading, const TraceBeingWritten& trace, DataFileWrit
     }
     writer.writePoint(impedance.impedance, trace.pens.penFor(frequencyHz, impedance.reflection));
     ++pointsWritten;
+  }
+  report.markers = markers.finish();
+  for (const MarkerOutcome& marker : report.markers) {
+    report.markerPens.push_back(marker.sample ? trace.pens.penFor(marker.sample->frequencyHz, marker.sample->reflection)
+                                              : 0);
   }
   report.firstIgnoredKeyword = reader.firstIgnoredKeyword();
   report.ignoredKeywordCount = reader.ignoredKeywordCount();
@@ -321,8 +334,9 @@ ChartReport convertTraces(const std::vector<TraceInput>& traces, const ChartSett
       return secondReadingFault(i);
     }
     SweepSummary seen;
-    writeRecords(*reading, TraceBeingWritten{portIndex(traces[i]), pens[i], result.chartReference, report}, writer,
-                 seen, result.pointsWritten);
+    writeRecords(*reading,
+                 TraceBeingWritten{portIndex(traces[i]), pens[i], result.chartReference, report, settings.markers},
+                 writer, seen, result.pointsWritten);
     if (readsTwice && (report.outcome != Outcome::Converted || !(seen == scans[i].summary))) {
       writer.close();
       return fail(i, Outcome::InputChanged);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "io/byte_streams.h"
+#include "touchstone/marker_sampler.h"
 #include "touchstone/pen_plan.h"
 #include "touchstone/port_impedance.h"
 #include "touchstone/source_position.h"
@@ -26,6 +27,8 @@ struct ChartSettings {
   std::optional<std::vector<double>> bandEdgesHz;
   // Return loss threshold for PenPlan::returnLoss; a single trace only.
   std::optional<double> matchThresholdDb;
+  // The frequencies to read every trace at (--marker); none by default.
+  std::vector<MarkerFrequency> markers;
 };
 
 // A trace of the chart: a port of a file.
@@ -86,6 +89,10 @@ struct ConversionReport {
   // the port's at the first frequency.
   bool portImpedanceComments = false;
   std::complex<double> firstPortImpedance;
+  // One for each marker of the chart once the trace is written, with the
+  // trace's pen at the marker.
+  std::vector<MarkerOutcome> markers;
+  std::vector<int> markerPens;
 };
 
 // Opens the output, called at most once and only when every input is

@@ -15,6 +15,7 @@
 #include "io/standard_streams.h"
 #include "touchstone/command_line.h"
 #include "touchstone/conversion.h"
+#include "touchstone/marker_table.h"
 #include "touchstone/messages.h"
 #include "touchstone/trace_words.h"
 
@@ -60,6 +61,13 @@ bool outputIsAnInput(const CommandLine& line, const std::vector<FileIdentity>& i
   if (!line.outputPath && output && output->kind != FileIdentity::Kind::RegularFile) return false;
   const std::vector<std::optional<FileIdentity>> known(inputs.begin(), inputs.end());
   return zchart::isOneOf(output, known);
+}
+
+// The marker file, written over an input, would destroy it.
+bool markerFileIsAnInput(const CommandLine& line, const std::vector<FileIdentity>& inputs) {
+  if (!line.markerPath) return false;
+  const std::vector<std::optional<FileIdentity>> known(inputs.begin(), inputs.end());
+  return zchart::isOneOf(zchart::identityOfPath(*line.markerPath), known);
 }
 
 // One trace for each file and port, in that order.
@@ -110,6 +118,43 @@ int statusOf(const ChartReport& report) {
   }
 }
 
+// Every trace's markers, marker by marker, as one table: to standard error,
+// or into the marker file.
+int writeMarkerTable(const CommandLine& line, const std::vector<TraceName>& names, const ChartReport& report) {
+  const std::vector<std::string> words = traceWords(names);
+  std::vector<MarkerReadout> rows;
+  for (std::size_t m = 0; m < line.settings.markers.size(); ++m) {
+    for (std::size_t i = 0; i < report.traces.size(); ++i) {
+      const MarkerOutcome& outcome = report.traces[i].markers[m];
+      if (!outcome.sample) {
+        reportMarkerRefusal(names[i], m, line.settings.markers[m], *outcome.refusal);
+        return status::kInputUnreadable;
+      }
+      MarkerReadout row = readoutOf(*outcome.sample, report.chartReference);
+      row.marker = static_cast<int>(m + 1);
+      row.trace = words[i];
+      row.pen = report.traces[i].markerPens[m];
+      rows.push_back(std::move(row));
+    }
+  }
+  if (!line.markerPath) {
+    reportMarkerTable(markerTableText(rows, report.chartReference));
+    return status::kDone;
+  }
+  const std::string table = markerTableFile(rows, report.chartReference);
+  auto sink = FileSink::openForWriting(*line.markerPath);
+  if (!sink || !sink->discardContents()) {
+    reportMarkerFileFailure(*line.markerPath, false);
+    return status::kOutputIncomplete;
+  }
+  const bool written = sink->writeAll(std::span<const char>(table.data(), table.size()));
+  if (!sink->close() || !written) {
+    reportMarkerFileFailure(*line.markerPath, true);
+    return status::kOutputIncomplete;
+  }
+  return status::kDone;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,8 +176,13 @@ int main(int argc, char** argv) {
     reportOutputIsInput(line.outputPath);
     return status::kCommandLine;
   }
+  if (markerFileIsAnInput(line, *inputs)) {
+    reportOutputIsInput(line.markerPath);
+    return status::kCommandLine;
+  }
   const std::vector<TraceName> names = traceNames(line);
   const ChartReport report = writeChart(line, traceInputs(line, names));
   reportChart(names, line, report);
-  return statusOf(report);
+  if (statusOf(report) != status::kDone || line.settings.markers.empty()) return statusOf(report);
+  return writeMarkerTable(line, names, report);
 }

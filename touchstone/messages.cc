@@ -170,6 +170,31 @@ void reportOutputIsInput(const std::optional<std::string>& outputPath) {
                outputPath ? outputPath->c_str() : "standard output");
 }
 
+void reportMarkerRefusal(const TraceName& trace, std::size_t marker, const MarkerFrequency& frequency,
+                         const MarkerRefusal& refusal) {
+  const std::string input = displayName(trace.path);
+  const std::string where = frequency.kind == MarkerFrequency::Kind::Hertz ? hertz(frequency.hertz)
+                            : frequency.kind == MarkerFrequency::Kind::Start ? std::string("start")
+                                                                             : std::string("stop");
+  if (refusal.reason == MarkerRefusal::Reason::OutsideSweep) {
+    std::fprintf(stderr, "%s: marker M%zu at %s is outside the sweep, %s to %s: no marker table is written\n",
+                 input.c_str(), marker + 1, where.c_str(), hertz(refusal.firstHz).c_str(),
+                 hertz(refusal.lastHz).c_str());
+  } else {
+    std::fprintf(stderr,
+                 "%s: marker M%zu at %s has no value: %s has no reflection coefficient; no marker table is "
+                 "written\n",
+                 input.c_str(), marker + 1, where.c_str(), hertz(refusal.atHz).c_str());
+  }
+}
+
+void reportMarkerTable(std::string_view table) { std::fwrite(table.data(), 1, table.size(), stderr); }
+
+void reportMarkerFileFailure(const std::string& path, bool created) {
+  std::fprintf(stderr, created ? "zchart-touchstone: cannot write %s in full\n" : "zchart-touchstone: cannot create %s\n",
+               shownArgument(path).c_str());
+}
+
 void reportChart(const std::vector<TraceName>& traces, const CommandLine& line, const ChartReport& report) {
   for (std::size_t i = 0; i < report.traces.size(); ++i) {
     const std::string input = displayName(traces[i].path);

@@ -26,6 +26,14 @@ void reportOutputIsInput(const std::optional<std::string>& outputPath);
 // report.
 void reportChart(const std::vector<TraceName>& traces, const CommandLine& line, const ChartReport& report);
 
+// Marker `marker` (from 0), at `frequency`, has no value on `trace`.
+void reportMarkerRefusal(const TraceName& trace, std::size_t marker, const MarkerFrequency& frequency,
+                         const MarkerRefusal& refusal);
+// The marker table for a person, as markerTableText() writes it.
+void reportMarkerTable(std::string_view table);
+// `created`: whether the marker file was created before a write failed.
+void reportMarkerFileFailure(const std::string& path, bool created);
+
 }  // namespace zchart::touchstone
 
 #endif
