@@ -22,7 +22,8 @@ constexpr double kSymbolHalfWidth = 1.8;
 constexpr double kSymbolHeight = 4;
 constexpr double kNumberCapHeight = 2.4;
 constexpr double kNumberGap = 0.6;
-// The table: monospace lines under the drawing, in cells as the legend's.
+// The table: monospace lines under the drawing, in cells as the legend's
+// or narrower.
 constexpr double kTableGap = 4;
 constexpr double kTableCapHeight = 2.16;
 constexpr double kTableCellWidth = 2.5;
@@ -98,6 +99,16 @@ struct TableLine {
   int pen = 1;
 };
 
+// The cells' width: the legend's, or narrower so that the table is no wider
+// than the drawing.
+double cellWidthFor(const std::vector<TableLine>& lines, const Extent& drawing) {
+  std::size_t widest = 1;
+  for (const TableLine& line : lines) widest = std::max(widest, line.characters);
+  const double drawingWidth = drawing.empty ? 0 : drawing.maxX - drawing.minX;
+  const double fitting = drawingWidth / static_cast<double>(widest);
+  return fitting > 0 ? std::min(kTableCellWidth, fitting) : kTableCellWidth;
+}
+
 std::vector<TableLine> tableLines(const MarkerFile& file) {
   std::vector<std::vector<std::string>> cells{
       {"", "trace", "frequency", "R + jX/ohm", "|\u0393|", "angle", "VSWR", "RL/dB", "series"}};
@@ -125,10 +136,10 @@ std::vector<TableLine> tableLines(const MarkerFile& file) {
 // Where the table's first line stands: below the drawing, at its left.
 Point tableOrigin(const Extent& drawing) { return {drawing.minX, drawing.minY - kTableGap}; }
 
-double tableWidth(const std::vector<TableLine>& lines) {
+double tableWidth(const std::vector<TableLine>& lines, double cellWidth) {
   std::size_t widest = 0;
   for (const TableLine& line : lines) widest = std::max(widest, line.characters);
-  return kTableCellWidth * static_cast<double>(widest);
+  return cellWidth * static_cast<double>(widest);
 }
 
 double tableDepth(const std::vector<TableLine>& lines) {
@@ -168,7 +179,7 @@ Extent annotatedExtent(const Extent& drawing, const Annotations& annotations) {
   const auto lines = tableLines(*annotations.markers);
   const Point origin = tableOrigin(drawing);
   extent.add(origin);
-  extent.add(Point{origin.x + tableWidth(lines), origin.y - tableDepth(lines)});
+  extent.add(Point{origin.x + tableWidth(lines, cellWidthFor(lines, drawing)), origin.y - tableDepth(lines)});
   if (extent.smallestLabelHeight == 0 || kTableCapHeight < extent.smallestLabelHeight) {
     extent.smallestLabelHeight = kTableCapHeight;
   }
@@ -182,10 +193,11 @@ std::string markerSvg(const Extent& drawing, const Annotations& annotations) {
   std::string svg = joined({"<g class=\"marker-table\" transform=\"translate(", number(origin.x), " ",
                             number(-origin.y), ")\" font-size=\"", number(kTableCapHeight * kEmPerCapHeight), "\">\n"});
   const auto lines = tableLines(file);
+  const double cellWidth = cellWidthFor(lines, drawing);
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const double baseline = kTableCapHeight + kTableLineStep * static_cast<double>(k);
     svg += joined({"<text xml:space=\"preserve\" x=\"0\" y=\"", number(baseline), "\" textLength=\"",
-                   number(kTableCellWidth * static_cast<double>(lines[k].characters)),
+                   number(cellWidth * static_cast<double>(lines[k].characters)),
                    "\" lengthAdjust=\"spacingAndGlyphs\" fill=\"", SvgWriter::penColour(lines[k].pen), "\">",
                    lines[k].text, "</text>\n"});
   }

@@ -142,11 +142,16 @@ class Picture:
         self.width, self.height = int(root.get("width")), int(root.get("height"))
         self.min_x, self.min_y, self.view_width, self.view_height = map(float, root.get("viewBox").split())
 
+        # As the browser fits the viewBox: one scale, centred (xMidYMid meet).
+        self.scale = min(self.width / self.view_width, self.height / self.view_height)
+        self.left = (self.width - self.view_width * self.scale) / 2
+        self.top = (self.height - self.view_height * self.scale) / 2
+
     def to_pixel(self, x, y):
-        return ((x - self.min_x) * self.width / self.view_width, (-y - self.min_y) * self.height / self.view_height)
+        return (self.left + (x - self.min_x) * self.scale, self.top + (-y - self.min_y) * self.scale)
 
     def to_plot(self, px, py):
-        return (px * self.view_width / self.width + self.min_x, -(py * self.view_height / self.height + self.min_y))
+        return ((px - self.left) / self.scale + self.min_x, -((py - self.top) / self.scale + self.min_y))
 
 
 def read_markers(path):
