@@ -30,7 +30,7 @@ install(FILES ${zchart_changelog} ${PROJECT_SOURCE_DIR}/packaging/copyright
         DESTINATION ${zchart_doc_dir})
 install(FILES ${PROJECT_SOURCE_DIR}/examples/example.dat ${PROJECT_SOURCE_DIR}/examples/rlc_sweep.dat
               ${PROJECT_SOURCE_DIR}/examples/coax_spiral.dat ${PROJECT_SOURCE_DIR}/examples/rlc_sweep.s1p
-              ${PROJECT_SOURCE_DIR}/examples/lc_lowpass.s2p
+              ${PROJECT_SOURCE_DIR}/examples/lc_lowpass.s2p ${PROJECT_SOURCE_DIR}/examples/patch_antenna.s1p
         DESTINATION ${zchart_doc_dir}/examples)
 
 set(CPACK_PACKAGE_NAME zchart)

@@ -7,9 +7,16 @@ usage: marker_svg_program_test.py ZCHART ZCHART_SVG ZCHART_TOUCHSTONE EXAMPLES_D
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from png_rows import read_png  # noqa: E402
+
+PEN_COLOURS = {2: (0xA5, 0x35, 0), 3: (0, 0xA4, 0x6E), 4: (0x07, 0x67, 0xC2), 5: (0x4D, 0x99, 0xC3),
+               6: (0xA9, 0x7C, 0x92), 7: (0xBE, 0x86, 0), 8: (0x84, 0x97, 0x44)}
 
 
 def run(arguments, folder, stdin=None):
@@ -80,9 +87,40 @@ def main():
                 failures.append("%s: exit %d: %r" % (" ".join(arguments), status, errors))
             elif os.path.exists(path("out.svg")):
                 failures.append("%s: an SVG file was written" % " ".join(arguments))
+        if shutil.which("rsvg-convert"):
+            check_slides_and_reports(folder, failures)
+        else:
+            print("rsvg-convert is not installed: the PNG and PDF recipe is not checked")
     for failure in failures:
         print("FAIL:", failure)
     return 1 if failures else 0
+
+
+def check_slides_and_reports(folder, failures):
+    """The README's recipe: rsvg-convert's PNG shows each marker's triangle
+    in its pen's colour, and its PDF is one."""
+    svg = os.path.join(folder, "patched.svg")
+    text = open(svg).read()
+    width, height = (int(v) for v in re.search(r'width="(\d+)" height="(\d+)"', text).groups())
+    min_x, min_y, view_width, view_height = (float(v) for v in re.search(r'viewBox="([^"]+)"', text).group(1).split())
+    png, pdf = os.path.join(folder, "slide.png"), os.path.join(folder, "report.pdf")
+    subprocess.run(["rsvg-convert", "-w", str(2 * width), "-o", png, svg], check=True)
+    subprocess.run(["rsvg-convert", "-f", "pdf", "-o", pdf, svg], check=True)
+    png_width, png_height, channels, rows = read_png(png)
+    scale = png_width / view_width
+    with open(os.path.join(folder, "m.txt")) as markers:
+        lines = markers.read().splitlines()
+    columns = lines[1].split()
+    for row in (dict(zip(columns, line.split())) for line in lines[2:]):
+        # Just above the tip, inside the triangle, on top of the marks.
+        x, y = 100 * float(row["re(G)"]), 100 * float(row["im(G)"]) + 2
+        px, py = int((x - min_x) * scale), int((-y - min_y) * scale)
+        got = tuple(rows[py][px * channels:px * channels + 3])
+        if max(abs(a - b) for a, b in zip(got, PEN_COLOURS[int(row["pen"])])) > 30:
+            failures.append("rsvg-convert: %s is %s, not pen %s" % (row["marker"], got, row["pen"]))
+    if png_height < 2 * height - 2 or not open(pdf, "rb").read(5) == b"%PDF-":
+        failures.append("rsvg-convert: a %dx%d PNG, a PDF starting %r" % (png_width, png_height,
+                                                                          open(pdf, "rb").read(5)))
 
 
 if __name__ == "__main__":
