@@ -165,7 +165,9 @@ CommandLineOutcome parseCommandLine(std::span<const std::string_view> arguments)
       if (!markers) return fail(error);
       line.settings.markers = std::move(*markers);
     } else if (name == "--markers") {
-      if (text->empty()) return fail("--markers needs a file name");
+      if (text->empty() || *text == kStandardStreamName) {
+        return fail("--markers needs the name of a file: standard output holds the data file");
+      }
       line.markerPath = std::string(*text);
     } else if (name == "--bands") {
       std::string error;

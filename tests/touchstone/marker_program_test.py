@@ -75,6 +75,8 @@ REFUSALS = [
     ("a word that is no frequency", ["--marker=2.4GHz,middle", "rising.s1p"], 2,
      "--marker: expected a frequency such as 2.4GHz, or start or stop, found \"middle\""),
     ("a marker file without markers", ["--markers", "m.txt", "rising.s1p"], 2, "--markers needs --marker"),
+    ("the marker file on standard output", ["--marker", "2GHz", "--markers", "-", "rising.s1p"], 2,
+     "--markers needs the name of a file"),
     ("the marker file over the input", ["--marker", "2GHz", "--markers", "rising.s1p", "rising.s1p"], 2,
      "rising.s1p is the input file: not overwritten"),
 ]
