@@ -5,7 +5,7 @@
 #include <string>
 
 #include "preview/annotations.h"
-#include "preview/joined.h"
+#include "io/readout_text.h"
 #include "preview/svg_writer.h"
 
 namespace zchart::preview {

@@ -2,12 +2,11 @@
 // and their table under it.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "preview/annotations.h"
-#include "preview/joined.h"
+#include "io/readout_text.h"
 #include "preview/svg_writer.h"
 #include "preview/xml_text.h"
 
@@ -33,49 +32,29 @@ constexpr std::string_view kOutline = "#ffffff";
 
 std::string number(double value) { return formatNumber(value); }
 
-std::string rounded(double value, int digits) {
-  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-  char text[40];
-  std::snprintf(text, sizeof text, "%.*g", digits, value == 0.0 ? 0.0 : value);
-  return text;
-}
 
-std::string frequencyText(double hertz) {
-  static constexpr std::pair<double, std::string_view> kUnits[] = {{1e9, "GHz"}, {1e6, "MHz"}, {1e3, "kHz"}};
-  for (const auto& [scale, unit] : kUnits) {
-    if (hertz >= scale) return joined({rounded(hertz / scale, 9), " ", unit});
-  }
-  return joined({rounded(hertz, 9), " Hz"});
-}
 
-std::string withPrefix(double value, std::string_view unit) {
-  static constexpr std::pair<double, std::string_view> kPrefixes[] = {
-      {1, ""}, {1e-3, "m"}, {1e-6, "u"}, {1e-9, "n"}, {1e-12, "p"}, {1e-15, "f"}};
-  for (const auto& [scale, prefix] : kPrefixes) {
-    if (value >= scale) return joined({rounded(value / scale, 4), " ", prefix, unit});
-  }
-  return joined({rounded(value, 4), " ", unit});
-}
 
 std::string markerName(const MarkerRow& row) { return joined({"M", std::to_string(row.number)}); }
 
 std::string impedanceText(const MarkerRow& row) {
   if (!std::isfinite(row.resistance) || !std::isfinite(row.reactance)) return "open";
-  return joined({rounded(row.resistance, 4), std::signbit(row.reactance) ? " - j" : " + j",
-                 rounded(std::fabs(row.reactance), 4)});
+  return joined({roundedText(row.resistance, 4), std::signbit(row.reactance) ? " - j" : " + j",
+                 roundedText(std::fabs(row.reactance), 4)});
 }
 
-std::string seriesText(const MarkerRow& row) {
-  if (row.seriesInductance > 0) return joined({"L ", withPrefix(row.seriesInductance, "H")});
-  if (row.seriesCapacitance > 0) return joined({"C ", withPrefix(row.seriesCapacitance, "F")});
-  return "-";
-}
 
 // The cells of a row, as XML text.
 std::vector<std::string> cellsOf(const MarkerRow& row) {
-  return {markerName(row), xmlTextOf(row.trace), frequencyText(row.frequencyHz),
-          impedanceText(row), rounded(row.magnitude, 4), joined({rounded(row.angleDegrees, 4), "\u00b0"}),
-          rounded(row.vswr, 4), rounded(row.returnLossDb, 4), seriesText(row)};
+  return {markerName(row),
+          xmlTextOf(row.trace),
+          frequencyText(row.frequencyHz),
+          impedanceText(row),
+          roundedText(row.magnitude, 4),
+          joined({roundedText(row.angleDegrees, 4), "\u00b0"}),
+          roundedText(row.vswr, 4),
+          roundedText(row.returnLossDb, 4),
+          seriesEquivalentText(row.seriesInductance, row.seriesCapacitance)};
 }
 
 std::size_t charactersOf(const std::string& xmlText) {
@@ -118,7 +97,7 @@ std::vector<TableLine> tableLines(const MarkerFile& file) {
     for (std::size_t i = 0; i < line.size(); ++i) widths[i] = std::max(widths[i], charactersOf(line[i]));
   }
   std::vector<TableLine> lines;
-  lines.push_back({joined({"markers against Z0 = ", rounded(file.chartReference, 9), " ohm"}), 0, 1});
+  lines.push_back({joined({"markers against Z0 = ", roundedText(file.chartReference, 9), " ohm"}), 0, 1});
   for (std::size_t k = 0; k < cells.size(); ++k) {
     TableLine line;
     line.pen = k == 0 ? 1 : file.rows[k - 1].pen;
@@ -148,9 +127,10 @@ double tableDepth(const std::vector<TableLine>& lines) {
 
 std::string tooltip(const MarkerRow& row) {
   return joined({markerName(row), " ", xmlTextOf(row.trace), " at ", frequencyText(row.frequencyHz), ": ",
-                 impedanceText(row), " ohm, |\u0393| ", rounded(row.magnitude, 4), " \u2220 ",
-                 rounded(row.angleDegrees, 4), "\u00b0, VSWR ", rounded(row.vswr, 4), ", RL ",
-                 rounded(row.returnLossDb, 4), " dB, series ", seriesText(row)});
+                 impedanceText(row), " ohm, |\u0393| ", roundedText(row.magnitude, 4), " \u2220 ",
+                 roundedText(row.angleDegrees, 4), "\u00b0, VSWR ", roundedText(row.vswr, 4), ", RL ",
+                 roundedText(row.returnLossDb, 4), " dB, series ",
+                 seriesEquivalentText(row.seriesInductance, row.seriesCapacitance)});
 }
 
 std::string symbol(const MarkerRow& row) {

@@ -3,22 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <initializer_list>
 #include <numbers>
 #include <string_view>
+
+#include "io/readout_text.h"
 
 namespace zchart::touchstone {
 
 namespace {
-
-// The parts one after another. Appending keeps g++ 12 from misreading
-// "literal" + std::string as an overlapping copy (-Wrestrict).
-std::string joined(std::initializer_list<std::string_view> parts) {
-  std::string text;
-  for (const std::string_view part : parts) text.append(part);
-  return text;
-}
 
 bool isFinite(std::complex<double> value) { return std::isfinite(value.real()) && std::isfinite(value.imag()); }
 
@@ -29,38 +21,9 @@ std::string exact(double value) {
   return std::string(text, end);
 }
 
-std::string rounded(double value, int digits = 6) {
-  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-  char text[40];
-  std::snprintf(text, sizeof text, "%.*g", digits, value == 0.0 ? 0.0 : value);
-  return text;
-}
 
-// 2.45 GHz, 100 MHz, 50 Hz: the value in the largest unit it reaches, to
-// nine significant digits.
-std::string frequencyText(double hertz) {
-  static constexpr std::pair<double, std::string_view> kUnits[] = {{1e9, "GHz"}, {1e6, "MHz"}, {1e3, "kHz"}};
-  for (const auto& [scale, unit] : kUnits) {
-    if (hertz >= scale) return joined({rounded(hertz / scale, 9), " ", unit});
-  }
-  return joined({rounded(hertz, 9), " Hz"});
-}
 
-// 12.3 nH, 4.7 pF: an SI prefix that leaves 1 to 999 before the point.
-std::string withPrefix(double value, std::string_view unit) {
-  static constexpr std::pair<double, std::string_view> kPrefixes[] = {
-      {1, ""}, {1e-3, "m"}, {1e-6, "u"}, {1e-9, "n"}, {1e-12, "p"}, {1e-15, "f"}};
-  for (const auto& [scale, prefix] : kPrefixes) {
-    if (value >= scale) return joined({rounded(value / scale, 4), " ", prefix, unit});
-  }
-  return joined({rounded(value, 4), " ", unit});
-}
 
-std::string seriesText(const MarkerReadout& row) {
-  if (row.seriesInductance > 0) return joined({"L ", withPrefix(row.seriesInductance, "H")});
-  if (row.seriesCapacitance > 0) return joined({"C ", withPrefix(row.seriesCapacitance, "F")});
-  return "-";
-}
 
 // Columns padded to their widest entry, two blanks apart, the last
 // unpadded.
@@ -114,11 +77,11 @@ std::string markerTableText(const std::vector<MarkerReadout>& rows, double chart
       {"marker", "trace", "frequency", "R/ohm", "X/ohm", "|G|", "angle/deg", "VSWR", "RL/dB", "series"}};
   for (const MarkerReadout& row : rows) {
     lines.push_back({joined({"M", std::to_string(row.marker)}), row.trace, frequencyText(row.frequencyHz),
-                     rounded(row.impedance.real()), rounded(row.impedance.imag()), rounded(row.magnitude, 4),
-                     rounded(row.angleDegrees, 4), rounded(row.vswr, 4), rounded(row.returnLossDb, 4),
-                     seriesText(row)});
+                     roundedText(row.impedance.real(), 6), roundedText(row.impedance.imag(), 6),
+                     roundedText(row.magnitude, 4), roundedText(row.angleDegrees, 4), roundedText(row.vswr, 4), roundedText(row.returnLossDb, 4),
+                     seriesEquivalentText(row.seriesInductance, row.seriesCapacitance)});
   }
-  return joined({"markers against Z0 = ", rounded(chartReference, 9), " ohm\n", aligned(lines)});
+  return joined({"markers against Z0 = ", roundedText(chartReference, 9), " ohm\n", aligned(lines)});
 }
 
 std::string markerTableFile(const std::vector<MarkerReadout>& rows, double chartReference) {
