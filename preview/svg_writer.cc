@@ -80,7 +80,10 @@ std::string_view format(double value, char (&buffer)[40]) {
   // only a product within 1e-6 of a half needs the exact rounding.
   if (std::fabs(value) < 1e6) {
     const double thousandths = value * 1000;
-    const double rounded = std::round(thousandths);
+    // std::round without the call: below 2^52 adding a half is exact, and
+    // truncating the sum rounds half away from zero just as it does.
+    const double rounded =
+        static_cast<double>(static_cast<std::int64_t>(thousandths + (thousandths < 0 ? -0.5 : 0.5)));
     if (std::fabs(std::fabs(thousandths - rounded) - 0.5) > 1e-6) {
       return formatThousandths(static_cast<std::int64_t>(rounded), buffer);
     }
