@@ -1,8 +1,12 @@
 #include "touchstone/decimal_number.h"
 
-#include <charconv>
 #include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace zchart::touchstone {
 
@@ -68,9 +72,98 @@ bool isBelowOne(std::string_view text) {
   return order + exponent < 0;
 }
 
+constexpr std::uint64_t kExactMantissas = std::uint64_t{1} << 53;
+// Below this, eight more digits keep a mantissa below 2^53.
+constexpr std::uint64_t kRoomForEightDigits = kExactMantissas / 100'000'000;
+
+// Whether the eight bytes of a little-endian word are all digits: each
+// byte's high half is 3, and stays 3 when 6 is added.
+bool eightDigits(std::uint64_t bytes) {
+  constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0;
+  return ((bytes & kHighHalves) | (((bytes + 0x0606060606060606) & kHighHalves) >> 4)) == 0x3333333333333333;
+}
+
+// The value of eight digits, the first in the lowest byte: neighbours
+// joined into 2, then 4, then 8 digits, each step one multiplication.
+std::uint64_t eightDigitsValue(std::uint64_t bytes) {
+  std::uint64_t value = bytes - 0x3030303030303030;
+  value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FF;
+  value = ((value * (1 + (std::uint64_t{100} << 16))) >> 16) & 0x0000FFFF0000FFFF;
+  return (value * (1 + (std::uint64_t{10000} << 32))) >> 32;
+}
+
+// Appends the digits from `at` on to `mantissa`; false when that would
+// reach 2^53.
+bool takeDigits(const char*& at, const char* end, std::uint64_t& mantissa) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - at >= 8 && mantissa < kRoomForEightDigits) {
+      std::uint64_t bytes;
+      std::memcpy(&bytes, at, sizeof bytes);
+      if (!eightDigits(bytes)) break;
+      mantissa = mantissa * 100'000'000 + eightDigitsValue(bytes);
+      at += 8;
+    }
+  }
+  for (; at != end && isDigit(*at); ++at) {
+    if (mantissa >= kExactMantissas / 10) return false;
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(*at - '0');
+  }
+  return true;
+}
+
+// Where doubles are evaluated as doubles, a mantissa below 2^53 and a power
+// of ten up to 10^22 are both exact, so one multiplication or division
+// rounds the number correctly: the usual numbers of a file need nothing
+// more. nullopt when `text` is anything else, such as a longer mantissa, a
+// larger exponent or no number at all.
+std::optional<double> exactlyOneOperation(std::string_view text) {
+#if FLT_EVAL_METHOD == 0
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr int kLargestPower = 22;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  const bool negative = at != end && *at == '-';
+  if (at != end && (*at == '-' || *at == '+')) ++at;
+  std::uint64_t mantissa = 0;
+  const char* const whole = at;
+  if (!takeDigits(at, end, mantissa)) return std::nullopt;
+  std::ptrdiff_t digits = at - whole;
+  int exponent = 0;
+  if (at != end && *at == '.') {
+    const char* const fraction = ++at;
+    if (!takeDigits(at, end, mantissa)) return std::nullopt;
+    digits += at - fraction;
+    exponent = -static_cast<int>(at - fraction);
+  }
+  if (digits == 0) return std::nullopt;
+  if (at != end && (*at == 'e' || *at == 'E')) {
+    ++at;
+    const bool negativeExponent = at != end && *at == '-';
+    if (at != end && (*at == '-' || *at == '+')) ++at;
+    if (at == end || end - at > 3) return std::nullopt;
+    int written = 0;
+    for (; at != end && isDigit(*at); ++at) written = written * 10 + (*at - '0');
+    exponent += negativeExponent ? -written : written;
+  }
+  if (at != end) return std::nullopt;
+  double value = static_cast<double>(mantissa);
+  if (mantissa != 0) {
+    if (exponent < -kLargestPower || exponent > kLargestPower) return std::nullopt;
+    value = exponent < 0 ? value / kPowersOfTen[-exponent] : value * kPowersOfTen[exponent];
+  }
+  return negative ? -value : value;
+#else
+  (void)text;
+  return std::nullopt;
+#endif
+}
+
 }  // namespace
 
 std::optional<double> parseDecimalNumber(std::string_view text) {
+  if (const auto value = exactlyOneOperation(text)) return value;
   if (!isDecimalSyntax(text)) return std::nullopt;
   // from_chars takes no leading '+'.
   if (text.front() == '+') text.remove_prefix(1);

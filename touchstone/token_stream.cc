@@ -1,5 +1,6 @@
 #include "touchstone/token_stream.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -13,9 +14,9 @@ namespace {
 constexpr int kEnd = -1;
 constexpr int kControlZ = 0x1A;
 
-bool isSeparator(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+constexpr bool isSeparator(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-bool endsWord(int c) { return c == kEnd || c == '\n' || c == '!' || isSeparator(c); }
+constexpr bool endsWord(int c) { return c == kEnd || c == '\n' || c == '!' || isSeparator(c); }
 
 bool isCommentBlank(char c) { return c == ' ' || c == '\t' || c == '!' || c == '\v' || c == '\f'; }
 
@@ -53,6 +54,25 @@ bool startsWithWordsIgnoringCase(std::string_view& text, std::string_view first,
   return text.size() < before && take(second) &&
          (text.empty() || !std::isalpha(static_cast<unsigned char>(text.front())));
 }
+
+// The bytes that go on a word once it has begun, and those that may begin
+// one: neither separators, line ends, '!' nor Ctrl-Z; nor '[' and '#' at
+// its start.
+struct ByteClasses {
+  bool inWord[256];
+  bool startsWord[256];
+};
+
+constexpr ByteClasses kByteClasses = [] {
+  ByteClasses classes{};
+  for (int c = 0; c < 256; ++c) {
+    classes.inWord[c] = !endsWord(c) && c != kControlZ;
+    classes.startsWord[c] = classes.inWord[c] && c != '[' && c != '#';
+  }
+  return classes;
+}();
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 }  // namespace
 
@@ -158,7 +178,39 @@ bool TokenStream::takeLoneCarriageReturn() {
   return true;
 }
 
+// Network data are lines of numbers: a word after plain blanks, or the
+// line's end, that lies whole in the block needs none of next()'s
+// byte-by-byte care. nullopt for anything else, with nothing taken.
+std::optional<Token> TokenStream::nextInBlock() {
+  const char* const begin = block_.data() + position_;
+  const char* const end = block_.data() + limit_;
+  const char* at = begin;
+  while (at != end && isBlank(*at)) ++at;
+  if (at == end) return std::nullopt;
+  if (*at == '\n') {
+    Token token{Token::Kind::LineEnd, here_, {}, 0};
+    token.position.column += static_cast<std::size_t>(at - begin);
+    ++here_.line;
+    here_.column = 1;
+    position_ += static_cast<std::size_t>(at - begin) + 1;
+    return token;
+  }
+  if (!kByteClasses.startsWord[static_cast<unsigned char>(*at)]) return std::nullopt;
+  const char* const word = at;
+  // One byte past the longest text kept marks a word cut there.
+  const char* const cut = end - word > static_cast<std::ptrdiff_t>(kMaxTextLength) ? word + kMaxTextLength + 1 : end;
+  while (at != cut && kByteClasses.inWord[static_cast<unsigned char>(*at)]) ++at;
+  if (at == end) return std::nullopt;
+  const auto length = static_cast<std::size_t>(at - word);
+  Token token{Token::Kind::Word, here_, std::string_view(word, std::min(length, kMaxTextLength)), length};
+  token.position.column += static_cast<std::size_t>(word - begin);
+  here_.column += static_cast<std::size_t>(at - begin);
+  position_ += static_cast<std::size_t>(at - begin);
+  return token;
+}
+
 Token TokenStream::next() {
+  if (auto token = nextInBlock()) return *token;
   int c = peek();
   SourcePosition start = here_;
   const auto lineEnd = [&]() { return Token{Token::Kind::LineEnd, start, {}, 0}; };

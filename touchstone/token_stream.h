@@ -59,6 +59,7 @@ class TokenStream {
   // A comment keeps this many bytes; no port impedance comment is longer.
   static constexpr std::size_t kMaxCommentLength = 64 * 1024;
 
+  std::optional<Token> nextInBlock();
   void notePortImpedanceComment(SourcePosition position);
   int peek();
   void take();
