@@ -92,48 +92,57 @@ std::uint64_t eightDigitsValue(std::uint64_t bytes) {
   return (value * (1 + (std::uint64_t{10000} << 32))) >> 32;
 }
 
-// Appends the digits from `at` on to `mantissa`; false when that would
-// reach 2^53.
-bool takeDigits(const char*& at, const char* end, std::uint64_t& mantissa) {
+// Appends the digits from `at` on to `mantissa` and returns their end;
+// nullptr when that would reach 2^53.
+inline const char* takeDigits(const char* at, const char* end, std::uint64_t& mantissa) {
+  std::uint64_t value = mantissa;
   if constexpr (std::endian::native == std::endian::little) {
-    while (end - at >= 8 && mantissa < kRoomForEightDigits) {
+    while (end - at >= 8 && value < kRoomForEightDigits) {
       std::uint64_t bytes;
       std::memcpy(&bytes, at, sizeof bytes);
       if (!eightDigits(bytes)) break;
-      mantissa = mantissa * 100'000'000 + eightDigitsValue(bytes);
+      value = value * 100'000'000 + eightDigitsValue(bytes);
       at += 8;
     }
   }
-  for (; at != end && isDigit(*at); ++at) {
-    if (mantissa >= kExactMantissas / 10) return false;
-    mantissa = mantissa * 10 + static_cast<std::uint64_t>(*at - '0');
+  for (; at != end; ++at) {
+    const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
+    if (digit > 9) break;
+    if (value >= kExactMantissas / 10) return nullptr;
+    value = value * 10 + digit;
   }
-  return true;
+  mantissa = value;
+  return at;
 }
+
+}  // namespace
 
 // Where doubles are evaluated as doubles, a mantissa below 2^53 and a power
 // of ten up to 10^22 are both exact, so one multiplication or division
 // rounds the number correctly: the usual numbers of a file need nothing
-// more. nullopt when `text` is anything else, such as a longer mantissa, a
-// larger exponent or no number at all.
-std::optional<double> exactlyOneOperation(std::string_view text) {
+// more.
+std::optional<LeadingNumber> leadingNumber(std::string_view text) {
 #if FLT_EVAL_METHOD == 0
   static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   constexpr int kLargestPower = 22;
-  const char* at = text.data();
-  const char* const end = at + text.size();
+  constexpr int kMostExponentDigits = 3;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* at = begin;
   const bool negative = at != end && *at == '-';
   if (at != end && (*at == '-' || *at == '+')) ++at;
   std::uint64_t mantissa = 0;
   const char* const whole = at;
-  if (!takeDigits(at, end, mantissa)) return std::nullopt;
+  at = takeDigits(at, end, mantissa);
+  if (at == nullptr) return std::nullopt;
   std::ptrdiff_t digits = at - whole;
   int exponent = 0;
   if (at != end && *at == '.') {
     const char* const fraction = ++at;
-    if (!takeDigits(at, end, mantissa)) return std::nullopt;
+    at = takeDigits(at, end, mantissa);
+    if (at == nullptr) return std::nullopt;
     digits += at - fraction;
     exponent = -static_cast<int>(at - fraction);
   }
@@ -142,28 +151,29 @@ std::optional<double> exactlyOneOperation(std::string_view text) {
     ++at;
     const bool negativeExponent = at != end && *at == '-';
     if (at != end && (*at == '-' || *at == '+')) ++at;
-    if (at == end || end - at > 3) return std::nullopt;
+    const char* const exponentDigits = at;
     int written = 0;
-    for (; at != end && isDigit(*at); ++at) written = written * 10 + (*at - '0');
+    for (; at != end && isDigit(*at) && at - exponentDigits < kMostExponentDigits; ++at) {
+      written = written * 10 + (*at - '0');
+    }
+    if (at == exponentDigits || (at != end && isDigit(*at))) return std::nullopt;
     exponent += negativeExponent ? -written : written;
   }
-  if (at != end) return std::nullopt;
   double value = static_cast<double>(mantissa);
   if (mantissa != 0) {
     if (exponent < -kLargestPower || exponent > kLargestPower) return std::nullopt;
     value = exponent < 0 ? value / kPowersOfTen[-exponent] : value * kPowersOfTen[exponent];
   }
-  return negative ? -value : value;
+  return LeadingNumber{negative ? -value : value, static_cast<std::size_t>(at - begin)};
 #else
   (void)text;
   return std::nullopt;
 #endif
 }
 
-}  // namespace
 
 std::optional<double> parseDecimalNumber(std::string_view text) {
-  if (const auto value = exactlyOneOperation(text)) return value;
+  if (const auto number = leadingNumber(text); number && number->length == text.size()) return number->value;
   if (!isDecimalSyntax(text)) return std::nullopt;
   // from_chars takes no leading '+'.
   if (text.front() == '+') text.remove_prefix(1);

@@ -1,6 +1,7 @@
 #ifndef ZCHART_TOUCHSTONE_DECIMAL_NUMBER_H
 #define ZCHART_TOUCHSTONE_DECIMAL_NUMBER_H
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -10,6 +11,15 @@ namespace zchart::touchstone {
 // digits with at most one '.', an optional exponent. nullopt for anything
 // else, including "inf", "nan", hexadecimal and values beyond double range.
 std::optional<double> parseDecimalNumber(std::string_view text);
+
+// A number at the front of `text` that the quickest exact reading takes:
+// its value, as parseDecimalNumber gives it, and its length in bytes.
+// nullopt when that reading cannot take it, though parseDecimalNumber may.
+struct LeadingNumber {
+  double value;
+  std::size_t length;
+};
+std::optional<LeadingNumber> leadingNumber(std::string_view text);
 
 // Whether `text` is a whole decimal integer without sign; its value when it
 // fits in an int.

@@ -209,6 +209,23 @@ std::optional<Token> TokenStream::nextInBlock() {
   return token;
 }
 
+std::optional<double> TokenStream::nextNumberInBlock() {
+  const char* const begin = block_.data() + position_;
+  const char* const end = block_.data() + limit_;
+  const char* at = begin;
+  while (at != end && isBlank(*at)) ++at;
+  const auto number = leadingNumber(std::string_view(at, static_cast<std::size_t>(end - at)));
+  // The word must end right after the number, inside the block, uncut.
+  if (!number || number->length > kMaxTextLength || number->length == static_cast<std::size_t>(end - at) ||
+      kByteClasses.inWord[static_cast<unsigned char>(at[number->length])]) {
+    return std::nullopt;
+  }
+  const auto taken = static_cast<std::size_t>(at - begin) + number->length;
+  here_.column += taken;
+  position_ += taken;
+  return number->value;
+}
+
 Token TokenStream::next() {
   if (auto token = nextInBlock()) return *token;
   int c = peek();

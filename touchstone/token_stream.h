@@ -44,6 +44,11 @@ class TokenStream {
   TokenStream& operator=(const TokenStream&) = delete;
 
   Token next();
+  // The next token's value when it is a number that lies whole in the block
+  // after plain blanks, which the quickest exact reading takes: what
+  // parseDecimalNumber would give for next()'s word. nullopt for anything
+  // else, with nothing taken.
+  std::optional<double> nextNumberInBlock();
 
   // From here on, comments that begin "Port Impedance" give `count`
   // numbers (the real and imaginary part of each port's impedance), going

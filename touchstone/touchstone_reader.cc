@@ -338,6 +338,10 @@ std::optional<InputProblem> TouchstoneReader::finishHeader(SourcePosition positi
 
 std::optional<InputProblem> TouchstoneReader::readNumber(std::string_view what, double& value) {
   for (;;) {
+    if (const std::optional<double> number = tokens_.nextNumberInBlock()) {
+      value = *number;
+      return std::nullopt;
+    }
     const Token token = tokens_.next();
     if (token.kind == Token::Kind::LineEnd) continue;
     if (token.kind == Token::Kind::ReadError) {
