@@ -135,6 +135,7 @@ std::size_t portIndex(const TraceInput& trace) { return static_cast<std::size_t>
 std::optional<ScannedSweep> scanSweep(const TraceInput& trace, ConversionReport& report) {
   std::optional<Reading> reading = startTrace(trace, report);
   if (!reading) return std::nullopt;
+  reading->reader->skipMatrices();
   ScannedSweep sweep;
   SpacingTracker spacing;
   sweep.reference = portReference(*reading->reader, reading->first, portIndex(trace), report);

@@ -117,6 +117,17 @@ inline const char* takeDigits(const char* at, const char* end, std::uint64_t& ma
 
 }  // namespace
 
+const char* endOfDigits(const char* at, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (std::uint64_t bytes; end - at >= 8; at += 8) {
+      std::memcpy(&bytes, at, sizeof bytes);
+      if (!eightDigits(bytes)) break;
+    }
+  }
+  while (at != end && isDigit(*at)) ++at;
+  return at;
+}
+
 // Where doubles are evaluated as doubles, a mantissa below 2^53 and a power
 // of ten up to 10^22 are both exact, so one multiplication or division
 // rounds the number correctly: the usual numbers of a file need nothing

@@ -21,6 +21,9 @@ struct LeadingNumber {
 };
 std::optional<LeadingNumber> leadingNumber(std::string_view text);
 
+// The end of the run of digits that begins at `at`.
+const char* endOfDigits(const char* at, const char* end);
+
 // Whether `text` is a whole decimal integer without sign; its value when it
 // fits in an int.
 std::optional<int> parseCount(std::string_view text);

@@ -226,6 +226,35 @@ std::optional<double> TokenStream::nextNumberInBlock() {
   return number->value;
 }
 
+std::size_t TokenStream::skipPlainNumbersInBlock(std::size_t count) {
+  const char* const begin = block_.data() + position_;
+  const char* const end = block_.data() + limit_;
+  const char* at = begin;
+  const char* taken = begin;
+  std::size_t numbers = 0;
+  for (; numbers < count; ++numbers) {
+    while (at != end && isBlank(*at)) ++at;
+    const char* const word = at;
+    if (at != end && (*at == '+' || *at == '-')) ++at;
+    const char* const whole = at;
+    at = endOfDigits(at, end);
+    bool anyDigit = at != whole;
+    if (at != end && *at == '.') {
+      const char* const fraction = ++at;
+      at = endOfDigits(at, end);
+      anyDigit = anyDigit || at != fraction;
+    }
+    if (!anyDigit || at == end || kByteClasses.inWord[static_cast<unsigned char>(*at)] ||
+        static_cast<std::size_t>(at - word) > kMaxTextLength) {
+      break;
+    }
+    taken = at;
+  }
+  here_.column += static_cast<std::size_t>(taken - begin);
+  position_ += static_cast<std::size_t>(taken - begin);
+  return numbers;
+}
+
 Token TokenStream::next() {
   if (auto token = nextInBlock()) return *token;
   int c = peek();

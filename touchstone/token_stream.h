@@ -49,6 +49,10 @@ class TokenStream {
   // parseDecimalNumber would give for next()'s word. nullopt for anything
   // else, with nothing taken.
   std::optional<double> nextNumberInBlock();
+  // Takes up to `count` tokens that are numbers without an exponent (which
+  // parseDecimalNumber accepts, none too large) while they lie whole in the
+  // block after plain blanks; how many it took.
+  std::size_t skipPlainNumbersInBlock(std::size_t count);
 
   // From here on, comments that begin "Port Impedance" give `count`
   // numbers (the real and imaginary part of each port's impedance), going

@@ -356,6 +356,17 @@ std::optional<InputProblem> TouchstoneReader::readNumber(std::string_view what, 
   }
 }
 
+std::optional<InputProblem> TouchstoneReader::skipNumbers(std::size_t count) {
+  while (count > 0) {
+    count -= tokens_.skipPlainNumbersInBlock(count);
+    if (count == 0) break;
+    double ignored = 0.0;
+    if (auto problem = readNumber("expected a number", ignored)) return problem;
+    --count;
+  }
+  return std::nullopt;
+}
+
 RecordOutcome TouchstoneReader::failure(InputProblem problem) {
   finished_ = true;
   return RecordOutcome{RecordOutcome::Kind::Failure, {}, std::move(problem)};
@@ -439,7 +450,10 @@ RecordOutcome TouchstoneReader::readRecord() {
   const auto ports = static_cast<std::size_t>(description_.portCount);
   const std::size_t pairCount =
       description_.layout == MatrixLayout::Full ? ports * ports : ports * (ports + 1) / 2;
-  for (std::size_t pair = 0; pair < pairCount; ++pair) {
+  if (skipMatrices_) {
+    if (auto problem = skipNumbers(2 * pairCount)) return failure(*problem);
+  }
+  for (std::size_t pair = 0; pair < pairCount && !skipMatrices_; ++pair) {
     double first = 0.0;
     double second = 0.0;
     if (auto problem = readNumber("expected a number", first)) return failure(*problem);
@@ -450,7 +464,8 @@ RecordOutcome TouchstoneReader::readRecord() {
   previousFrequency_ = frequency.value;
   ++recordCount_;
   const bool withPortImpedances = hasPortImpedances_.value_or(false);
-  const SweepRecord record{frequency.value * description_.options.hertzPerUnit, matrix_,
+  const SweepRecord record{frequency.value * description_.options.hertzPerUnit,
+                           skipMatrices_ ? std::span<const std::complex<double>>() : matrix_,
                            withPortImpedances ? std::span<const std::complex<double>>(portImpedances_)
                                               : std::span<const std::complex<double>>()};
   return RecordOutcome{RecordOutcome::Kind::Record, record, {}};

@@ -57,6 +57,11 @@ class TouchstoneReader {
   std::optional<InputProblem> readHeader();
   RecordOutcome readRecord();
 
+  // From the next record on, the numbers of each record's matrix are only
+  // checked, not read, and its `matrix` is empty: for a reading that needs
+  // the frequencies alone.
+  void skipMatrices() { skipMatrices_ = true; }
+
   const NetworkDescription& description() const { return description_; }
   // The first keyword skipped as unknown, and how many were.
   const std::optional<IgnoredKeyword>& firstIgnoredKeyword() const { return firstIgnored_; }
@@ -90,6 +95,8 @@ class TouchstoneReader {
   RecordOutcome skipNoiseData(std::optional<PendingNumber> firstValue);
   RecordOutcome finishData(SourcePosition position);
   RecordOutcome failure(InputProblem problem);
+  // Checks `count` numbers as readNumber() would, reading none.
+  std::optional<InputProblem> skipNumbers(std::size_t count);
   // The next token of the data, the one looked ahead at first.
   Token nextDataToken();
   // Reads up to the next token after a record, so that the comments that
@@ -121,6 +128,7 @@ class TouchstoneReader {
   std::uint64_t recordCount_ = 0;
   double previousFrequency_ = 0.0;
   bool finished_ = false;
+  bool skipMatrices_ = false;
   std::optional<IgnoredKeyword> firstIgnored_;
   std::uint64_t ignoredCount_ = 0;
   std::optional<SourcePosition> firstLaterOptionLine_;
