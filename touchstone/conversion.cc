@@ -199,6 +199,8 @@ void writeRecords(Reading& reading, const TraceBeingWritten& trace, DataFileWrit
   PortImpedanceCalculator calculator(network.options.kind,
                                      static_cast<std::size_t>(network.portCount));
   MarkerSampler markers(trace.markers);
+  // The impedance of S data takes the port's own reflection alone.
+  if (network.options.kind == ParameterKind::Scattering) reader.readDiagonalOnly(trace.port);
   for (RecordOutcome outcome = std::move(reading.first);; outcome = reader.readRecord()) {
     if (outcome.kind == RecordOutcome::Kind::End) break;
     if (outcome.kind == RecordOutcome::Kind::Failure) {

@@ -356,6 +356,16 @@ std::optional<InputProblem> TouchstoneReader::readNumber(std::string_view what, 
   }
 }
 
+void TouchstoneReader::readDiagonalOnly(std::size_t port) {
+  const auto ports = static_cast<std::size_t>(description_.portCount);
+  // Row by row: Lower rows hold columns 0..r, Upper rows r..N-1.
+  switch (description_.layout) {
+    case MatrixLayout::Full: onlyPair_ = port * ports + port; break;
+    case MatrixLayout::Lower: onlyPair_ = port * (port + 1) / 2 + port; break;
+    case MatrixLayout::Upper: onlyPair_ = port * ports - port * (port - 1) / 2; break;
+  }
+}
+
 std::optional<InputProblem> TouchstoneReader::skipNumbers(std::size_t count) {
   while (count > 0) {
     count -= tokens_.skipPlainNumbersInBlock(count);
@@ -450,16 +460,18 @@ RecordOutcome TouchstoneReader::readRecord() {
   const auto ports = static_cast<std::size_t>(description_.portCount);
   const std::size_t pairCount =
       description_.layout == MatrixLayout::Full ? ports * ports : ports * (ports + 1) / 2;
-  if (skipMatrices_) {
-    if (auto problem = skipNumbers(2 * pairCount)) return failure(*problem);
-  }
-  for (std::size_t pair = 0; pair < pairCount && !skipMatrices_; ++pair) {
+  // The pairs from firstRead up to endRead are read, the others only checked.
+  const std::size_t firstRead = skipMatrices_ ? pairCount : onlyPair_.value_or(0);
+  const std::size_t endRead = skipMatrices_ ? pairCount : onlyPair_ ? *onlyPair_ + 1 : pairCount;
+  if (auto problem = skipNumbers(2 * firstRead)) return failure(*problem);
+  for (std::size_t pair = firstRead; pair < endRead; ++pair) {
     double first = 0.0;
     double second = 0.0;
     if (auto problem = readNumber("expected a number", first)) return failure(*problem);
     if (auto problem = readNumber("expected a number", second)) return failure(*problem);
     storeValue(pair, pairValue(description_.options.format, first, second));
   }
+  if (auto problem = skipNumbers(2 * (pairCount - endRead))) return failure(*problem);
   if (auto problem = finishRecord(frequency.position)) return failure(*problem);
   previousFrequency_ = frequency.value;
   ++recordCount_;

@@ -61,6 +61,10 @@ class TouchstoneReader {
   // checked, not read, and its `matrix` is empty: for a reading that needs
   // the frequencies alone.
   void skipMatrices() { skipMatrices_ = true; }
+  // From the next record on, only the matrix's diagonal element of `port`
+  // (from 0) is read, the other numbers only checked: the other elements
+  // of `matrix` keep what they held. After readHeader().
+  void readDiagonalOnly(std::size_t port);
 
   const NetworkDescription& description() const { return description_; }
   // The first keyword skipped as unknown, and how many were.
@@ -129,6 +133,7 @@ class TouchstoneReader {
   double previousFrequency_ = 0.0;
   bool finished_ = false;
   bool skipMatrices_ = false;
+  std::optional<std::size_t> onlyPair_;
   std::optional<IgnoredKeyword> firstIgnored_;
   std::uint64_t ignoredCount_ = 0;
   std::optional<SourcePosition> firstLaterOptionLine_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <complex>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,39 @@ TEST(SkippedMatrices, FindTheSameFrequenciesAndFaults) {
       const std::string text = header + records;
       EXPECT_EQ(readFrequencies(text, true, pieceSize), readFrequencies(text, false, pieceSize))
           << records << " in pieces of " << pieceSize;
+    }
+  }
+}
+
+// The diagonal element of `port` at every frequency, read alone or with the whole matrix.
+std::vector<std::complex<double>> diagonal(const std::string& text, std::size_t port, bool alone) {
+  zchart::MemorySource source(text, 5);
+  TouchstoneReader reader(source, 3);
+  std::vector<std::complex<double>> values;
+  if (reader.readHeader()) return values;
+  if (alone) reader.readDiagonalOnly(port);
+  const auto ports = static_cast<std::size_t>(reader.description().portCount);
+  for (RecordOutcome outcome = reader.readRecord(); outcome.kind == RecordOutcome::Kind::Record;
+       outcome = reader.readRecord()) {
+    values.push_back(outcome.record.matrix[port * ports + port]);
+  }
+  return values;
+}
+
+TEST(SkippedMatrices, TheDiagonalReadAloneIsTheOneOfTheWholeMatrix) {
+  const std::string head = "[Version] 2.0\n# RI\n[Number of Ports] 3\n[Number of Frequencies] 2\n";
+  const std::vector<std::string> files = {
+      "# MA\n1 11 10 12 0 13 0 21 0 22 20 23 0 31 0 32 0 33 30\n2 1 1 2 2 3 3 4 4 5 5 6 6 7 7 8 8 9 9\n",
+      head + "[Matrix Format] Lower\n[Network Data]\n1 11 1\n21 0 22 2\n31 0 32 0 33 3\n"
+             "2 1 1 2 2 3 3 4 4 5 5 6 6\n",
+      head + "[Matrix Format] Upper\n[Network Data]\n1 11 1 12 0 13 0\n22 2 23 0\n33 3\n"
+             "2 1 1 2 2 3 3 4 4 5 5 6 6\n",
+  };
+  for (const std::string& file : files) {
+    for (std::size_t port = 0; port < 3; ++port) {
+      const auto whole = diagonal(file, port, false);
+      EXPECT_EQ(whole.size(), 2u) << file;
+      EXPECT_EQ(diagonal(file, port, true), whole) << file << " port " << port;
     }
   }
 }
