@@ -1,6 +1,7 @@
 #ifndef ZCHART_PREVIEW_DRAWN_ONCE_H
 #define ZCHART_PREVIEW_DRAWN_ONCE_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -41,22 +42,34 @@ class DrawnOnce final : public DrawingVisitor {
   void flush();
 
  private:
-  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  // The low 30 bits of a link are a stroke's index, or kNone.
+  static constexpr std::uint32_t kNone = 0x3FFFFFFF;
+  static constexpr std::uint32_t kFlag = 0x80000000;
 
-  struct Stroke {
-    Point from;  // as last drawn
-    Point to;
-    int pen = 0;
-    std::uint32_t older = kNone;  // the order of last drawings
-    std::uint32_t newer = kNone;
-    std::uint32_t home = 0;  // the slot its line hashes to
-    std::uint32_t slot = 0;  // the slot it is in
+  // A line's ends in the order that names it (either way round is one line).
+  struct Line {
+    Point a;
+    Point b;
   };
 
-  std::uint32_t slotOf(Point a, Point b) const;
-  // The stroke over the line a-b (ends ordered), or kNone; `slot` is where
-  // it is or would go.
-  std::uint32_t find(Point a, Point b, std::uint32_t home, std::uint32_t& slot) const;
+  // 28 bytes, so that a full table stays small: the ends as floats where
+  // each coordinate is one exactly (as in every plot of whole plot units),
+  // else in wideEnds_ at the stroke's index.
+  struct Stroke {
+    float ends[4];
+    std::int32_t pen;
+    std::uint32_t older;  // the order of last drawings; kFlag: drawn from b to a
+    std::uint32_t newer;  // kFlag: the ends are in wideEnds_
+  };
+
+  static std::uint32_t link(std::uint32_t field) { return field & ~kFlag; }
+  static void setLink(std::uint32_t& field, std::uint32_t index) { field = (field & kFlag) | index; }
+
+  std::uint32_t slotOf(const Line& line) const;
+  Line lineOf(std::uint32_t index) const;
+  void store(std::uint32_t index, const Line& line, bool reversed, int pen);
+  // The stroke over `line`, or kNone; `slot` is where it is or would go.
+  std::uint32_t find(const Line& line, std::uint32_t& slot) const;
   void unlink(std::uint32_t index);
   void append(std::uint32_t index);
   void evictOldest();
@@ -65,6 +78,7 @@ class DrawnOnce final : public DrawingVisitor {
   DrawingVisitor& next_;
   std::size_t places_;
   std::vector<Stroke> strokes_;
+  std::vector<std::array<double, 4>> wideEnds_;  // grown only as wide strokes come
   // Open addressing with linear probing: a stroke's index + 1, 0 when free.
   std::vector<std::uint32_t> index_;
   std::uint32_t indexMask_;

@@ -34,6 +34,9 @@ constexpr double kLargestCoordinate = 1e10;
 // A monospace font's cap height is about 0.7 of its em.
 constexpr double kEmPerCapHeight = 1 / 0.7;
 constexpr int kPointsPerLine = 12;
+// Written in blocks of this size: large enough to cost few writes, small
+// beside the memory that drawing each line once takes.
+constexpr std::size_t kOutputBlockSize = 64 * 1024;
 // More than any one element takes (a label run of 256 characters, each
 // escaped as "&amp;", with its attributes) and the end of any document
 // after it (a comment on where it stops, the nested view, the closing tags).
@@ -177,7 +180,7 @@ std::string_view SvgWriter::penColour(int pen) {
 }
 
 SvgWriter::SvgWriter(ByteSink& sink, Layout layout, const Extent& known, const PictureSettings& settings)
-    : output_(sink),
+    : output_(sink, kOutputBlockSize),
       layout_(layout),
       known_(known),
       limit_(settings.maxBytes),

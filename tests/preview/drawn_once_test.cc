@@ -95,7 +95,9 @@ TEST(DrawnOnce, WhatGoesOnKeepsThePictureWhateverTheTableHolds) {
   std::uint64_t state = 11;
   for (int i = 0; i < 20000; ++i) {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
-    ends.push_back({static_cast<double>(state >> 57), 1});  // 128 lines
+    // 128 lines, half of them at a place no float holds, some drawn backwards.
+    const auto x = static_cast<double>(state >> 57);
+    ends.push_back({x, static_cast<int>(x) % 2 == 0 ? 1 : 0.1});
   }
   for (const std::size_t places : {1, 16, 64, 128, 256}) {
     SCOPED_TRACE(std::to_string(places) + " places");
@@ -105,7 +107,13 @@ TEST(DrawnOnce, WhatGoesOnKeepsThePictureWhateverTheTableHolds) {
       std::vector<int> drawings;
     } drawn;
     DrawnOnce once(drawn, places);
-    for (std::size_t i = 0; i < ends.size(); ++i) once.line(static_cast<int>(i), {0, 0}, ends[i]);
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      if (i % 3 == 0) {
+        once.line(static_cast<int>(i), ends[i], {0, 0});
+      } else {
+        once.line(static_cast<int>(i), {0, 0}, ends[i]);
+      }
+    }
     once.flush();
     std::vector<bool> kept(ends.size(), false);
     for (std::size_t i = 0; i < drawn.drawings.size(); ++i) {
