@@ -16,15 +16,15 @@ namespace {
 
 int cannotOpen(Console& console, std::string_view fileName) {
   console.print(messages::kCannotOpen);
-  console.print(fileName);
+  console.printFileName(fileName);
   console.print(messages::kLineEnd);
   return kExitFailure;
 }
 
-// A regular file or a pipe written both as the plot and as a standard
-// stream would interleave the two.
-bool sharesAStream(const std::optional<FileIdentity>& plot, const FileSink& stream) {
-  return plot && plot->kind != FileIdentity::Kind::Other && isOneOf(plot, stream.identity());
+// A regular file or a pipe written both as one of the run's files and as a
+// standard stream would interleave the two.
+bool sharesAStream(const std::optional<FileIdentity>& file, const FileSink& stream) {
+  return file && file->kind != FileIdentity::Kind::Other && isOneOf(file, stream.identity());
 }
 
 Console::Display displayFor(const FileSink& stream) {
@@ -52,18 +52,34 @@ int runCommandLine(std::span<char* const> arguments, StandardStreams streams, Co
 
   auto dataFile = FileSource::open(dataFileName);
   if (!dataFile) return cannotOpen(console, dataFileName);
+  const auto dataIdentity = dataFile->identity();
+  // The console never writes on the data file: with standard output there,
+  // the run stops before the plot file is touched, and says so on
+  // standard error unless that is the data file too.
+  if (sharesAStream(dataIdentity, streams.output)) {
+    if (sharesAStream(dataIdentity, streams.error)) {
+      console.silence();
+    } else {
+      console.switchTo(streams.error, displayFor(streams.error));
+    }
+    dataFile->close();
+    console.print(messages::kCannotWrite);
+    console.printFileName(dataFileName);
+    console.print(messages::kLineEnd);
+    return kExitFailure;
+  }
   // Opened without emptying, so that the data file survives being named
   // as the plot file too.
   auto plotFile = FileSink::openForWriting(plotFileName);
   const auto plotIdentity = plotFile ? plotFile->identity() : std::nullopt;
-  if (!plotFile || isOneOf(plotIdentity, dataFile->identity()) || !plotFile->discardContents()) {
+  if (!plotFile || isOneOf(plotIdentity, dataIdentity) || !plotFile->discardContents()) {
     dataFile->close();
     return cannotOpen(console, plotFileName);
   }
   plotFile->keepWholeLinesOnFailure();
 
   if (sharesAStream(plotIdentity, streams.output)) {
-    if (sharesAStream(plotIdentity, streams.error)) {
+    if (sharesAStream(plotIdentity, streams.error) || sharesAStream(dataIdentity, streams.error)) {
       console.silence();
     } else {
       console.switchTo(streams.error, displayFor(streams.error));

@@ -20,6 +20,9 @@ class Console {
   Console(ByteSink& sink, Display display) : target_(&sink), display_(display) {}
 
   void print(std::string_view text);
+  // A name as typed, but with each control byte (0x00 to 0x1F, 0x7F) as
+  // \xHH, so that a file name cannot drive the terminal.
+  void printFileName(std::string_view name);
   void printInteger(std::int64_t value);
   void printProgressDots(std::size_t count) {
     if (display_ == Display::AtOnce) {

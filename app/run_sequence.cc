@@ -100,7 +100,7 @@ int Run::execute(std::string_view plotFileName, std::int16_t resolution) {
   dataFile_.close();
   if (!plot_.close()) {
     console_.print(messages::kCannotWrite);
-    console_.print(plotFileName);
+    console_.printFileName(plotFileName);
     console_.print(messages::kLineEnd);
     return kExitPlotFileLost;
   }

@@ -95,7 +95,12 @@ std::optional<FileSource> openInputNamed(const std::string& path) {
 }
 
 std::optional<FileSink> openOutputNamed(const std::string& path) {
-  if (path == kStandardStreamName) return FileSink::standardOutput();
+  // Standard output closed at start holds /dev/null only to keep its
+  // number: what went there would be lost.
+  if (path == kStandardStreamName) {
+    if (wasClosedAtStart(platform::kStandardOutput)) return std::nullopt;
+    return FileSink::standardOutput();
+  }
   return FileSink::openForWriting(path);
 }
 

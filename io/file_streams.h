@@ -100,7 +100,7 @@ inline constexpr std::string_view kStandardStreamName = "-";
 // Opens `path` for reading, "-" as standard input.
 std::optional<FileSource> openInputNamed(const std::string& path);
 // Opens `path` for writing as FileSink::openForWriting does, "-" as
-// standard output.
+// standard output (unless that was closed at start).
 std::optional<FileSink> openOutputNamed(const std::string& path);
 
 }  // namespace zchart

@@ -137,36 +137,39 @@ TEST_F(StandardStreamPaths, APlotCutShortOnStandardOutputKeepsWhatCameBeforeIt) 
 }
 
 struct InputAsOutputCase {
+  const char* name;
   Program program;
   std::vector<std::string> arguments;
   const char* input;
-  // zchart's message goes to its console, which is the input file here.
-  std::string appended;
+  // Standard output opened on the input as `>> input`, or as `1<> input`.
+  bool appends;
   std::string errors;
-  // zchart cannot open its plot file; the companions refuse the command.
+  // zchart fails its run; the companions refuse the command.
   int status;
 };
 
-TEST_F(StandardStreamPaths, OutputIdentityKeepsTheInputWhenStandardOutputAppendsToIt) {
+// No program writes on its input through standard output, under any name:
+// zchart's console moves to standard error to say so.
+TEST_F(StandardStreamPaths, OutputIdentityKeepsTheInputWhenStandardOutputIsIt) {
   const InputAsOutputCase cases[] = {
-      {Program::Zchart, {"in.dat", "/dev/stdout"}, "in.dat", "Impossibile aprire il file /dev/stdout\n", "", 1},
-      {Program::Svg,
-       {"in.plt", "/dev/stdout"},
-       "in.plt",
-       "",
-       "zchart-svg: /dev/stdout is the plot file itself; it is left as it is\n",
-       2},
-      {Program::Touchstone,
-       {"-o", "/dev/stdout", "in.s1p"},
-       "in.s1p",
-       "",
-       "zchart-touchstone: /dev/stdout is the input file: not overwritten\n",
-       2},
+      {"zchart, the plot on standard output", Program::Zchart, {"in.dat", "/dev/stdout"}, "in.dat", true,
+       "Errore di scrittura del file in.dat\n", 1},
+      {"zchart, its console appending", Program::Zchart, {"in.dat", "out"}, "in.dat", true,
+       "Errore di scrittura del file in.dat\n", 1},
+      {"zchart, its console over the data", Program::Zchart, {"in.dat", "out"}, "in.dat", false,
+       "Errore di scrittura del file in.dat\n", 1},
+      {"zchart-svg", Program::Svg, {"in.plt", "/dev/stdout"}, "in.plt", true,
+       "zchart-svg: /dev/stdout is the plot file itself; it is left as it is\n", 2},
+      {"zchart-touchstone", Program::Touchstone, {"-o", "/dev/stdout", "in.s1p"}, "in.s1p", true,
+       "zchart-touchstone: /dev/stdout is the input file: not overwritten\n", 2},
+      {"zchart-touchstone over its input", Program::Touchstone, {"in.s1p"}, "in.s1p", false,
+       "zchart-touchstone: standard output is the input file: not overwritten\n", 2},
   };
   for (const auto& test : cases) {
-    SCOPED_TRACE(test.input);
+    SCOPED_TRACE(test.name);
     const std::string input = readFile(folder_ / test.input);
-    const int descriptor = open((folder_ / test.input).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int descriptor =
+        open((folder_ / test.input).c_str(), (test.appends ? O_WRONLY | O_APPEND : O_RDWR) | O_CLOEXEC);
     ASSERT_GE(descriptor, 0);
     ProcessOptions options;
     options.output = Output::Descriptor;
@@ -175,7 +178,8 @@ TEST_F(StandardStreamPaths, OutputIdentityKeepsTheInputWhenStandardOutputAppends
     close(descriptor);
     EXPECT_EQ(result.status, test.status);
     EXPECT_EQ(result.errors, test.errors);
-    EXPECT_EQ(readFile(folder_ / test.input), input + test.appended);
+    EXPECT_EQ(readFile(folder_ / test.input), input);
+    EXPECT_FALSE(fs::exists(folder_ / "out"));
   }
 }
 
@@ -207,6 +211,7 @@ TEST_F(StandardStreamPaths, ClosedDescriptors) {
       {"zchart-svg, /dev/fd/0", Program::Svg, {"/dev/fd/0", "out"}, 0, 1,
        "zchart-svg: cannot open the plot file /dev/fd/0\n"},
       {"zchart-svg, /dev/null stays a file", Program::Svg, {"in.plt", "/dev/null"}, 1, 0, ""},
+      {"zchart-svg, -", Program::Svg, {"in.plt", "-"}, 1, 255, "zchart-svg: cannot create the SVG file -\n"},
       {"zchart-touchstone, /dev/stdout", Program::Touchstone, {"-o", "/dev/stdout", "in.s1p"}, 1, 255,
        "zchart-touchstone: cannot create /dev/stdout\n"},
       {"zchart-touchstone, /dev/stdin", Program::Touchstone, {"--match", "10", "--ports", "1", "/dev/stdin"}, 0, 1,
