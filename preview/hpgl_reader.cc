@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 #include "preview/label_text.h"
@@ -98,6 +99,20 @@ void HpglReader::fail(std::string expected) {
   }
   error.expected = std::move(expected);
   report_.syntaxError = std::move(error);
+}
+
+bool HpglReader::reachable(Point point, PlotPosition at) {
+  if (std::fabs(point.x) <= kLargestNumber && std::fabs(point.y) <= kLargestNumber) return true;
+  stopped_ = true;
+  list_ = List::Ended;
+  SyntaxError error;
+  error.position = at;
+  error.expected = "a pen position within 1000000000 of the origin on each axis";
+  char text[64];
+  const int length = std::snprintf(text, sizeof text, "%.10g,%.10g", point.x, point.y);
+  error.found.assign(text, static_cast<std::size_t>(std::max(length, 0)));
+  report_.syntaxError = std::move(error);
+  return false;
 }
 
 void HpglReader::command(char first, char second) {
@@ -288,12 +303,13 @@ void HpglReader::endParameters() {
 }
 
 bool HpglReader::pair(Point& point) {
+  const PlotPosition at = input_.position();
   const auto x = parameter();
   if (!x) return false;
   const auto y = parameter();
   if (!y) return false;  // an x without its y is dropped
   point = relative_ ? Point{position_.x + *x, position_.y + *y} : Point{*x, *y};
-  return true;
+  return reachable(point, at);
 }
 
 void HpglReader::resetState(bool initialize) {
@@ -373,6 +389,7 @@ void HpglReader::circle() {
 // arc's end. A sweep beyond a full turn draws the circle once and goes on
 // to the end point.
 void HpglReader::arc(bool relative) {
+  const PlotPosition at = input_.position();
   const auto x = parameter();
   const auto y = x ? parameter() : std::nullopt;
   const auto sweep = y ? parameter() : std::nullopt;
@@ -388,6 +405,8 @@ void HpglReader::arc(bool relative) {
   if (*sweep < 0) drawn = -drawn;
   const int chords = std::max(1, static_cast<int>(std::ceil(std::fabs(drawn) / chord - 1e-9)));
   const double start = std::atan2(dy, dx);
+  const double end = start + radians(drawn * chords / chords);
+  if (!reachable({centre.x + radius * std::cos(end), centre.y + radius * std::sin(end)}, at)) return;
   Point from = position_;
   for (int i = 1; i <= chords && visitor_->wantsMore(); ++i) {
     const double angle = start + radians(drawn * i / chords);
@@ -473,27 +492,34 @@ void HpglReader::labelTerminator() {
 // began, LF moves down one line (two character heights), BS back one cell.
 // Every other byte is a character of one cell.
 void HpglReader::label() {
+  labelStart_ = input_.position();
   runOrigin_ = position_;
   for (;;) {
     const int byte = input_.get();
     if (byte < 0 || byte == terminator_) break;
     if (byte == '\r' || byte == '\n' || byte == '\b') {
       flushRun();
+      if (stopped_) return;
       const double cell = 1.5 * characterWidth_;
       const Point down{direction_.y, -direction_.x};
       if (byte == '\r') {
         position_ = carriageReturn_;
       } else if (byte == '\n') {
-        position_ = along(position_, down, 2 * characterHeight_);
+        const Point next = along(position_, down, 2 * characterHeight_);
+        if (!reachable(next, labelStart_)) return;
+        position_ = next;
         carriageReturn_ = along(carriageReturn_, down, 2 * characterHeight_);
       } else {
-        position_ = along(position_, direction_, -cell);
+        const Point back = along(position_, direction_, -cell);
+        if (!reachable(back, labelStart_)) return;
+        position_ = back;
       }
       runOrigin_ = position_;
       continue;
     }
     appendLabelCharacter(runText_, static_cast<unsigned char>(byte));
     if (++runCharacters_ == LabelRun::kMaxCharacters) flushRun();
+    if (stopped_) return;
   }
   flushRun();
 }
@@ -511,9 +537,12 @@ void HpglReader::flushRun() {
   // A run of blanks, or of characters without size, leaves no ink: only
   // the pen moves.
   const bool inks = runText_.find_first_not_of(' ') != std::string::npos && run.width > 0 && run.height > 0;
-  if (pen_ != 0 && inks) visitor_->label(run);
-  position_ = along(runOrigin_, direction_, run.advance());
-  runOrigin_ = position_;
+  const Point end = along(runOrigin_, direction_, run.advance());
+  if (reachable(end, labelStart_)) {
+    if (pen_ != 0 && inks) visitor_->label(run);
+    position_ = end;
+    runOrigin_ = position_;
+  }
   runText_.clear();
   runCharacters_ = 0;
 }

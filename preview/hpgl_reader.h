@@ -35,7 +35,11 @@ struct ReadReport {
 // ';', by the next command or by the end of the plot.
 class HpglReader {
  public:
-  // Parameters are clamped to this magnitude (HP-GL/2 allows 2^30).
+  // Parameters are clamped to this magnitude (HP-GL/2 allows 2^30), and
+  // the pen may not go beyond it on either axis: a relative move, an arc or
+  // a label that would take it there stops the read at that command's
+  // parameters, so that everything drawn stays within three times this of
+  // the origin.
   static constexpr double kLargestNumber = 1e9;
   // P2 - P1 at power-up on A4 or letter paper, in plot units: what SR's
   // relative sizes and DR's relative directions are measured on. IP is
@@ -62,6 +66,8 @@ class HpglReader {
   enum class List { Start, AfterNumber, AfterComma, Ended };
 
   void fail(std::string expected);
+  // Whether the pen may stand at `point`; if not, stops the read at `at`.
+  bool reachable(Point point, PlotPosition at);
   void command(char first, char second);
   void skipUnknownParameters();
   void skipDeviceControl();
@@ -110,6 +116,7 @@ class HpglReader {
   std::string runText_;
   std::size_t runCharacters_ = 0;
   Point runOrigin_;
+  PlotPosition labelStart_;
 };
 
 }  // namespace zchart::preview

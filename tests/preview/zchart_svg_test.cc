@@ -259,6 +259,43 @@ TEST_F(ZchartSvg, TextThatIsNoHpglIsReportedAtItsLineAndColumn) {
   EXPECT_EQ(bodyOf(nested.output), bodyOf(svg));
 }
 
+struct BeyondTheBound {
+  const char* name;
+  std::string plot;
+  std::string errors;  // empty: drawn whole, status 0
+};
+
+// The pen may go as far as 1e9 from the origin on each axis and no
+// further, however it gets there: what came before is drawn, and the read
+// stops at the parameters that would take it beyond.
+TEST_F(ZchartSvg, APenTakenBeyondTheBoundStopsTheReadThere) {
+  std::string repeatedMoves = "SP1;PD;";
+  for (int i = 0; i < 11; ++i) repeatedMoves += "PR999999999,0;";
+  const BeyondTheBound cases[] = {
+      {"relative moves", repeatedMoves,
+       "in.plt:1:24: expected a pen position within 1000000000 of the origin on each axis, found "
+       "\"1999999998,0\"\n"},
+      {"the bound itself", "SP1;PD;PR999999999,-999999999,1,-1;", ""},
+      {"a second pair", "SP1;PD;PR5,5,0,999999999,0,2;",
+       "in.plt:1:13: expected a pen position within 1000000000 of the origin on each axis, found "
+       "\"5,1000000004\"\n"},
+      {"an arc's end", "SP1;PA999999999,0;PD;AR999999999,0,90;",
+       "in.plt:1:24: expected a pen position within 1000000000 of the origin on each axis, found "
+       "\"1999999998,-999999999\"\n"},
+      {"a label after its line feed", "SP1;SI999999,999999;LBA\nB\x03",
+       "in.plt:1:23: expected a pen position within 1000000000 of the origin on each axis, found "
+       "\"1199998800,-799999200\"\n"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    writeFile(path("in.plt"), test.plot);
+    const auto result = runZchartSvg(folder_.path(), {"in.plt", "out.svg"});
+    EXPECT_EQ(result.status, test.errors.empty() ? 0 : 1);
+    EXPECT_EQ(result.errors, test.errors);
+    EXPECT_EQ(checkSvg(readFile(path("out.svg"))), "");
+  }
+}
+
 TEST_F(ZchartSvg, EmptyPlotIsAnEmptyPicture) {
   writeFile(path("in.plt"), "");
   const auto result = runZchartSvg(folder_.path(), {"in.plt", "out.svg"});
