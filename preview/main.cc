@@ -108,6 +108,9 @@ int main(int argc, char** argv) {
       say("the SVG file " + shown(svgPath) + " would be larger than " +
           std::to_string(invocation.settings.maxBytes) + " bytes (--max-output); the picture stops short there");
       return status::kOutputIncomplete;
+    case FileStatus::PlotChanged:
+      say("the plot file " + shown(plotPath) + " changed between its two readings; the picture is of neither");
+      return status::kInputUnreadable;
     case FileStatus::WriteFailed:
       say("write error on the SVG file " + shown(svgPath));
       return status::kOutputIncomplete;

@@ -8,8 +8,10 @@ namespace zchart::preview {
 
 namespace {
 
-void noteWhereItStops(const ReadReport& report, SvgWriter& writer) {
-  if (writer.full()) {
+void noteWhereItStops(const ReadReport& report, SvgWriter& writer, bool changed = false) {
+  if (changed) {
+    writer.comment("incomplete: the plot changed between its two readings");
+  } else if (writer.full()) {
     writer.comment("incomplete: the picture stops at its size limit");
   } else if (report.readFailed) {
     writer.comment("incomplete: the plot could not be read to its end");
@@ -32,9 +34,11 @@ class SinkHeaderPatcher final : public HeaderPatcher {
   FileSink& sink_;
 };
 
-ConversionOutcome convertWith(ByteSource& plot, SvgWriter& writer, const PictureSettings& settings) {
+ConversionOutcome convertWith(ByteSource& plot, SvgWriter& writer, const PictureSettings& settings,
+                              const std::optional<ReadingDigest>& firstReading = std::nullopt) {
   ConversionOutcome outcome;
-  HpglReader reader(plot);
+  DigestingSource digesting(plot);
+  HpglReader reader(firstReading ? static_cast<ByteSource&>(digesting) : plot);
   if (settings.everyStroke) {
     outcome.read = reader.read(writer);
   } else {
@@ -42,7 +46,14 @@ ConversionOutcome convertWith(ByteSource& plot, SvgWriter& writer, const Picture
     outcome.read = reader.read(once);
     once.flush();
   }
-  noteWhereItStops(outcome.read, writer);
+  if (firstReading && !outcome.read.readFailed) {
+    if (!digesting.readToEnd()) {
+      outcome.read.readFailed = true;
+    } else {
+      outcome.changed = digesting.digest() != *firstReading;
+    }
+  }
+  noteWhereItStops(outcome.read, writer, outcome.changed);
   outcome.tooLarge = writer.full();
   outcome.writeFailed = !writer.finish();
   return outcome;
@@ -68,9 +79,9 @@ ConversionOutcome convertPatching(ByteSource& plot, ByteSink& svg, HeaderPatcher
 }
 
 ConversionOutcome convertKnowing(ByteSource& plot, ByteSink& svg, const Extent& extent,
-                                 const PictureSettings& settings) {
+                                 const PictureSettings& settings, const std::optional<ReadingDigest>& firstReading) {
   SvgWriter writer(svg, Layout::Known, extent, settings);
-  return convertWith(plot, writer, settings);
+  return convertWith(plot, writer, settings, firstReading);
 }
 
 ConversionOutcome convertNested(ByteSource& plot, ByteSink& svg, const PictureSettings& settings) {
@@ -83,6 +94,14 @@ Extent measure(ByteSource& plot, ReadReport& report) {
   HpglReader reader(plot);
   report = reader.read(visitor);
   return visitor.extent();
+}
+
+Extent measure(ByteSource& plot, ReadReport& report, ReadingDigest& reading) {
+  DigestingSource digesting(plot);
+  const Extent extent = measure(digesting, report);
+  if (!report.readFailed && !digesting.readToEnd()) report.readFailed = true;
+  reading = digesting.digest();
+  return extent;
 }
 
 FileConversion convertFile(const std::string& plotPath, const std::string& svgPath,
@@ -122,7 +141,8 @@ FileConversion convertFile(const std::string& plotPath, const std::string& svgPa
   } else if (plotIsRegular) {
     result.strategy = Strategy::TwoPasses;
     ReadReport firstPass;
-    const Extent extent = measure(*plot, firstPass);
+    ReadingDigest firstReading;
+    const Extent extent = measure(*plot, firstPass, firstReading);
     plot->close();
     auto again = openPlot(plotPath);
     if (!again) {
@@ -137,7 +157,7 @@ FileConversion convertFile(const std::string& plotPath, const std::string& svgPa
       outcome = convertNested(*again, *svg, settings);
       outcome.read.readFailed = true;
     } else {
-      outcome = convertKnowing(*again, *svg, extent, settings);
+      outcome = convertKnowing(*again, *svg, extent, settings, firstReading);
     }
   } else {
     result.strategy = Strategy::NestedView;
@@ -149,6 +169,8 @@ FileConversion convertFile(const std::string& plotPath, const std::string& svgPa
   result.read = outcome.read;
   if (outcome.writeFailed) {
     result.status = FileStatus::WriteFailed;
+  } else if (outcome.changed) {
+    result.status = FileStatus::PlotChanged;
   } else if (outcome.tooLarge) {
     result.status = FileStatus::TooLarge;
   } else if (outcome.read.readFailed) {

@@ -2,10 +2,12 @@
 #define ZCHART_PREVIEW_SVG_CONVERSION_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "io/byte_streams.h"
+#include "io/reading_digest.h"
 #include "preview/drawing.h"
 #include "preview/hpgl_reader.h"
 #include "preview/svg_writer.h"
@@ -23,6 +25,7 @@ struct ConversionOutcome {
   ReadReport read;
   bool writeFailed = false;
   bool tooLarge = false;  // the drawing stopped at the size limit
+  bool changed = false;   // the second reading differs from the first
 };
 
 // The three ways to a complete SVG; none closes the sink. Each writes a
@@ -33,13 +36,18 @@ struct ConversionOutcome {
 // One pass: a blank size field in the header, patched at the end.
 ConversionOutcome convertPatching(ByteSource& plot, ByteSink& svg, HeaderPatcher& patcher,
                                   const PictureSettings& settings = {});
-// The second of two passes, with the extent that the first one measured.
+// The second of two passes, with the extent that the first one measured;
+// given the first reading's digest, the plot is read to its end and the
+// two compared.
 ConversionOutcome convertKnowing(ByteSource& plot, ByteSink& svg, const Extent& extent,
-                                 const PictureSettings& settings = {});
+                                 const PictureSettings& settings = {},
+                                 const std::optional<ReadingDigest>& firstReading = std::nullopt);
 // One pass, nothing patched: the viewBox in a nested <svg> at the end.
 ConversionOutcome convertNested(ByteSource& plot, ByteSink& svg, const PictureSettings& settings = {});
 // The first of two passes: what the plot covers, nothing written.
 Extent measure(ByteSource& plot, ReadReport& report);
+// The same, and the digest of the whole plot, read to its end.
+Extent measure(ByteSource& plot, ReadReport& report, ReadingDigest& reading);
 
 enum class Strategy { PatchedHeader, TwoPasses, NestedView };
 
@@ -52,6 +60,7 @@ enum class FileStatus {
   SyntaxError,  // the same, up to text that is no HP-GL
   WriteFailed,  // the SVG could not be written in full
   TooLarge,     // the SVG is complete but stops at its size limit
+  PlotChanged,  // the plot changed between its two readings
 };
 
 struct FileConversion {

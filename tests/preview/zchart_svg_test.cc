@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temporary_folder.h"
@@ -293,6 +297,78 @@ TEST_F(ZchartSvg, APenTakenBeyondTheBoundStopsTheReadThere) {
     EXPECT_EQ(result.status, test.errors.empty() ? 0 : 1);
     EXPECT_EQ(result.errors, test.errors);
     EXPECT_EQ(checkSvg(readFile(path("out.svg"))), "");
+  }
+}
+
+struct ChangeBetweenReadings {
+  const char* name;
+  // Applied to the plot file while the second reading is under way.
+  std::function<void(const fs::path&)> change;
+};
+
+// A regular plot drawn into a pipe is read twice: the second reading must
+// be the first one again, or the picture (sized by the first) is refused.
+// The pipe is left unread until the second reading has begun, so that the
+// program waits in it, far from the plot's end, while the plot changes
+// (every stroke is written as it comes, so that none is held back).
+TEST_F(ZchartSvg, APlotThatChangesBetweenItsTwoReadingsIsRefused) {
+  std::string plot = "IN;SP1;PU0,0;PD;";
+  for (int i = 0; i < 200000; ++i) plot += "PA" + std::to_string(i % 1000) + "," + std::to_string(i / 1000) + ";";
+  plot += "PU;\n";
+  const ChangeBetweenReadings cases[] = {
+      {"nothing changes", nullptr},
+      {"a line appended", [](const fs::path& file) {
+         std::FILE* out = std::fopen(file.c_str(), "ab");
+         std::fputs("PD5000,5000;\n", out);
+         std::fclose(out);
+       }},
+      {"a record edited in place", [&plot](const fs::path& file) {
+         std::FILE* out = std::fopen(file.c_str(), "r+b");
+         std::fseek(out, static_cast<long>(plot.size() - 12), SEEK_SET);
+         std::fputs("8", out);
+         std::fclose(out);
+       }},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    writeFile(path("in.plt"), plot);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    SvgProcessOptions options;
+    options.output = Output::Descriptor;
+    options.outputDescriptor = ends[1];
+    std::atomic<bool> done = false;
+    SvgProcessResult result{};
+    std::thread program([&] {
+      result = runZchartSvg(folder_.path(), {"--every-stroke", "in.plt", "-"}, options);
+      done = true;
+    });
+    pollfd readable{ends[0], POLLIN, 0};
+    ASSERT_EQ(poll(&readable, 1, 60000), 1);
+    if (test.change) test.change(path("in.plt"));
+    std::string svg;
+    char buffer[65536];
+    for (;;) {
+      readable.revents = 0;
+      if (poll(&readable, 1, 100) == 1) {
+        const ssize_t count = read(ends[0], buffer, sizeof buffer);
+        if (count > 0) svg.append(buffer, static_cast<std::size_t>(count));
+      } else if (done) {
+        break;
+      }
+    }
+    program.join();
+    close(ends[0]);
+    close(ends[1]);
+    EXPECT_EQ(checkSvg(svg), "");
+    if (!test.change) {
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.errors, "");
+      continue;
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "zchart-svg: the plot file in.plt changed between its two readings; the picture is of neither\n");
+    EXPECT_NE(svg.find("<!-- incomplete: the plot changed between its two readings -->"), std::string::npos);
   }
 }
 

@@ -1,0 +1,42 @@
+// Two readings of the same bytes give one digest however the reads cut
+// them; any change of a byte, of the length or of the order gives another.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "io/reading_digest.h"
+#include "support/memory_streams.h"
+
+namespace zchart {
+namespace {
+
+ReadingDigest digestOf(const std::string& bytes, std::size_t chunkSize) {
+  MemorySource source(bytes, chunkSize);
+  DigestingSource digesting(source);
+  char first[5];
+  EXPECT_TRUE(digesting.readSome(first).has_value());  // a reader's own read first
+  EXPECT_TRUE(digesting.readToEnd());
+  return digesting.digest();
+}
+
+TEST(ReadingDigest, DependsOnTheBytesAloneNotOnHowTheyWereRead) {
+  std::string plot;
+  for (int i = 0; i < 500; ++i) plot += "PA" + std::to_string(i) + "," + std::to_string(i * 7 % 13) + ";";
+  const ReadingDigest whole = digestOf(plot, plot.size());
+  EXPECT_EQ(whole.count, plot.size());
+  for (const std::size_t chunkSize : {1u, 3u, 7u, 8u, 9u, 4096u}) {
+    EXPECT_EQ(digestOf(plot, chunkSize), whole) << chunkSize;
+  }
+  std::string edited = plot;
+  edited[plot.size() / 2] ^= 1;
+  std::string swapped = plot;
+  std::swap(swapped[8], swapped[10]);
+  std::string zeroAppended = plot + std::string(1, '\0');
+  for (const std::string& other : {edited, swapped, zeroAppended, plot.substr(1)}) {
+    EXPECT_NE(digestOf(other, 3), whole);
+    EXPECT_NE(digestOf(other, 3).hash, whole.hash);
+  }
+}
+
+}  // namespace
+}  // namespace zchart
