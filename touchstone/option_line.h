@@ -20,8 +20,15 @@ class OptionLineParser {
   const OptionLine& options() const { return options_; }
 
  private:
+  enum Field { kUnit, kKind, kFormat, kResistance, kFieldCount };
+  // Refuses a field given twice, which would otherwise leave the last word
+  // in force without a word said.
+  std::optional<std::string> take(Field field, std::string_view word);
+
   OptionLine options_;
   bool awaitingResistance_ = false;
+  // Each field's word as the line gave it; empty while not given.
+  std::string given_[kFieldCount];
 };
 
 // `text` in lower case, runs of blanks and tabs as one blank, none at the

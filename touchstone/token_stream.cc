@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <span>
 #include <string>
 
 #include "io/quoted_bytes.h"
@@ -129,6 +130,33 @@ void TokenStream::notePortImpedanceComment(SourcePosition position) {
 
 TokenStream::TokenStream(ByteSource& source) : source_(source), block_(kBlockSize) {
   text_.reserve(kMaxTextLength);
+}
+
+TokenStream::Encoding TokenStream::readEncoding() {
+  // The first two bytes, unread: a block may hold fewer, so they are
+  // gathered at its front.
+  while (!exhausted_ && limit_ - position_ < 3) {
+    const std::size_t kept = limit_ - position_;
+    std::copy(block_.begin() + static_cast<std::ptrdiff_t>(position_), block_.begin() + static_cast<std::ptrdiff_t>(limit_),
+              block_.begin());
+    position_ = 0;
+    limit_ = kept;
+    const auto count = source_.readSome(std::span(block_).subspan(kept));
+    if (!count || *count == 0) {
+      exhausted_ = true;
+      failed_ = !count;
+      break;
+    }
+    limit_ += *count;
+  }
+  const std::string_view start(block_.data() + position_, limit_ - position_);
+  if (start.starts_with("\xEF\xBB\xBF")) {
+    position_ += 3;
+    return Encoding::Text;
+  }
+  if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) return Encoding::Utf16;
+  if (start.size() >= 2 && (start[0] == '\0') != (start[1] == '\0')) return Encoding::Utf16;
+  return Encoding::Text;
 }
 
 int TokenStream::refill() {

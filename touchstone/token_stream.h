@@ -54,6 +54,12 @@ class TokenStream {
   // block after plain blanks; how many it took.
   std::size_t skipPlainNumbersInBlock(std::size_t count);
 
+  // What the file's first bytes say of its encoding. A UTF-8 byte order
+  // mark is skipped; UTF-16, with its mark or without (a NUL byte among
+  // the first two), is left for the reader to refuse. Call before next().
+  enum class Encoding { Text, Utf16 };
+  Encoding readEncoding();
+
   // From here on, comments that begin "Port Impedance" give `count`
   // numbers (the real and imaginary part of each port's impedance), going
   // on in the comment lines that follow while fewer.

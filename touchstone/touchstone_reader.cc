@@ -95,6 +95,9 @@ std::optional<InputProblem> TouchstoneReader::finishRecord(SourcePosition freque
 }
 
 std::optional<InputProblem> TouchstoneReader::readHeader() {
+  if (tokens_.readEncoding() == TokenStream::Encoding::Utf16) {
+    return InputProblem{{1, 1}, "expected text in ASCII or UTF-8, found UTF-16: save the file as UTF-8 or ASCII"};
+  }
   bool firstToken = true;
   for (;;) {
     const Token token = tokens_.next();
@@ -328,7 +331,7 @@ std::optional<InputProblem> TouchstoneReader::finishHeader(SourcePosition positi
   }
   const auto ports = static_cast<std::size_t>(description_.portCount);
   matrix_.assign(ports * ports, {});
-  pairValues_.resize(2);
+  pairValues_.resize(recordsAreLines() ? 2 * pairsPerRecord() : 2);
   if (portImpedanceComments_) {
     portImpedances_.assign(ports, {});
     tokens_.expectPortImpedanceValues(2 * ports);
@@ -373,6 +376,26 @@ std::optional<InputProblem> TouchstoneReader::skipNumbers(std::size_t count) {
     double ignored = 0.0;
     if (auto problem = readNumber("expected a number", ignored)) return problem;
     --count;
+  }
+  return std::nullopt;
+}
+
+std::size_t TouchstoneReader::pairsPerRecord() const {
+  const auto ports = static_cast<std::size_t>(description_.portCount);
+  return description_.layout == MatrixLayout::Full ? ports * ports : ports * (ports + 1) / 2;
+}
+
+std::optional<InputProblem> TouchstoneReader::readLineOfNumbers(std::size_t& count) {
+  count = 0;
+  while (count < pairValues_.size()) {
+    const Token token = tokens_.next();
+    if (token.kind == Token::Kind::LineEnd || token.kind == Token::Kind::End) return std::nullopt;
+    if (token.kind == Token::Kind::ReadError) return InputProblem{token.position, "the file could not be read"};
+    const auto number = token.kind == Token::Kind::Word && token.length == token.text.size()
+                            ? parseDecimalNumber(token.text)
+                            : std::nullopt;
+    if (!number) return expected(token, "expected a number");
+    pairValues_[count++] = *number;
   }
   return std::nullopt;
 }
@@ -432,21 +455,42 @@ RecordOutcome TouchstoneReader::readRecord() {
     }
   }
 
-  if (recordCount_ > 0 && !(frequency.value > previousFrequency_)) {
+  const std::size_t pairCount = pairsPerRecord();
+  std::size_t numbersOnLine = 0;
+  if (recordsAreLines()) {
+    if (auto problem = readLineOfNumbers(numbersOnLine)) return failure(*problem);
+  }
+  const bool repeats = recordCount_ > 0 && frequency.value == previousFrequency_;
+  const bool wholeLine = numbersOnLine == 2 * pairCount;
+  // A frequency given again is more data at it (where records are lines,
+  // when its line holds a whole record).
+  if (recordCount_ > 0 && !(frequency.value > previousFrequency_) && !(repeats && (wholeLine || !recordsAreLines()))) {
     // Version 1 two-port noise parameters follow the network data and start
-    // again at a lower frequency.
-    if (description_.version == 1 && description_.portCount == 2) {
+    // again at a lower frequency (or the last one), five numbers a line.
+    if (description_.version == 1 && description_.portCount == 2 && !wholeLine) {
       if (auto outcome = finishData(frequency.position);
           outcome.kind == RecordOutcome::Kind::Failure) {
         return outcome;
       }
       finished_ = false;
-      return skipNoiseData(frequency);
+      if (numbersOnLine + 1 != 5) {
+        return failure(InputProblem{frequency.position,
+                                    "expected noise parameters, 5 numbers on a line, or network data, 9, found " +
+                                        std::to_string(numbersOnLine + 1)});
+      }
+      return skipNoiseData(frequency, true);
     }
     return failure(InputProblem{frequency.position, "expected a frequency above the previous one, " +
                                                         formatNumber(previousFrequency_) +
                                                         ", found " + formatNumber(frequency.value)});
   }
+  if (recordsAreLines() && !wholeLine) {
+    return failure(InputProblem{frequency.position,
+                                "expected " + std::to_string(2 * pairCount + 1) + " numbers on the line, a " +
+                                    std::to_string(description_.portCount) +
+                                    "-port record of a version 1 file, found " + std::to_string(numbersOnLine + 1)});
+  }
+  if (repeats && repeatedFrequencyCount_++ == 0) firstRepeatedFrequency_ = frequency.position;
   if (frequency.value < 0.0) {
     return failure(InputProblem{frequency.position, "expected a frequency not below 0, found " +
                                                         formatNumber(frequency.value)});
@@ -457,21 +501,28 @@ RecordOutcome TouchstoneReader::readRecord() {
                                                         std::string(unitFor(description_.options.hertzPerUnit).name)});
   }
 
-  const auto ports = static_cast<std::size_t>(description_.portCount);
-  const std::size_t pairCount =
-      description_.layout == MatrixLayout::Full ? ports * ports : ports * (ports + 1) / 2;
-  // The pairs from firstRead up to endRead are read, the others only checked.
+  // The pairs from firstRead up to endRead are read, the others only
+  // checked; where records are lines, their numbers are read already.
   const std::size_t firstRead = skipMatrices_ ? pairCount : onlyPair_.value_or(0);
   const std::size_t endRead = skipMatrices_ ? pairCount : onlyPair_ ? *onlyPair_ + 1 : pairCount;
-  if (auto problem = skipNumbers(2 * firstRead)) return failure(*problem);
+  if (!recordsAreLines()) {
+    if (auto problem = skipNumbers(2 * firstRead)) return failure(*problem);
+  }
   for (std::size_t pair = firstRead; pair < endRead; ++pair) {
     double first = 0.0;
     double second = 0.0;
-    if (auto problem = readNumber("expected a number", first)) return failure(*problem);
-    if (auto problem = readNumber("expected a number", second)) return failure(*problem);
+    if (recordsAreLines()) {
+      first = pairValues_[2 * pair];
+      second = pairValues_[2 * pair + 1];
+    } else {
+      if (auto problem = readNumber("expected a number", first)) return failure(*problem);
+      if (auto problem = readNumber("expected a number", second)) return failure(*problem);
+    }
     storeValue(pair, pairValue(description_.options.format, first, second));
   }
-  if (auto problem = skipNumbers(2 * (pairCount - endRead))) return failure(*problem);
+  if (!recordsAreLines()) {
+    if (auto problem = skipNumbers(2 * (pairCount - endRead))) return failure(*problem);
+  }
   if (auto problem = finishRecord(frequency.position)) return failure(*problem);
   previousFrequency_ = frequency.value;
   ++recordCount_;
@@ -510,11 +561,11 @@ void TouchstoneReader::storeValue(std::size_t pairIndex, std::complex<double> va
   matrix_[column * ports + row] = value;
 }
 
-RecordOutcome TouchstoneReader::skipNoiseData(std::optional<PendingNumber> firstValue) {
+RecordOutcome TouchstoneReader::skipNoiseData(std::optional<PendingNumber> firstValue, bool lineDone) {
   // Version 1 noise records are lines of five numbers: anything else means
   // the network data went on after a frequency that did not rise.
   constexpr int kNoiseValuesPerLine = 5;
-  int valuesOnLine = firstValue ? 1 : 0;
+  int valuesOnLine = firstValue && !lineDone ? 1 : 0;
   SourcePosition lineStart = firstValue ? firstValue->position : SourcePosition{};
   const auto lineIsWhole = [&]() {
     return description_.version != 1 || valuesOnLine == 0 || valuesOnLine == kNoiseValuesPerLine;

@@ -74,6 +74,10 @@ class TouchstoneReader {
   // were.
   const std::optional<SourcePosition>& firstLaterOptionLine() const { return firstLaterOptionLine_; }
   std::uint64_t laterOptionLineCount() const { return laterOptionLineCount_; }
+  // The first record whose frequency is the previous one's again (read as
+  // network data all the same), and how many were.
+  const std::optional<SourcePosition>& firstRepeatedFrequency() const { return firstRepeatedFrequency_; }
+  std::uint64_t repeatedFrequencyCount() const { return repeatedFrequencyCount_; }
 
  private:
   struct PendingNumber {
@@ -96,7 +100,16 @@ class TouchstoneReader {
   std::optional<InputProblem> finishHeader(SourcePosition position);
 
   std::optional<InputProblem> readNumber(std::string_view expected, double& value);
-  RecordOutcome skipNoiseData(std::optional<PendingNumber> firstValue);
+  // Reads the numbers of a record that stands on one line into
+  // pairValues_, up to a whole record or the line's end; `count` says how
+  // many there were.
+  std::optional<InputProblem> readLineOfNumbers(std::size_t& count);
+  // Whether each record stands on a line of its own: version 1 files of
+  // one or two ports.
+  bool recordsAreLines() const { return description_.version == 1 && description_.portCount <= 2; }
+  std::size_t pairsPerRecord() const;
+  // `lineDone`: the line of `firstValue` has been read whole already.
+  RecordOutcome skipNoiseData(std::optional<PendingNumber> firstValue, bool lineDone = false);
   RecordOutcome finishData(SourcePosition position);
   RecordOutcome failure(InputProblem problem);
   // Checks `count` numbers as readNumber() would, reading none.
@@ -138,6 +151,8 @@ class TouchstoneReader {
   std::uint64_t ignoredCount_ = 0;
   std::optional<SourcePosition> firstLaterOptionLine_;
   std::uint64_t laterOptionLineCount_ = 0;
+  std::optional<SourcePosition> firstRepeatedFrequency_;
+  std::uint64_t repeatedFrequencyCount_ = 0;
 };
 
 }  // namespace zchart::touchstone

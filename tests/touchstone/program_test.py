@@ -110,8 +110,8 @@ def run_case(binary, examples, case):
     name, files, command, status, present, absent, check = case
     with tempfile.TemporaryDirectory() as folder:
         for file_name, text in files.items():
-            with open(os.path.join(folder, file_name), "w", newline="") as out:
-                out.write(text)
+            with open(os.path.join(folder, file_name), "wb") as out:
+                out.write(text if isinstance(text, bytes) else text.encode())
         result = subprocess.run(["/bin/sh", "-c", command], cwd=folder, capture_output=True,
                                 env=dict(os.environ, B=binary, EX=examples))
         errors = result.stderr.decode("utf-8", "replace")
@@ -162,6 +162,48 @@ NO_SILENT_MISREADING = [
      {"a.s1p": "! exported\n1 0.5 0\n# MHz S RI R 50\n"}, '"$B" -o out.dat a.s1p', 1,
      ['a.s1p:2:1: expected the option line, found "1"'], [], absent("out.dat")),
 ]
+
+# A field of the option line given twice, and records that are not whole
+# lines where version 1 makes each record a line.
+ONE_OF_EACH = [
+    ("a second frequency unit", "# MHz GHz S RI R 50\n", 'a.s1p:1:7: expected one frequency unit (the line gave MHz '
+     'already), found "GHz"'),
+    ("a second parameter type", "# S Z RI R 50\n", 'a.s1p:1:5: expected one parameter type (the line gave S already), '
+     'found "Z"'),
+    ("a second number format", "# MHz S RI ma R 50\n", 'a.s1p:1:12: expected one number format (the line gave RI '
+     'already), found "ma"'),
+    ("a second reference resistance", "# MHz S RI R 50 R 75\n", "a.s1p:1:17: expected one reference resistance (the "
+     'line gave R 50 already), found "R"'),
+    ("the same unit twice", "# MHz MHz\n", 'a.s1p:1:7: expected one frequency unit (the line gave MHz already), found '
+     '"MHz"'),
+]
+NO_SILENT_MISREADING += [
+    ("the option line refuses " + name, {"a.s1p": line + "1 0.5 0\n"}, '"$B" --match 3 -o out.dat a.s1p', 1,
+     [message], [], absent("out.dat")) for name, line, message in ONE_OF_EACH
+] + [
+    ("a one-port file named .s2p is refused at its first line",
+     {"a.s2p": "# MHz S RI R 50\n1 0.5 0\n2 0.5 0\n3 0.5 0\n"}, '"$B" -o out.dat a.s2p', 1,
+     ["a.s2p:2:1: expected 9 numbers on the line, a 2-port record of a version 1 file, found 3"], [], absent("out.dat")),
+    ("a one-port record over two lines is refused",
+     {"a.s1p": "# MHz S RI R 50\n1 0.5\n0\n"}, '"$B" -o out.dat a.s1p', 1,
+     ["a.s1p:2:1: expected 3 numbers on the line, a 1-port record of a version 1 file, found 2"], [], absent("out.dat")),
+    ("a four-port record may take several lines",
+     {"a.s4p": "# MHz S RI R 50\n1 0.5 0 0 0 0 0 0 0\n" + "0 0 0 0 0 0 0 0\n" * 3}, '"$B" a.s4p', 0, [], [],
+     output_holds("\n150 0 ")),
+]
+
+ENCODINGS = [
+    ("a UTF-8 byte order mark is skipped",
+     {"a.s1p": "\ufeff# MHz S RI R 50\n1 0.5 0\n"}, '"$B" a.s1p', 0, [], [], output_holds("\n150 0 ")),
+    ("UTF-16 with its byte order mark is named",
+     {"a.s1p": b"\xff\xfe" + "# MHz S RI R 50\n1 0.5 0\n".encode("utf-16-le")}, '"$B" -o out.dat a.s1p', 1,
+     ["a.s1p:1:1: expected text in ASCII or UTF-8, found UTF-16: save the file as UTF-8 or ASCII"], [],
+     absent("out.dat")),
+    ("UTF-16 without one is named",
+     {"a.s1p": "# MHz S RI R 50\n1 0.5 0\n".encode("utf-16-be")}, '"$B" -o out.dat a.s1p', 1,
+     ["a.s1p:1:1: expected text in ASCII or UTF-8, found UTF-16"], [], absent("out.dat")),
+]
+
 
 def record_pens(stdout):
     lines = stdout.decode().splitlines()[9:]
@@ -269,6 +311,7 @@ TABLES = [
     ("endless input", ENDLESS_INPUT),
     ("messages", MESSAGES),
     ("no silent misreading", NO_SILENT_MISREADING),
+    ("encodings", ENCODINGS),
     ("traces", TRACES),
     ("convenient input", CONVENIENT_INPUT),
     ("port impedance comments", PORT_IMPEDANCE),

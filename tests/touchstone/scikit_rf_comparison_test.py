@@ -28,11 +28,6 @@ EXPECTED_REFUSALS = {
         "its option line gives the complex reference R (50+50j), which skrf "
         "writes and reads but Touchstone does not define",
         ":2:14: expected a positive reference resistance after R"),
-    "tests/ntwk_noise.s2p": (
-        "its network data repeats 1.5 GHz; a 2-port frequency that does not "
-        "rise starts the noise block, whose lines hold 5 numbers, and this "
-        "line holds 9: skrf reads the repeated frequency as more data",
-        ":12:16: expected noise parameters, 5 numbers on a line, found 9"),
 }
 
 # Some simulator exports say "!Data is not renormalized" and give each

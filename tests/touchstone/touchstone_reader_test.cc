@@ -204,7 +204,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"CR alone ends lines", 1, "! c\r# RI\r\r1 0,5 0\r", "4:3: expected a number, found \"0,5\""},
         RefusedCase{"CR LF ends one line", 1, "# RI\r\n1 0,5 0\r\n", "2:3: expected a number, found \"0,5\""},
         RefusedCase{"inf is no number", 1, "# RI\n1 inf 0\n", "2:3: expected a number, found \"inf\""},
-        RefusedCase{"a record cut short", 1, "# RI\n1 0.5\n", "3:1: expected a number, found the end of the file"},
+        RefusedCase{"a record cut short", 1, "# RI\n1 0.5\n",
+                    "2:1: expected 3 numbers on the line, a 1-port record of a version 1 file, found 2"},
+        RefusedCase{"a two-port record over two lines", 2, "# RI\n1 1 0 0 0\n0 0 0 0\n",
+                    "2:1: expected 9 numbers on the line, a 2-port record of a version 1 file, found 5"},
+        RefusedCase{"a version 2 record cut short", 1,
+                    "[Version] 2.0\n# RI\n[Number of Ports] 1\n[Number of Frequencies] 1\n[Network Data]\n1 0.5\n",
+                    "7:1: expected a number, found the end of the file"},
         RefusedCase{"frequencies out of order", 1, "# RI\n2 0 0\n1 0 0\n",
                     "3:1: expected a frequency above the previous one, 2, found 1"},
         RefusedCase{"a negative frequency", 1, "# RI\n-1 0 0\n", "2:1: expected a frequency not below 0, found -1"},
@@ -272,9 +278,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "7:1: expected a frequency, [Noise Data] or [End], found [Reference]"},
         RefusedCase{"a port count that is no number", 1, kVersion2Head + "[Number of Ports] x\n",
                     "2:19: expected a whole number after [Number of Ports], found \"x\""},
-        RefusedCase{"a noise line of the wrong length", 2,
-                    "# RI\n1 1 0 0 0 0 0 0 0\n2 1 0 0 0 0 0 0 0\n2 1 0 0 0 0 0 0 0\n",
-                    "4:1: expected noise parameters, 5 numbers on a line, found 9 (or a frequency above "
+        RefusedCase{"a first noise line of the wrong length", 2,
+                    "# RI\n1 1 0 0 0 0 0 0 0\n2 1 0 0 0 0 0 0 0\n1 1 0 0 0 0 0\n",
+                    "4:1: expected noise parameters, 5 numbers on a line, or network data, 9, found 7"},
+        RefusedCase{"a later noise line of the wrong length", 2,
+                    "# RI\n1 1 0 0 0 0 0 0 0\n2 1 0 0 0 0 0 0 0\n1 1 0 0 0\n2 1 0\n",
+                    "5:1: expected noise parameters, 5 numbers on a line, found 3 (or a frequency above "
                     "the previous one)"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return testName(info.param.rule); });
 
