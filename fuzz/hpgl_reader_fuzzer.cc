@@ -47,8 +47,8 @@ std::string bodyOf(const std::string& svg) {
 }
 
 bool sameReport(const ReadReport& a, const ReadReport& b) {
-  return a.readFailed == b.readFailed && a.syntaxError == b.syntaxError && a.commands == b.commands &&
-         a.ignored == b.ignored && a.ignoredMnemonics == b.ignoredMnemonics;
+  return a.readFailed == b.readFailed && a.syntaxError == b.syntaxError && a.outOfBounds == b.outOfBounds &&
+         a.commands == b.commands && a.ignored == b.ignored && a.ignoredMnemonics == b.ignoredMnemonics;
 }
 
 // Line and column of a byte, counted afresh: CR LF, LF and CR end lines.

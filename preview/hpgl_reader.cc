@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
 #include "preview/label_text.h"
@@ -102,16 +101,11 @@ void HpglReader::fail(std::string expected) {
 }
 
 bool HpglReader::reachable(Point point, PlotPosition at) {
-  if (std::fabs(point.x) <= kLargestNumber && std::fabs(point.y) <= kLargestNumber) return true;
+  const bool xBeyond = std::fabs(point.x) > kLargestNumber;
+  if (!xBeyond && std::fabs(point.y) <= kLargestNumber) return true;
   stopped_ = true;
   list_ = List::Ended;
-  SyntaxError error;
-  error.position = at;
-  error.expected = "a pen position within 1000000000 of the origin on each axis";
-  char text[64];
-  const int length = std::snprintf(text, sizeof text, "%.10g,%.10g", point.x, point.y);
-  error.found.assign(text, static_cast<std::size_t>(std::max(length, 0)));
-  report_.syntaxError = std::move(error);
+  report_.outOfBounds = PenOutOfBounds{at, xBeyond ? 'x' : 'y', xBeyond ? point.x : point.y};
   return false;
 }
 

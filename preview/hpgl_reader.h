@@ -17,11 +17,12 @@ namespace zchart::preview {
 struct ReadReport {
   bool readFailed = false;        // the source failed; what came before was drawn
   std::optional<SyntaxError> syntaxError;  // the read stopped there; what came before was drawn
+  std::optional<PenOutOfBounds> outOfBounds;  // the same
   std::uint64_t commands = 0;     // every two-letter mnemonic seen
   std::uint64_t ignored = 0;      // of those, the ones not drawn nor understood
   std::string ignoredMnemonics;   // the first few distinct ones, space-separated
 
-  bool complete() const { return !readFailed && !syntaxError; }
+  bool complete() const { return !readFailed && !syntaxError && !outOfBounds; }
 };
 
 // Reads HP-GL a block at a time and reports what it draws to a visitor, in

@@ -101,6 +101,12 @@ int main(int argc, char** argv) {
     case FileStatus::SyntaxError:
       sayWhere(plotPath, *result.read.syntaxError);
       return status::kInputUnreadable;
+    case FileStatus::OutOfBounds:
+      std::fputs((plotPath + ":" + describe(*result.read.outOfBounds, zchart::preview::HpglReader::kLargestNumber) +
+                  "; the picture stops there\n")
+                     .c_str(),
+                 stderr);
+      return status::kInputUnreadable;
     case FileStatus::ReadFailed:
       say("read error in the plot file " + shown(plotPath) + "; the picture shows what came before it");
       return status::kInputUnreadable;

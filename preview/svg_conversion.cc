@@ -15,11 +15,12 @@ void noteWhereItStops(const ReadReport& report, SvgWriter& writer, bool changed 
     writer.comment("incomplete: the picture stops at its size limit");
   } else if (report.readFailed) {
     writer.comment("incomplete: the plot could not be read to its end");
-  } else if (const auto& error = report.syntaxError) {
+  } else if (report.syntaxError || report.outOfBounds) {
+    const PlotPosition& position = report.syntaxError ? report.syntaxError->position : report.outOfBounds->position;
     writer.comment(std::string("incomplete: the plot is not drawn from line ")
-                       .append(std::to_string(error->position.line))
+                       .append(std::to_string(position.line))
                        .append(", column ")
-                       .append(std::to_string(error->position.column))
+                       .append(std::to_string(position.column))
                        .append(" on"));
   }
 }
@@ -177,6 +178,8 @@ FileConversion convertFile(const std::string& plotPath, const std::string& svgPa
     result.status = FileStatus::ReadFailed;
   } else if (outcome.read.syntaxError) {
     result.status = FileStatus::SyntaxError;
+  } else if (outcome.read.outOfBounds) {
+    result.status = FileStatus::OutOfBounds;
   }
   return result;
 }

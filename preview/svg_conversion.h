@@ -61,6 +61,7 @@ enum class FileStatus {
   WriteFailed,  // the SVG could not be written in full
   TooLarge,     // the SVG is complete but stops at its size limit
   PlotChanged,  // the plot changed between its two readings
+  OutOfBounds,  // the same, up to a command that takes the pen out of bounds
 };
 
 struct FileConversion {

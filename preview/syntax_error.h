@@ -28,6 +28,19 @@ struct SyntaxError {
 // (\", \\, \xHH); the end of the plot as "found the end of the plot".
 std::string describe(const SyntaxError& error);
 
+// Where a command would have taken the pen beyond the reader's bound on an
+// axis, and the coordinate it would have reached there.
+struct PenOutOfBounds {
+  PlotPosition position;  // of the command's parameters (or label text)
+  char axis;              // 'x' or 'y'
+  double coordinate;
+  friend bool operator==(const PenOutOfBounds&, const PenOutOfBounds&) = default;
+};
+
+// "3:14: the pen would go to x 2000000000, beyond 1000000000 from the
+// origin": `bound` is the reader's.
+std::string describe(const PenOutOfBounds& beyond, double bound);
+
 }  // namespace zchart::preview
 
 #endif

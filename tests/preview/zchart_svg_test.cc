@@ -277,18 +277,16 @@ TEST_F(ZchartSvg, APenTakenBeyondTheBoundStopsTheReadThere) {
   for (int i = 0; i < 11; ++i) repeatedMoves += "PR999999999,0;";
   const BeyondTheBound cases[] = {
       {"relative moves", repeatedMoves,
-       "in.plt:1:24: expected a pen position within 1000000000 of the origin on each axis, found "
-       "\"1999999998,0\"\n"},
+       "in.plt:1:24: the pen would go to x 1999999998, beyond 1000000000 from the origin; the picture stops there\n"},
       {"the bound itself", "SP1;PD;PR999999999,-999999999,1,-1;", ""},
       {"a second pair", "SP1;PD;PR5,5,0,999999999,0,2;",
-       "in.plt:1:13: expected a pen position within 1000000000 of the origin on each axis, found "
-       "\"5,1000000004\"\n"},
+       "in.plt:1:13: the pen would go to y 1000000004, beyond 1000000000 from the origin; the picture stops there\n"},
       {"an arc's end", "SP1;PA999999999,0;PD;AR999999999,0,90;",
-       "in.plt:1:24: expected a pen position within 1000000000 of the origin on each axis, found "
-       "\"1999999998,-999999999\"\n"},
+       "in.plt:1:24: the pen would go to x 1999999998, beyond 1000000000 from the origin; the picture stops there\n"},
       {"a label after its line feed", "SP1;SI999999,999999;LBA\nB\x03",
-       "in.plt:1:23: expected a pen position within 1000000000 of the origin on each axis, found "
-       "\"1199998800,-799999200\"\n"},
+       "in.plt:1:23: the pen would go to x 1199998800, beyond 1000000000 from the origin; the picture stops there\n"},
+      {"a label's line feeds", "SP1;SI0,999999;LB\n\n\x03",
+       "in.plt:1:18: the pen would go to y -1599998400, beyond 1000000000 from the origin; the picture stops there\n"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
