@@ -5,6 +5,7 @@
 
 #include "app/messages.h"
 #include "input/data_file_reader.h"
+#include "plot/data_file_contract.h"
 #include "io/buffered_output.h"
 #include "paths/processor_path.h"
 #include "plot/chart_frame.h"
@@ -14,7 +15,6 @@ namespace zchart {
 
 namespace {
 
-constexpr std::int16_t kLegendEntries = 8;
 constexpr std::size_t kBatchSize = 256;
 
 class Run {
@@ -54,14 +54,14 @@ int Run::execute(std::string_view plotFileName, std::int16_t resolution) {
     case ReferenceImpedanceOutcome::Kind::ReadError: return fail(messages::kReadFailure);
   }
 
-  for (std::int16_t entry = 1; entry <= kLegendEntries; ++entry) {
+  for (std::int16_t entry = 1; entry <= data_file::kLegendEntries; ++entry) {
     const auto legend = reader_.readLegendEntry(entry);
     switch (legend.kind) {
       case LegendEntryOutcome::Kind::Accepted: break;
       case LegendEntryOutcome::Kind::Refused: return fail(messages::kBadReferenceOrLegend);
       case LegendEntryOutcome::Kind::ReadError: return fail(messages::kReadFailure);
     }
-    if (!isPlottableLegendWord(legend.word)) return fail(messages::kBadReferenceOrLegend);
+    if (!data_file::isLegendWord(legend.word)) return fail(messages::kBadReferenceOrLegend);
     writeLegendRecord(plot_, entry, legend.word);
   }
 

@@ -1,8 +1,7 @@
 // zchart-touchstone on arbitrary Touchstone files, as one trace or as two
 // traces of the same file: it must never crash, read the same whatever the
 // input's blocks, and whenever it converts, write a data file that zchart
-// reads to its end (a point zchart cannot compute is the one fault allowed,
-// never a faulty header or record).
+// reads and plots whole: every point it writes is one zchart places.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -83,7 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const int status = zchart::runSequence(data, plotSink, "fuzz.plt", 1, zchartConsole);
   zchartConsole.finish();
   const std::string expected = "ZCHART " + std::string(whole.report.pointsWritten, '.') + " Fine\n";
-  if (status == 0 && console == expected) return 0;
-  if (status == 1 && console.find("Errore di calcolo nel punto ") != std::string::npos) return 0;
-  fail("zchart refuses the data file that was written");
+  if (status != 0 || console != expected) fail("zchart does not plot the whole data file that was written");
+  return 0;
 }

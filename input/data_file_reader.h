@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "input/data_file_format.h"
 #include "input/point_record.h"
 #include "input/usual_record_lines.h"
 #include "input/value_scanner.h"
@@ -41,8 +42,7 @@ struct PointReadOutcome {
 // must come in that order.
 class DataFileReader {
  public:
-  // Longer legend words are refused rather than cut.
-  static constexpr std::size_t kMaxLegendWordLength = 79;
+  static constexpr std::size_t kMaxLegendWordLength = data_file::kMaxLegendWordLength;
 
   // Reads batches as `path` does.
   DataFileReader(ByteSource& source, const ProcessorPath& path);

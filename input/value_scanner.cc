@@ -4,17 +4,14 @@
 #include <limits>
 #include <string_view>
 
+#include "input/data_file_format.h"
 #include "input/decimal_to_single.h"
 #include "input/number_syntax.h"
 #include "input/short_number.h"
 
 namespace zchart {
 
-namespace {
-
-bool isWhiteSpace(int c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
-
-}  // namespace
+using data_file::isWhiteSpace;
 
 bool ValueScanner::skipWhiteSpace() {
   characters_.takeWhile(isWhiteSpace);
@@ -89,7 +86,7 @@ std::size_t ValueScanner::readWord(std::span<char> storage) {
   if (!skipWhiteSpace()) return 0;
   std::size_t length = 0;
   characters_.takeWhile([&](int character) {
-    if (character == '\0' || isWhiteSpace(character)) return false;
+    if (data_file::endsWord(character)) return false;
     if (length < storage.size()) storage[length] = static_cast<char>(character);
     ++length;
     return true;

@@ -232,10 +232,12 @@ void writeRecords(Reading& reading, const TraceBeingWritten& trace, DataFileWrit
       noteLeftOut(frequencyHz, LeftOutFrequency::Reason::Overflow, report);
       continue;
     }
-    if (!isPlottable(trace.chartReference, impedance.impedance)) {
-      noteLeftOut(frequencyHz, LeftOutFrequency::Reason::TooLarge, report);
+    const int pen = trace.pens.penFor(frequencyHz, impedance.reflection);
+    if (!writer.writePoint(impedance.impedance, pen)) {
+      noteLeftOut(frequencyHz, LeftOutFrequency::Reason::Unplaceable, report);
       continue;
     }
+    ++pointsWritten;
     const double magnitude = std::abs(impedance.reflection);
     if (magnitude > 1.0) {
       if (!report.firstActiveHz) {
@@ -244,8 +246,6 @@ void writeRecords(Reading& reading, const TraceBeingWritten& trace, DataFileWrit
       }
       ++report.activeCount;
     }
-    writer.writePoint(impedance.impedance, trace.pens.penFor(frequencyHz, impedance.reflection));
-    ++pointsWritten;
   }
   report.markers = markers.finish();
   for (const MarkerOutcome& marker : report.markers) {
@@ -256,11 +256,6 @@ void writeRecords(Reading& reading, const TraceBeingWritten& trace, DataFileWrit
   report.ignoredKeywordCount = reader.ignoredKeywordCount();
   report.firstLaterOptionLine = reader.firstLaterOptionLine();
   report.laterOptionLineCount = reader.laterOptionLineCount();
-}
-
-bool usable(double chartReference) {
-  const auto single = static_cast<float>(chartReference);
-  return single > 0.0f && std::isfinite(single);
 }
 
 }  // namespace
@@ -304,7 +299,7 @@ ChartReport convertTraces(const std::vector<TraceInput>& traces, const ChartSett
     if (firstReferenceIsMissing()) return fail(0, Outcome::ReferenceNotPositive);
   }
   result.chartReference = settings.chartReference.value_or(result.references.front().value_or(0.0));
-  if (!usable(result.chartReference)) return fail(0, Outcome::ReferenceUnusable);
+  if (!isUsableReference(result.chartReference)) return fail(0, Outcome::ReferenceUnusable);
 
   ByteSink* const sink = openSink();
   if (!sink) {

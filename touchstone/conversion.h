@@ -51,7 +51,8 @@ struct TraceInput {
 bool needsTwoReadings(std::size_t traceCount, const ChartSettings& settings);
 
 struct LeftOutFrequency {
-  enum class Reason { OpenCircuit, Unconvertible, Overflow, TooLarge };
+  // Unplaceable: zchart, reading the point back, could not place its mark.
+  enum class Reason { OpenCircuit, Unconvertible, Overflow, Unplaceable };
   double frequencyHz;
   Reason reason;
 };

@@ -3,17 +3,26 @@
 #include <charconv>
 #include <cmath>
 
+#include "plot/data_file_contract.h"
+
 namespace zchart::touchstone {
 
-void DataFileWriter::writeNumber(double value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  output_.write(std::string_view(text, static_cast<std::size_t>(end - text)));
+std::string_view shortestDecimal(double value, std::span<char, 32> text) {
+  const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+  return std::string_view(text.data(), static_cast<std::size_t>(end - text.data()));
 }
 
-void DataFileWriter::writeHeader(double referenceImpedance,
-                                 const std::array<std::string, kPenCount>& words) {
-  writeNumber(referenceImpedance);
+bool isUsableReference(double referenceImpedance) {
+  char text[32];
+  const auto read = data_file::valueAsRead(shortestDecimal(referenceImpedance, text));
+  return read && *read > 0.0f && std::isfinite(*read);
+}
+
+void DataFileWriter::writeHeader(double referenceImpedance, const std::array<std::string, kPenCount>& words) {
+  char text[32];
+  const std::string_view reference = shortestDecimal(referenceImpedance, text);
+  referenceAsRead_ = data_file::valueAsRead(reference).value_or(0.0f);
+  output_.write(reference);
   output_.write("\n");
   for (int pen = 1; pen <= kPenCount; ++pen) {
     output_.writeInteger(pen);
@@ -23,26 +32,24 @@ void DataFileWriter::writeHeader(double referenceImpedance,
   }
 }
 
-void DataFileWriter::writePoint(std::complex<double> impedance, int pen) {
-  writeNumber(impedance.real());
+bool DataFileWriter::writePoint(std::complex<double> impedance, int pen) {
+  char realText[32];
+  char imaginaryText[32];
+  const std::string_view real = shortestDecimal(impedance.real(), realText);
+  const std::string_view imaginary = shortestDecimal(impedance.imag(), imaginaryText);
+  const auto realAsRead = data_file::valueAsRead(real);
+  const auto imaginaryAsRead = data_file::valueAsRead(imaginary);
+  if (!realAsRead || !imaginaryAsRead ||
+      !data_file::hasReflectionCoefficient(referenceAsRead_, *realAsRead, *imaginaryAsRead)) {
+    return false;
+  }
+  output_.write(real);
   output_.write(" ");
-  writeNumber(impedance.imag());
+  output_.write(imaginary);
   output_.write(" ");
   output_.writeInteger(pen);
   output_.write("\n");
-}
-
-bool isPlottable(double referenceImpedance, std::complex<double> impedance) {
-  const auto reference = static_cast<float>(referenceImpedance);
-  const auto resistance = static_cast<float>(impedance.real());
-  const auto reactance = static_cast<float>(impedance.imag());
-  if (!std::isfinite(resistance) || !std::isfinite(reactance) || !std::isfinite(reference) ||
-      reference == 0.0f) {
-    return false;
-  }
-  const float r = resistance / reference;
-  const float x = reactance / reference;
-  return std::isfinite(r) && std::isfinite(x) && !(r == -1.0f && x == 0.0f);
+  return true;
 }
 
 }  // namespace zchart::touchstone

@@ -3,7 +3,9 @@
 
 #include <array>
 #include <complex>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "io/buffered_output.h"
 #include "io/byte_streams.h"
@@ -14,25 +16,32 @@ namespace zchart::touchstone {
 // Writes a zchart data file: the reference impedance, the eight legend
 // entries, then one "R X pen" line per point. Numbers are the shortest
 // decimals that read back as the same double, so zchart's exact rounding
-// to single precision gives the single nearest the computed value.
+// to single precision gives the single nearest the computed value. Every
+// point written is one zchart places, as zchart reads its numbers.
 class DataFileWriter {
  public:
   explicit DataFileWriter(ByteSink& sink) : output_(sink) {}
 
+  // `referenceImpedance` must read as a positive finite single; every word
+  // must be a legend word zchart takes.
   void writeHeader(double referenceImpedance, const std::array<std::string, kPenCount>& words);
-  void writePoint(std::complex<double> impedance, int pen);
+  // Writes the point unless zchart, reading it back, could not place it;
+  // false then, with nothing written.
+  bool writePoint(std::complex<double> impedance, int pen);
   // Hands every byte to the sink and closes it; false when any was lost.
   bool close() { return output_.close(); }
 
  private:
-  void writeNumber(double value);
-
   BufferedOutput output_;
+  float referenceAsRead_ = 0.0f;
 };
 
-// Whether zchart can place `impedance` against `referenceImpedance`: both
-// parts finite in single precision, and so their ratios, and not −Z0.
-bool isPlottable(double referenceImpedance, std::complex<double> impedance);
+// The shortest decimal that reads back as `value`, as the writer writes it.
+std::string_view shortestDecimal(double value, std::span<char, 32> text);
+
+// Whether zchart reads `referenceImpedance`, as written, as a positive
+// finite Z0.
+bool isUsableReference(double referenceImpedance);
 
 }  // namespace zchart::touchstone
 

@@ -27,7 +27,9 @@ const char* reasonText(LeftOutFrequency::Reason reason) {
     case LeftOutFrequency::Reason::OpenCircuit: return "the reflection coefficient is 1, an infinite impedance";
     case LeftOutFrequency::Reason::Unconvertible: return "its matrix has no finite reflection coefficient";
     case LeftOutFrequency::Reason::Overflow: return "the impedance overflows";
-    case LeftOutFrequency::Reason::TooLarge: return "the impedance is too large for the data file";
+    case LeftOutFrequency::Reason::Unplaceable:
+      return "zchart could not place it (the impedance is too large for the data file or has no reflection "
+             "coefficient against the chart's Z0)";
   }
   return "";
 }

@@ -331,32 +331,41 @@ TEST(Conversion, WritesThePortImpedanceAgainstTheChosenZ0) {
 TEST(DataFileWriter, NumbersReadBackExactlyInPlainDecimal) {
   const std::vector<double> values{0.1 + 0.2, -0.0, 1e-300, 4.9406564584124654e-324, 123456789.123456789,
                                    -6282.556988647112, 3.4e38, 1.7976931348623157e308};
-  std::string written;
-  zchart::MemorySink sink(written);
-  DataFileWriter writer(sink);
-  for (const double value : values) writer.writePoint({value, -value}, 1);
-  ASSERT_TRUE(writer.close());
-  std::istringstream lines(written);
   for (const double value : values) {
-    std::string real, imaginary;
-    int pen = 0;
-    lines >> real >> imaginary >> pen;
-    for (const auto& [text, expected] : {std::pair{real, value}, std::pair{imaginary, -value}}) {
-      EXPECT_EQ(text.find_first_not_of("0123456789.-+e"), std::string::npos) << text;
-      double readBack = 0.0;
-      std::from_chars(text.data(), text.data() + text.size(), readBack);
-      EXPECT_EQ(readBack, expected) << text;
-    }
-    EXPECT_EQ(pen, 1);
+    char buffer[32];
+    const std::string_view text = shortestDecimal(value, buffer);
+    EXPECT_EQ(text.find_first_not_of("0123456789.-+e"), std::string::npos) << text;
+    double readBack = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), readBack);
+    EXPECT_EQ(readBack, value) << text;
   }
 }
 
-TEST(DataFileWriter, OnlyValuesZchartCanPlaceArePlottable) {
-  EXPECT_TRUE(isPlottable(50.0, {1e38, -1e38}));
-  EXPECT_FALSE(isPlottable(50.0, {1e39, 0.0}));     // infinite in single precision
-  EXPECT_FALSE(isPlottable(1e-30, {1e10, 0.0}));    // the normalised value overflows
-  EXPECT_FALSE(isPlottable(50.0, {-50.0, 0.0}));    // −Z0 has no reflection coefficient
-  EXPECT_TRUE(isPlottable(50.0, {-50.0, 1e-3}));
+TEST(DataFileWriter, WritesOnlyPointsZchartPlaces) {
+  const struct {
+    double reference;
+    std::complex<double> impedance;
+    bool written;
+  } rows[] = {
+      {50.0, {1e38, -1e38}, true},
+      {50.0, {1e39, 0.0}, false},     // infinite in single precision
+      {1e-30, {1e10, 0.0}, false},    // the normalised value overflows
+      {50.0, {-50.0, 0.0}, false},    // -Z0 has no reflection coefficient
+      {50.0, {-50.0, 1e-3}, true},
+      {50.0, {-50.0, 5e-29}, false},  // -Z0 once read in single precision
+  };
+  for (const auto& row : rows) {
+    std::string output;
+    MemorySink sink(output);
+    DataFileWriter writer(sink);
+    std::array<std::string, kPenCount> words;
+    words.fill("-");
+    writer.writeHeader(row.reference, words);
+    EXPECT_EQ(writer.writePoint(row.impedance, 2), row.written) << row.impedance;
+    writer.close();
+    // Z0 and the legend, then the point's line when it was written.
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), row.written ? 10 : 9) << row.impedance;
+  }
 }
 
 TEST(Conversion, OpenCircuitsAreLeftOutAndActivePointsNoted) {

@@ -2,10 +2,10 @@
 """The built zchart-touchstone run as a shell runs it: signals and limits,
 output identity, endless input, messages, and the rules of its charts.
 
-usage: program_test.py ZCHART_TOUCHSTONE EXAMPLES_DIR
+usage: program_test.py ZCHART_TOUCHSTONE EXAMPLES_DIR ZCHART
 
-Each case is a shell command run in a fresh folder, with $B the program
-and $EX the examples folder, and what its status, standard error and files
+Each case is a shell command run in a fresh folder, with $B the program,
+$EX the examples folder and $Z zchart, and what its status, standard error and files
 must then be. Signals start at their default dispositions, as from a shell.
 """
 import os
@@ -106,14 +106,14 @@ MESSAGES = [
 ]
 
 
-def run_case(binary, examples, case):
+def run_case(binary, examples, zchart, case):
     name, files, command, status, present, absent, check = case
     with tempfile.TemporaryDirectory() as folder:
         for file_name, text in files.items():
             with open(os.path.join(folder, file_name), "wb") as out:
                 out.write(text if isinstance(text, bytes) else text.encode())
         result = subprocess.run(["/bin/sh", "-c", command], cwd=folder, capture_output=True,
-                                env=dict(os.environ, B=binary, EX=examples))
+                                env=dict(os.environ, B=binary, EX=examples, Z=zchart))
         errors = result.stderr.decode("utf-8", "replace")
         problems = []
         if result.returncode != status:
@@ -190,6 +190,29 @@ NO_SILENT_MISREADING += [
     ("a four-port record may take several lines",
      {"a.s4p": "# MHz S RI R 50\n1 0.5 0 0 0 0 0 0 0\n" + "0 0 0 0 0 0 0 0\n" * 3}, '"$B" a.s4p', 0, [], [],
      output_holds("\n150 0 ")),
+]
+
+ZCHART = [None]  # zchart, set from the command line
+
+
+# Every point written is one that zchart places, as zchart reads it: the
+# rest are left out with a warning, and zchart plots the whole file.
+def zchart_plots(points):
+    def check(folder, _):
+        plot = subprocess.run([ZCHART[0], "a.dat", "a.plt"], cwd=folder, capture_output=True)
+        expected = ("ZCHART " + "." * points + " Fine\n").encode()
+        return None if plot.returncode == 0 and plot.stdout == expected else "zchart: %r" % plot.stdout
+    return check
+
+
+ZCHART_PLACES_EVERY_POINT = [
+    ("a point zchart cannot place is left out, the ones after it kept",
+     {"a.s1p": "# GHz S RI R 50\n1 0.5 0.1\n2 1 2e30\n3 0.2 0.3\n"}, '"$B" -o a.dat a.s1p', 0,
+     ["a.s1p: warning: 2 GHz left out: zchart could not place it", "1 frequency left out in all"], [],
+     zchart_plots(2)),
+    ("an impedance beyond single precision is left out",
+     {"a.s1p": "# GHz Z RI R 50\n1 0 4e38\n2 50 0\n"}, '"$B" -o a.dat a.s1p', 0,
+     ["a.s1p: warning: 1 GHz left out: zchart could not place it"], [], zchart_plots(1)),
 ]
 
 ENCODINGS = [
@@ -312,6 +335,7 @@ TABLES = [
     ("messages", MESSAGES),
     ("no silent misreading", NO_SILENT_MISREADING),
     ("encodings", ENCODINGS),
+    ("zchart places every point", ZCHART_PLACES_EVERY_POINT),
     ("traces", TRACES),
     ("convenient input", CONVENIENT_INPUT),
     ("port impedance comments", PORT_IMPEDANCE),
@@ -319,11 +343,12 @@ TABLES = [
 
 
 def main():
-    binary, examples = (os.path.abspath(path) for path in sys.argv[1:3])
+    binary, examples, zchart = (os.path.abspath(path) for path in sys.argv[1:4])
+    ZCHART[0] = zchart
     failures = []
     for table, cases in TABLES:
         for case in cases:
-            failure = run_case(binary, examples, case)
+            failure = run_case(binary, examples, zchart, case)
             if failure:
                 failures.append("%s: %s" % (table, failure))
     failure = input_changed_between_readings(binary)

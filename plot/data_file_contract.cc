@@ -1,0 +1,54 @@
+#include "plot/data_file_contract.h"
+
+#include <algorithm>
+
+#include "input/decimal_to_single.h"
+#include "input/number_syntax.h"
+#include "plot/chart_frame.h"
+#include "plot/point_mapping.h"
+
+namespace zchart::data_file {
+
+namespace {
+
+// A number's text as the reader's characters.
+struct NumberText {
+  std::string_view rest;
+  int peek() const { return rest.empty() ? -1 : static_cast<unsigned char>(rest.front()); }
+  void take() { rest.remove_prefix(1); }
+  template <class Keep>
+  void takeWhile(const Keep& keep) {
+    while (!rest.empty() && keep(peek())) take();
+  }
+};
+
+// The mantissa's digits as the reader keeps them.
+struct KeptDigits {
+  DecimalNumber& number;
+  void add(int digit, bool afterPoint) { number.addMantissaDigit(static_cast<char>('0' + digit), afterPoint); }
+};
+
+}  // namespace
+
+bool isLegendWord(std::string_view word) {
+  return !word.empty() && word.size() <= kMaxLegendWordLength &&
+         std::none_of(word.begin(), word.end(), [](char c) { return endsWord(static_cast<unsigned char>(c)); }) &&
+         isPlottableLegendWord(word);
+}
+
+std::optional<float> valueAsRead(std::string_view number) {
+  NumberText text{number};
+  DecimalNumber decimal;
+  KeptDigits digits{decimal};
+  const syntax::RealText read = syntax::readRealText(text, digits);
+  if (read.kind != syntax::RealText::Kind::Number || !text.rest.empty()) return std::nullopt;
+  decimal.negative = read.negative;
+  decimal.writtenExponent = read.writtenExponent;
+  return roundToSingle(decimal);
+}
+
+bool hasReflectionCoefficient(float referenceImpedance, float realPart, float imaginaryPart) {
+  return mapPoint(referenceImpedance, realPart, imaginaryPart).has_value();
+}
+
+}  // namespace zchart::data_file
