@@ -1,6 +1,7 @@
 #include "plot/data_file_contract.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "input/decimal_to_single.h"
 #include "input/number_syntax.h"
@@ -49,6 +50,19 @@ std::optional<float> valueAsRead(std::string_view number) {
 
 bool hasReflectionCoefficient(float referenceImpedance, float realPart, float imaginaryPart) {
   return mapPoint(referenceImpedance, realPart, imaginaryPart).has_value();
+}
+
+std::optional<float> openCircuitResistance(float referenceImpedance) {
+  // 2^30 times the reference gives a coefficient that rounds to 1 in single
+  // precision: where the mapping puts an open circuit.
+  const auto open = mapPoint(1.0f, 1073741824.0f, 0.0f);
+  for (float resistance = std::numeric_limits<float>::max(); resistance > 0.0f; resistance /= 2.0f) {
+    const auto corner = mapPoint(referenceImpedance, resistance, 0.0f);
+    if (!corner) continue;
+    if (corner == open) return resistance;
+    return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 }  // namespace zchart::data_file

@@ -26,6 +26,11 @@ std::optional<float> valueAsRead(std::string_view number);
 // for the point.
 bool hasReflectionCoefficient(float referenceImpedance, float realPart, float imaginaryPart);
 
+// The largest resistance that zchart places where it places an open circuit
+// (the reflection coefficient 1, the chart's right end) against
+// `referenceImpedance`; nullopt when none does.
+std::optional<float> openCircuitResistance(float referenceImpedance);
+
 }  // namespace zchart::data_file
 
 #endif

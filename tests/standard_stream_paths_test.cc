@@ -212,6 +212,8 @@ TEST_F(StandardStreamPaths, ClosedDescriptors) {
        "zchart-svg: cannot open the plot file /dev/fd/0\n"},
       {"zchart-svg, /dev/null stays a file", Program::Svg, {"in.plt", "/dev/null"}, 1, 0, ""},
       {"zchart-svg, -", Program::Svg, {"in.plt", "-"}, 1, 255, "zchart-svg: cannot create the SVG file -\n"},
+      {"zchart-touchstone, standard output", Program::Touchstone, {"in.s1p"}, 1, 255,
+       "zchart-touchstone: cannot create standard output\n"},
       {"zchart-touchstone, /dev/stdout", Program::Touchstone, {"-o", "/dev/stdout", "in.s1p"}, 1, 255,
        "zchart-touchstone: cannot create /dev/stdout\n"},
       {"zchart-touchstone, /dev/stdin", Program::Touchstone, {"--match", "10", "--ports", "1", "/dev/stdin"}, 0, 1,

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "io/reading_digest.h"
 #include "touchstone/data_file_writer.h"
 #include "touchstone/pen_plan.h"
 
@@ -64,6 +65,8 @@ class SpacingTracker {
 
 struct ScannedSweep {
   SweepSummary summary;
+  // What the whole first reading read, for the second to be held to.
+  std::optional<ReadingDigest> digest;
   bool logarithmic = false;
   // The port's reference at the first frequency; nullopt when it is not
   // positive.
@@ -109,20 +112,30 @@ std::optional<double> portReference(const TouchstoneReader& reader, const Record
 // A file opened for reading, its header read and its first record with it:
 // Port Impedance comments follow a frequency's data, so the first record
 // tells whether the file has them.
+// Every byte is digested, so that two readings of a file can be held to
+// each other whole.
 struct Reading {
   std::unique_ptr<ByteSource> source;
+  std::unique_ptr<DigestingSource> digesting;
   std::unique_ptr<TouchstoneReader> reader;
   RecordOutcome first;
+
+  // The digest of the whole file, read to its end; nullopt when it cannot be.
+  std::optional<ReadingDigest> wholeDigest() {
+    if (!digesting->readToEnd()) return std::nullopt;
+    return digesting->digest();
+  }
 };
 
 std::optional<Reading> startTrace(const TraceInput& trace, ConversionReport& report) {
-  Reading reading{trace.openSource(), nullptr, {}};
+  Reading reading{trace.openSource(), nullptr, nullptr, {}};
   if (!reading.source) {
     report.outcome = Outcome::InputUnopenable;
     return std::nullopt;
   }
+  reading.digesting = std::make_unique<DigestingSource>(*reading.source);
   reading.reader =
-      std::make_unique<TouchstoneReader>(*reading.source, trace.portCountFromName, trace.portImpedanceComments);
+      std::make_unique<TouchstoneReader>(*reading.digesting, trace.portCountFromName, trace.portImpedanceComments);
   if (!startReading(*reading.reader, trace.port, report)) return std::nullopt;
   reading.first = reading.reader->readRecord();
   return reading;
@@ -149,6 +162,7 @@ std::optional<ScannedSweep> scanSweep(const TraceInput& trace, ConversionReport&
     spacing.add(outcome.record.frequencyHz);
   }
   sweep.logarithmic = spacing.logarithmic(sweep.summary);
+  sweep.digest = reading->wholeDigest();
   return sweep;
 }
 
@@ -166,14 +180,11 @@ PenPlan choosePenPlan(const ChartSettings& settings, const ScannedSweep& sweep) 
                                         sweep.summary.count, sweep.logarithmic});
 }
 
-// Legend entry 1 labels pen 1, the chart's own: its reference.
+// Legend entry 1 labels pen 1, the chart's own: its reference, to six
+// significant digits (the data file's Z0 keeps its whole value).
 std::string referenceWord(double chartReference) {
   char text[32];
-  auto end = std::to_chars(text, text + sizeof text, chartReference).ptr;
-  // "Z0=" and "ohm" take 6 bytes.
-  if (static_cast<std::size_t>(end - text) + 6 > kMaxLegendWordBytes) {
-    end = std::to_chars(text, text + sizeof text, chartReference, std::chars_format::general, 6).ptr;
-  }
+  const auto end = std::to_chars(text, text + sizeof text, chartReference, std::chars_format::general, 6).ptr;
   return "Z0=" + std::string(text, end) + "ohm";
 }
 
@@ -211,6 +222,9 @@ void writeRecords(Reading& reading, const TraceBeingWritten& trace, DataFileWrit
     seen.add(frequencyHz);
 
     const auto& portImpedances = outcome.record.portImpedances;
+    for (std::size_t port = 0; port < portImpedances.size() && !report.portImpedancesDifferFromR; ++port) {
+      report.portImpedancesDifferFromR = portImpedances[port] != std::complex<double>(network.references[port]);
+    }
     const PortImpedance impedance =
         portImpedances.empty() ? calculator.compute(outcome.record.matrix, network.references, trace.port)
                                : calculator.compute(outcome.record.matrix, portImpedances, trace.port);
@@ -221,7 +235,14 @@ void writeRecords(Reading& reading, const TraceBeingWritten& trace, DataFileWrit
                   impedance.kind != PortImpedance::Kind::Unconvertible);
     }
     if (impedance.kind == PortImpedance::Kind::Infinite) {
-      noteLeftOut(frequencyHz, LeftOutFrequency::Reason::OpenCircuit, report);
+      // The chart's right end: the pen of a reflection coefficient of 1.
+      if (!writer.writeOpenCircuit(trace.pens.penFor(frequencyHz, 1.0))) {
+        noteLeftOut(frequencyHz, LeftOutFrequency::Reason::OpenCircuit, report);
+        continue;
+      }
+      if (report.openCircuitCount++ == 0) report.firstOpenCircuitHz = frequencyHz;
+      report.openCircuitResistance = writer.openCircuitResistance().value_or(0.0f);
+      ++pointsWritten;
       continue;
     }
     if (impedance.kind == PortImpedance::Kind::Unconvertible) {
@@ -232,14 +253,18 @@ void writeRecords(Reading& reading, const TraceBeingWritten& trace, DataFileWrit
       noteLeftOut(frequencyHz, LeftOutFrequency::Reason::Overflow, report);
       continue;
     }
-    const int pen = trace.pens.penFor(frequencyHz, impedance.reflection);
+    // The pen of the point as drawn: its reflection coefficient against
+    // the chart's Z0, which need not be the port's reference.
+    const std::complex<double> drawn =
+        (impedance.impedance - trace.chartReference) / (impedance.impedance + trace.chartReference);
+    const int pen = trace.pens.penFor(frequencyHz, drawn);
     if (!writer.writePoint(impedance.impedance, pen)) {
       noteLeftOut(frequencyHz, LeftOutFrequency::Reason::Unplaceable, report);
       continue;
     }
     ++pointsWritten;
     const double magnitude = std::abs(impedance.reflection);
-    if (magnitude > 1.0) {
+    if (magnitude > 1.0 + ConversionReport::kActiveTolerance) {
       if (!report.firstActiveHz) {
         report.firstActiveHz = frequencyHz;
         report.firstActiveMagnitude = magnitude;
@@ -256,6 +281,8 @@ void writeRecords(Reading& reading, const TraceBeingWritten& trace, DataFileWrit
   report.ignoredKeywordCount = reader.ignoredKeywordCount();
   report.firstLaterOptionLine = reader.firstLaterOptionLine();
   report.laterOptionLineCount = reader.laterOptionLineCount();
+  report.firstRepeatedFrequency = reader.firstRepeatedFrequency();
+  report.repeatedFrequencyCount = reader.repeatedFrequencyCount();
 }
 
 }  // namespace
@@ -335,7 +362,8 @@ ChartReport convertTraces(const std::vector<TraceInput>& traces, const ChartSett
     writeRecords(*reading,
                  TraceBeingWritten{portIndex(traces[i]), pens[i], result.chartReference, report, settings.markers},
                  writer, seen, result.pointsWritten);
-    if (readsTwice && (report.outcome != Outcome::Converted || !(seen == scans[i].summary))) {
+    if (readsTwice && (report.outcome != Outcome::Converted || !(seen == scans[i].summary) ||
+                       !scans[i].digest || reading->wholeDigest() != scans[i].digest)) {
       writer.close();
       return fail(i, Outcome::InputChanged);
     }

@@ -78,14 +78,24 @@ struct ConversionReport {
   // The first left-out frequencies, and how many there were in all.
   std::array<LeftOutFrequency, kListedLeftOut> leftOut{};
   std::uint64_t leftOutCount = 0;
-  // The first frequency with |Snn| > 1, and how many there were.
+  // The first frequency with |Snn| above 1 by more than kActiveTolerance,
+  // and how many there were: within it, |Snn| = 1 is taken to be a
+  // lossless passive port whose data were rounded.
+  static constexpr double kActiveTolerance = 1e-9;
   std::optional<double> firstActiveHz;
   double firstActiveMagnitude = 0.0;
   std::uint64_t activeCount = 0;
+  // The open circuits (Snn = 1), drawn at the chart's open-circuit point as
+  // the resistance `openCircuitResistance`: the first, and how many.
+  std::optional<double> firstOpenCircuitHz;
+  std::uint64_t openCircuitCount = 0;
+  double openCircuitResistance = 0.0;
   std::optional<IgnoredKeyword> firstIgnoredKeyword;
   std::uint64_t ignoredKeywordCount = 0;
   std::optional<SourcePosition> firstLaterOptionLine;
   std::uint64_t laterOptionLineCount = 0;
+  std::optional<SourcePosition> firstRepeatedFrequency;
+  std::uint64_t repeatedFrequencyCount = 0;
   // Whether the file's Port Impedance comments gave the references, and
   // the port's at the first frequency.
   bool portImpedanceComments = false;
@@ -94,6 +104,9 @@ struct ConversionReport {
   // trace's pen at the marker.
   std::vector<MarkerOutcome> markers;
   std::vector<int> markerPens;
+  // Whether any port impedance of those comments differs from the option
+  // line's R, so that the comments change what is computed.
+  bool portImpedancesDifferFromR = false;
 };
 
 // Opens the output, called at most once and only when every input is
@@ -113,6 +126,11 @@ struct ChartReport {
   // Each trace's reference impedance as far as they were read; none where
   // its first port impedance has no positive real part.
   std::vector<std::optional<double>> references;
+  // References within this share of the chart's Z0 are taken to be it:
+  // against a reference off by a share d, a passive point's reflection
+  // coefficient moves by at most d, so no mark moves by a hundredth of a
+  // plot unit.
+  static constexpr double kReferenceTolerance = 1e-4;
   double chartReference = 0.0;
 };
 

@@ -22,6 +22,7 @@ void DataFileWriter::writeHeader(double referenceImpedance, const std::array<std
   char text[32];
   const std::string_view reference = shortestDecimal(referenceImpedance, text);
   referenceAsRead_ = data_file::valueAsRead(reference).value_or(0.0f);
+  openCircuitResistance_ = data_file::openCircuitResistance(referenceAsRead_);
   output_.write(reference);
   output_.write("\n");
   for (int pen = 1; pen <= kPenCount; ++pen) {
@@ -50,6 +51,11 @@ bool DataFileWriter::writePoint(std::complex<double> impedance, int pen) {
   output_.writeInteger(pen);
   output_.write("\n");
   return true;
+}
+
+bool DataFileWriter::writeOpenCircuit(int pen) {
+  // A single's shortest double decimal reads back as that single.
+  return openCircuitResistance_ && writePoint({*openCircuitResistance_, 0.0}, pen);
 }
 
 }  // namespace zchart::touchstone

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <complex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,12 +29,18 @@ class DataFileWriter {
   // Writes the point unless zchart, reading it back, could not place it;
   // false then, with nothing written.
   bool writePoint(std::complex<double> impedance, int pen);
+  // An open circuit, as the largest resistance zchart places at the chart's
+  // open-circuit point; false, with nothing written, when there is none.
+  bool writeOpenCircuit(int pen);
+  // That resistance, once the header is written.
+  std::optional<float> openCircuitResistance() const { return openCircuitResistance_; }
   // Hands every byte to the sink and closes it; false when any was lost.
   bool close() { return output_.close(); }
 
  private:
   BufferedOutput output_;
   float referenceAsRead_ = 0.0f;
+  std::optional<float> openCircuitResistance_;
 };
 
 // The shortest decimal that reads back as `value`, as the writer writes it.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "touchstone/hertz_units.h"
 
@@ -13,6 +15,8 @@ namespace {
 
 // Plain digits up to this many characters ("0.000123", "123000000").
 constexpr std::size_t kMaxPlainLength = 10;
+// Relative differences up to four units in the last place of a double.
+constexpr double kRoundingNoise = 4 * std::numeric_limits<double>::epsilon();
 
 std::uint64_t powerOfTen(int exponent) {
   std::uint64_t power = 1;
@@ -78,6 +82,10 @@ BandEdge roundEdge(double hertz, int significantDigits, Rounding rounding) {
   int exponent = static_cast<int>(std::strtol(exponentStart, nullptr, 10)) - (digitCount - 1);
   const std::uint64_t smallest = powerOfTen(digitCount - 1);
   const double nearest = decimalValue(digits, exponent);
+  // A frequency a few units of the last place from a short decimal is that
+  // decimal, computed with rounding noise (3000.000000000001 MHz is 3 GHz):
+  // it moves no edge outward.
+  if (std::fabs(nearest - hertz) <= kRoundingNoise * hertz) rounding = Rounding::Nearest;
   if (rounding == Rounding::Down && nearest > hertz) {
     if (--digits < smallest) {
       digits = smallest * 10 - 1;

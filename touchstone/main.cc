@@ -98,8 +98,8 @@ std::vector<TraceInput> traceInputs(const CommandLine& line, const std::vector<T
 zchart::touchstone::ChartReport writeChart(const CommandLine& line, const std::vector<TraceInput>& traces) {
   std::optional<FileSink> sink;
   const SinkOpener openSink = [&]() -> zchart::ByteSink* {
-    if (!line.outputPath) return &sink.emplace(FileSink::standardOutput());
-    auto opened = FileSink::openForWriting(*line.outputPath);
+    auto opened = zchart::openOutputNamed(line.outputPath.value_or(std::string(zchart::kStandardStreamName)));
+    if (!line.outputPath) return opened ? &sink.emplace(std::move(*opened)) : nullptr;
     if (!opened || !opened->discardContents()) return nullptr;
     opened->keepWholeLinesOnFailure();
     return &sink.emplace(std::move(*opened));

@@ -1,6 +1,7 @@
 #include "touchstone/messages.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "io/file_streams.h"
@@ -37,7 +38,7 @@ const char* reasonText(LeftOutFrequency::Reason reason) {
 // `noteComments`: whether to say that the file's Port Impedance comments
 // give its references, which is said once for each file.
 void printWarnings(const std::string& input, const ConversionReport& report, int port, bool noteComments) {
-  if (report.portImpedanceComments && noteComments) {
+  if (report.portImpedanceComments && report.portImpedancesDifferFromR && noteComments) {
     std::fprintf(stderr,
                  "%s: note: its \"! Port Impedance\" comments give each frequency's port references, "
                  "which the impedances are computed against (--ignore-port-impedance takes the option "
@@ -54,19 +55,36 @@ void printWarnings(const std::string& input, const ConversionReport& report, int
                  static_cast<unsigned long long>(report.leftOutCount),
                  report.leftOutCount == 1 ? "frequency" : "frequencies");
   }
-  if (report.firstActiveHz) {
+  if (report.openCircuitCount > 0) {
     std::fprintf(stderr,
-                 "%s: warning: |S%d%d| = %.6g > 1 at %s (an active device or measurement noise); "
-                 "%llu %s outside the chart's circle\n",
-                 input.c_str(), port, port, report.firstActiveMagnitude,
+                 "%s: note: S%d%d = 1, an open circuit, at %llu %s from %s: drawn at the chart's open-circuit "
+                 "point, as R = %.9g ohm\n",
+                 input.c_str(), port, port, static_cast<unsigned long long>(report.openCircuitCount),
+                 report.openCircuitCount == 1 ? "frequency" : "frequencies", hertz(*report.firstOpenCircuitHz).c_str(),
+                 report.openCircuitResistance);
+  }
+  if (report.firstActiveHz) {
+    // The excess over 1, which the magnitude's own digits could hide.
+    std::fprintf(stderr,
+                 "%s: warning: |S%d%d| = 1 + %.3g at %s (an active device or measurement noise); "
+                 "%llu %s outside the chart's circle by more than %.0e\n",
+                 input.c_str(), port, port, report.firstActiveMagnitude - 1.0,
                  hertz(*report.firstActiveHz).c_str(), static_cast<unsigned long long>(report.activeCount),
-                 report.activeCount == 1 ? "point lies" : "points lie");
+                 report.activeCount == 1 ? "point lies" : "points lie", ConversionReport::kActiveTolerance);
   }
   if (report.firstLaterOptionLine) {
     std::fprintf(stderr, "%s:%llu:%llu: warning: only the first option line counts: this one is skipped (%llu in all)\n",
                  input.c_str(), static_cast<unsigned long long>(report.firstLaterOptionLine->line),
                  static_cast<unsigned long long>(report.firstLaterOptionLine->column),
                  static_cast<unsigned long long>(report.laterOptionLineCount));
+  }
+  if (report.firstRepeatedFrequency) {
+    std::fprintf(stderr,
+                 "%s:%llu:%llu: warning: this frequency repeats the one before it: its record is read as more "
+                 "data at it (%llu in all)\n",
+                 input.c_str(), static_cast<unsigned long long>(report.firstRepeatedFrequency->line),
+                 static_cast<unsigned long long>(report.firstRepeatedFrequency->column),
+                 static_cast<unsigned long long>(report.repeatedFrequencyCount));
   }
   if (report.firstIgnoredKeyword) {
     const auto& keyword = *report.firstIgnoredKeyword;
@@ -80,7 +98,9 @@ void printWarnings(const std::string& input, const ConversionReport& report, int
 // A trace whose reference is not the chart's Z0 is still written in ohms.
 void printOtherReference(const std::string& input, int port, const std::optional<double>& reference,
                          const ConversionReport& report, double chartReference) {
-  if (reference == chartReference) return;
+  if (reference && std::fabs(*reference - chartReference) <= ChartReport::kReferenceTolerance * chartReference) {
+    return;
+  }
   if (reference) {
     std::fprintf(stderr,
                  "%s: warning: port %d's reference, %.9g ohm, is not the chart's Z0 of %.9g ohm: its "

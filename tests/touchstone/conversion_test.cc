@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -368,18 +369,34 @@ TEST(DataFileWriter, WritesOnlyPointsZchartPlaces) {
   }
 }
 
-TEST(Conversion, OpenCircuitsAreLeftOutAndActivePointsNoted) {
-  const ConversionRun run = convert("# MHz RI\n1 1 0\n2 0.5 0\n3 1.5 0\n4 1 0\n5 2 0\n", {});
+TEST(Conversion, OpenCircuitsAreDrawnAtTheChartsEndAndActivePointsNoted) {
+  // |S| = 1 + 1e-12 is a passive port's rounding, not an active one.
+  const ConversionRun run = convert("# MHz RI\n1 1 0\n2 0.5 0\n3 1.5 0\n4 1 0\n5 2 0\n6 0 1.000000000001\n", {});
   ASSERT_EQ(run.report.outcome, ConversionReport::Outcome::Converted);
-  EXPECT_EQ(parseDataFile(run.output).points.size(), 3u);
-  EXPECT_EQ(run.report.leftOutCount, 2u);
-  EXPECT_EQ(run.report.leftOut[0].frequencyHz, 1e6);
-  EXPECT_EQ(run.report.leftOut[1].frequencyHz, 4e6);
-  EXPECT_EQ(run.report.leftOut[0].reason, LeftOutFrequency::Reason::OpenCircuit);
+  const auto points = parseDataFile(run.output).points;
+  ASSERT_EQ(points.size(), 6u);
+  for (const std::size_t open : {0u, 3u}) {
+    EXPECT_EQ(points[open].r, std::numeric_limits<float>::max());
+    EXPECT_EQ(points[open].x, 0.0);
+  }
+  EXPECT_EQ(run.report.leftOutCount, 0u);
+  EXPECT_EQ(run.report.openCircuitCount, 2u);
+  EXPECT_EQ(run.report.firstOpenCircuitHz, 1e6);
   ASSERT_TRUE(run.report.firstActiveHz);
   EXPECT_EQ(*run.report.firstActiveHz, 3e6);
   EXPECT_EQ(run.report.firstActiveMagnitude, 1.5);
   EXPECT_EQ(run.report.activeCount, 2u);
+}
+
+TEST(Conversion, AnOpenCircuitIsLeftOutWhereNoResistanceReachesTheChartsEnd) {
+  OneTrace settings;
+  settings.chartReference = 1e35;
+  const ConversionRun run = convert("# MHz RI\n1 1 0\n2 0.5 0\n", settings);
+  ASSERT_EQ(run.report.outcome, ConversionReport::Outcome::Converted);
+  EXPECT_EQ(parseDataFile(run.output).points.size(), 1u);
+  EXPECT_EQ(run.report.openCircuitCount, 0u);
+  EXPECT_EQ(run.report.leftOutCount, 1u);
+  EXPECT_EQ(run.report.leftOut[0].reason, LeftOutFrequency::Reason::OpenCircuit);
 }
 
 TEST(Conversion, AFaultyFileWithDefaultBandsWritesNothing) {

@@ -129,8 +129,21 @@ def run_case(binary, examples, zchart, case):
     return None
 
 
-def input_changed_between_readings(binary):
-    """The input grows while the program, blocked on a full pipe, converts
+def append_record(path):
+    with open(path, "a") as out:
+        out.write("%r 0.25 -0.5\n" % 1e9)
+
+
+def edit_last_record(path):
+    """The last record's 0.25 becomes 0.35: the count, the first and the
+    last frequency stay as they were."""
+    with open(path, "r+b") as out:
+        out.seek(-len(b"0.25 -0.5\n"), os.SEEK_END)
+        out.write(b"0.35")
+
+
+def input_changed_between_readings(binary, change):
+    """The input changes while the program, blocked on a full pipe, converts
     it: the change is reported as such, and not as an incomplete output."""
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "g.s1p")
@@ -139,14 +152,13 @@ def input_changed_between_readings(binary):
         process = subprocess.Popen([binary, path], stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE)
         process.stdout.read(1)
-        with open(path, "a") as out:
-            out.write("%r 0.25 -0.5\n" % 1e9)
+        change(path)
         process.stdout.read()
         errors = process.stderr.read().decode()
         status = process.wait()
         if status != 1 or "g.s1p: the file changed between its two readings" not in errors \
                 or "incomplete" in errors:
-            return "input changed: status %d, standard error %r" % (status, errors)
+            return "input changed (%s): status %d, standard error %r" % (change.__name__, status, errors)
     return None
 
 
@@ -213,6 +225,68 @@ ZCHART_PLACES_EVERY_POINT = [
     ("an impedance beyond single precision is left out",
      {"a.s1p": "# GHz Z RI R 50\n1 0 4e38\n2 50 0\n"}, '"$B" -o a.dat a.s1p', 0,
      ["a.s1p: warning: 1 GHz left out: zchart could not place it"], [], zchart_plots(1)),
+]
+
+TWO_PORT = "# GHz S RI R 50\n"
+REPEATED_FREQUENCY = [
+    ("a repeated frequency is read as network data, with a warning",
+     {"n.s2p": TWO_PORT + "1 0.5 0 0 0 0 0 0.5 0\n1.5 0.4 0 0 0 0 0 0.4 0\n1.5 0.3 0 0 0 0 0 0.3 0\n"
+               "2 0.2 0 0 0 0 0 0.2 0\n1 1.5 0.5 0 50\n"}, '"$B" -o a.dat n.s2p', 0,
+     ["n.s2p:4:1: warning: this frequency repeats the one before it: its record is read as more data at it "
+      "(1 in all)"], [], zchart_plots(4)),
+    ("noise data may start at the last frequency",
+     {"n.s2p": TWO_PORT + "1 0.5 0 0 0 0 0 0.5 0\n2 0.2 0 0 0 0 0 0.2 0\n2 1.5 0.5 0 50\n"},
+     '"$B" -o a.dat n.s2p', 0, [], ["warning"], zchart_plots(2)),
+    ("in version 2 too",
+     {"n.ts": "[Version] 2.0\n# GHz S RI R 50\n[Number of Ports] 1\n[Number of Frequencies] 3\n"
+              "[Network Data]\n1 0.5 0\n1\n0.4 0\n2 0.3 0\n[End]\n"}, '"$B" -o a.dat n.ts', 0,
+     ["n.ts:7:1: warning: this frequency repeats"], [], zchart_plots(3)),
+    ("a falling frequency is still refused",
+     {"a.s1p": "# GHz S RI R 50\n2 0.5 0\n1 0.5 0\n"}, '"$B" -o a.dat a.s1p', 1,
+     ["a.s1p:3:1: expected a frequency above the previous one, 2, found 1"], [], absent("a.dat")),
+]
+
+def log_sweep_to_3ghz():
+    """10 MHz to 3 GHz in equal ratios, its last frequency as scikit-rf's
+    logspace writes it, with double rounding's noise."""
+    lines = ["# MHz S RI R 50"]
+    lines += ["%r 0.5 0" % (10 * 300 ** (i / 19)) for i in range(19)]
+    return "\n".join(lines + ["3000.000000000001 0.5 0"]) + "\n"
+
+
+# Each point's pen, colour and warning say what the chart shows: against
+# the chart's Z0, at the chart's ends, beyond stated tolerances only.
+THE_CHART_SAYS_WHAT_IS_TRUE = [
+    ("--match takes the return loss against the chart's Z0",
+     {"m.s1p": "# GHz S RI R 50\n1 0 0\n2 -0.3333333333333333 0\n"}, '"$B" --z0 25 --match 10 m.s1p', 0, [], [],
+     lambda folder, stdout: None if record_pens(stdout) == [2, 3] else "pens %r" % record_pens(stdout)),
+    ("an open circuit is drawn at the chart's right end, with one note",
+     {"a.dat": "", "o.s1p": "# GHz S RI R 50\n1 1 0\n2 0.5 0\n3 1 0\n"}, '"$B" -o a.dat o.s1p', 0,
+     ["o.s1p: note: S11 = 1, an open circuit, at 2 frequencies from 1 GHz: drawn at the chart's open-circuit "
+      "point, as R = 3.40282347e+38 ohm"], ["left out", "warning"],
+     lambda folder, stdout: zchart_plots(3)(folder, stdout) or (
+         None if "SP2;PU99,-1;ER2,2" in open(os.path.join(folder, "a.plt")).read() else "no mark at (99, -1)")),
+    ("|S11| above 1 by rounding noise is no warning",
+     {"a.s1p": "# GHz S MA R 50\n1 1.0000000000006 10\n2 0.5 0\n"}, '"$B" a.s1p', 0, [], ["warning"], None),
+    ("|S11| above 1 by more shows the excess",
+     {"a.s1p": "# GHz S MA R 50\n1 1.0000234 10\n2 0.5 0\n"}, '"$B" a.s1p', 0,
+     ["a.s1p: warning: |S11| = 1 + 2.34e-05 at 1 GHz (an active device or measurement noise); 1 point lies "
+      "outside the chart's circle by more than 1e-09"], [], None),
+    ("the legend's Z0 has six significant digits, the data file's all",
+     {"a.s1p": "# GHz S RI R 526.440725797998\n1 0.5 0\n"}, '"$B" a.s1p', 0, [], [],
+     output_holds("526.440725797998\n1 Z0=526.441ohm\n")),
+    ("a reference within 1e-4 of the chart's Z0 is no warning",
+     {"a.s1p": "# GHz S RI R 50\n1 0.5 0\n", "b.s1p": "# GHz S RI R 50.004\n1 0.5 0\n"},
+     '"$B" a.s1p b.s1p', 0, [], ["warning"], None),
+    ("one beyond it is, with the digits that differ",
+     {"a.s1p": "# GHz S RI R 50\n1 0.5 0\n", "b.s1p": "# GHz S RI R 50.006\n1 0.5 0\n"},
+     '"$B" a.s1p b.s1p', 0, ["b.s1p: warning: port 1's reference, 50.006 ohm, is not the chart's Z0 of 50 ohm"], [],
+     None),
+    ("port impedance comments that repeat R get no note",
+     {"h.s1p": "# GHz S MA R 50\n1 0.5 0\n! Port Impedance 50 0\n2 0.5 0\n! Port Impedance 50 0\n"},
+     '"$B" h.s1p', 0, [], ["note"], None),
+    ("a band edge ignores rounding noise",
+     {"log.s1p": log_sweep_to_3ghz()}, '"$B" log.s1p', 0, [], [], output_holds("\n8 1.33-3GHz\n")),
 ]
 
 ENCODINGS = [
@@ -298,10 +372,10 @@ CONVENIENT_INPUT = [
      {"mac.s1p": "! old tool\r# MHz S RI R 50\r1 0.5 0\r2 0 0\r"}, '"$B" mac.s1p', 0, [], [],
      output_holds("\n150 0 2\n50 0 3\n")),
     ("1 frequency",
-     {"a.s1p": "# MHz S RI R 50\n1 1 0\n2 0 0\n"}, '"$B" a.s1p', 0,
+     {"a.s1p": "# MHz S RI R 50\n1 1 2e30\n2 0 0\n"}, '"$B" a.s1p', 0,
      ["a.s1p: warning: 1 frequency left out in all"], [], None),
     ("2 frequencies",
-     {"a.s1p": "# MHz S RI R 50\n1 1 0\n2 1 0\n3 0 0\n"}, '"$B" a.s1p', 0,
+     {"a.s1p": "# MHz S RI R 50\n1 1 2e30\n2 1 2e30\n3 0 0\n"}, '"$B" a.s1p', 0,
      ["a.s1p: warning: 2 frequencies left out in all"], [], None),
     ("1 point outside the circle",
      {"a.s1p": "# MHz S RI R 50\n1 1.5 0\n2 0 0\n"}, '"$B" a.s1p', 0,
@@ -336,6 +410,8 @@ TABLES = [
     ("no silent misreading", NO_SILENT_MISREADING),
     ("encodings", ENCODINGS),
     ("zchart places every point", ZCHART_PLACES_EVERY_POINT),
+    ("the chart says what is true", THE_CHART_SAYS_WHAT_IS_TRUE),
+    ("repeated frequency", REPEATED_FREQUENCY),
     ("traces", TRACES),
     ("convenient input", CONVENIENT_INPUT),
     ("port impedance comments", PORT_IMPEDANCE),
@@ -351,12 +427,14 @@ def main():
             failure = run_case(binary, examples, zchart, case)
             if failure:
                 failures.append("%s: %s" % (table, failure))
-    failure = input_changed_between_readings(binary)
-    if failure:
-        failures.append("messages: " + failure)
+    changes = (append_record, edit_last_record)
+    for change in changes:
+        failure = input_changed_between_readings(binary, change)
+        if failure:
+            failures.append("messages: " + failure)
     for failure in failures:
         print("FAIL: " + failure)
-    print("%d cases, %d failed" % (sum(len(cases) for _, cases in TABLES) + 1, len(failures)))
+    print("%d cases, %d failed" % (sum(len(cases) for _, cases in TABLES) + len(changes), len(failures)))
     return 1 if failures else 0
 
 

@@ -20,6 +20,7 @@ import tempfile
 import warnings
 
 RELATIVE_TOLERANCE = 1e-9
+LARGEST_SINGLE = 3.4028234663852886e38
 TOUCHSTONE_NAME = re.compile(r"\.s(\d+)p$", re.IGNORECASE)
 
 # Files that skrf reads and we refuse, with the reason and our message.
@@ -88,8 +89,10 @@ def compare_port(binary, path, network, port, references):
     check_data_file(z0_written, words, records)
     index = port - 1
     s = network.s[:, index, index]
-    expected = [complex(ref) * (1 + snn) / (1 - snn)
-                for snn, ref in zip(s, references) if snn != 1]
+    # An open circuit is drawn at the chart's right end, as the largest
+    # single-precision resistance.
+    expected = [complex(ref) * (1 + snn) / (1 - snn) if snn != 1 else complex(LARGEST_SINGLE, 0)
+                for snn, ref in zip(s, references)]
     if len(expected) != len(records):
         return None, "%d records, skrf has %d plottable frequencies" % (len(records), len(expected))
     if not math.isclose(z0_written, chart_z0, rel_tol=1e-15):
@@ -209,6 +212,85 @@ def compare_synthesised(binary, workspace, name, text, ports, expected, referenc
     return worst, None
 
 
+def pens_by_return_loss(network, port, chart_z0, threshold_db):
+    """The pens of --match: 3 where the return loss against the chart's Z0,
+    from skrf's impedance, reaches the threshold, else 2."""
+    index = port - 1
+    pens = []
+    for snn, ref in zip(network.s[:, index, index], network.z0[:, index]):
+        z = complex(ref) * (1 + snn) / (1 - snn)
+        loss = -20 * math.log10(abs((z - chart_z0) / (z + chart_z0)))
+        pens.append(3 if loss >= threshold_db else 2)
+    return pens
+
+
+def check_pens(network, port, chart_z0, threshold_db):
+    def check(output, _):
+        _, _, records = read_data_file(output)
+        got = [pen for _, _, pen in records]
+        expected = pens_by_return_loss(network, port, chart_z0, threshold_db)
+        wrong = sum(a != b for a, b in zip(got, expected))
+        return None if len(got) == len(expected) and wrong == 0 else "%d of %d pens wrong" % (wrong, len(got))
+    return check
+
+
+def all_open(output, _):
+    _, _, records = read_data_file(output)
+    return None if records and all((r, x) == (LARGEST_SINGLE, 0.0) for r, x, _ in records) else "not all open"
+
+
+def legend_word(word):
+    def check(output, _):
+        return None if read_data_file(output)[1][0] == word else "legend %r" % read_data_file(output)[1][0]
+    return check
+
+
+# The files of what an RF engineer's day found, each run as then: (file,
+# options, texts standard error must hold, texts it must not, check of the
+# data file given skrf's network).
+REAL_FILE_CASES = [
+    ("data/ntwk1.s2p", ["--z0", "25", "--match", "10"], [], [],
+     lambda network: check_pens(network, 1, 25.0, 10.0)),
+    ("tests/hfss_oneport.s1p", ["--match", "14"], [], [],
+     lambda network: check_pens(network, 1, network.z0[0, 0].real, 14.0)),
+    ("io/tests/open.s1p", [], ["note: S11 = 1, an open circuit, at 401 frequencies"], ["left out"],
+     lambda network: all_open),
+    ("data/wr2p2,delayshort.s1p", [], [], ["warning"], None),
+    ("tests/hfss_threeport_DB.s3p", ["--port", "1,2,3"], [], ["is not the chart's Z0"],
+     lambda network: legend_word("Z0=526.441ohm")),
+    ("data/ring slot measured.s1p", [], [], ["note"], None),
+    ("tests/ntwk_noise.s2p", [], [":12:16: warning: this frequency repeats the one before it"], [], None),
+]
+
+
+def run_real_file_case(binary, package, skrf_module, case):
+    name, options, present, absent, check = case
+    path = os.path.join(package, name)
+    network = skrf_module.Network(path)
+    result = subprocess.run([binary, *options, path], capture_output=True)
+    errors = result.stderr.decode("utf-8", "replace")
+    problems = [] if result.returncode == 0 else ["exit %d" % result.returncode]
+    problems += ["standard error lacks %r" % text for text in present if text not in errors]
+    problems += ["standard error holds %r" % text for text in absent if text in errors]
+    if check and result.returncode == 0:
+        problem = check(network)(result.stdout.decode("ascii"), errors)
+        if problem:
+            problems.append(problem)
+    return "%s %s: %s (%s)" % (name, " ".join(options), "; ".join(problems), errors[:300]) if problems else None
+
+
+def band_edges_of_a_written_log_sweep(binary, skrf_module, workspace):
+    """A 10 MHz to 3 GHz log sweep as skrf writes it: the last band ends at
+    3 GHz whatever the rounding noise of its last frequency."""
+    import numpy
+    frequency = skrf_module.Frequency(10, 3000, 20, "MHz", sweep_type="log")
+    network = skrf_module.Network(frequency=frequency, s=numpy.full((20, 1, 1), 0.5 + 0j), z0=50)
+    network.write_touchstone(os.path.join(workspace, "log"))
+    result = subprocess.run([binary, os.path.join(workspace, "log.s1p")], capture_output=True)
+    words = read_data_file(result.stdout.decode("ascii"))[1] if result.returncode == 0 else []
+    return None if words and words[-1].endswith("-3GHz") else "log sweep: legend %r" % words
+
+
 def zchart_accepts(binary, zchart, path, workspace, options=()):
     """Runs `zchart-touchstone path | zchart /dev/stdin plot`; its statuses."""
     plot = os.path.join(workspace, "plot.plt")
@@ -288,6 +370,14 @@ def main():
                     worst_synthesised = max(worst_synthesised, worst)
                 if problem:
                     failures.append("%s as %s: %s" % (name, synthesised, problem))
+
+        for case in REAL_FILE_CASES:
+            failure = run_real_file_case(binary, package, skrf, case)
+            if failure:
+                failures.append(failure)
+        failure = band_edges_of_a_written_log_sweep(binary, skrf, workspace)
+        if failure:
+            failures.append(failure)
 
     print("%d Touchstone files, %d read by scikit-rf and compared, worst relative error %.3g"
           % (len(files), compared, worst_overall))
