@@ -30,4 +30,12 @@ std::string shownBytes(std::string_view bytes, std::size_t shownBytes) {
   return quoted;
 }
 
+std::string shownFileName(std::string_view name) {
+  const bool control = std::any_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+  return control ? quotedBytes(name, name.size()) : std::string(name);
+}
+
 }  // namespace zchart

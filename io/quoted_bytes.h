@@ -26,6 +26,10 @@ inline std::string quotedBytes(std::string_view bytes, std::size_t shownBytes) {
 // (no byte escaped, none cut), else quoted.
 std::string shownBytes(std::string_view bytes, std::size_t shownBytes);
 
+// A file name as given, however long, unless it holds a control byte
+// (0x00 to 0x1F, 0x7F), which could drive a terminal: then quoted whole.
+std::string shownFileName(std::string_view name);
+
 }  // namespace zchart
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,10 @@ std::variant<Invocation, UsageError> parseCommandLine(int argc, const char* cons
       if (!value) return UsageError{"--max-output needs a number of bytes"};
       std::uint64_t bytes = 0;
       const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), bytes);
+      if (error == std::errc::result_out_of_range && end == value->data() + value->size()) {
+        return UsageError{"--max-output takes at most " + std::to_string(std::numeric_limits<std::uint64_t>::max()) +
+                          " bytes, not " + shownBytes(*value, kShownBytes)};
+      }
       if (error != std::errc() || end != value->data() + value->size() || bytes < SvgWriter::kSmallestLimit) {
         return UsageError{"--max-output takes a whole number of bytes from " +
                           std::to_string(SvgWriter::kSmallestLimit) + " up, not " + shownBytes(*value, kShownBytes)};

@@ -41,7 +41,7 @@ void say(const std::string& text) {
 // "PLOTFILE:line:column: ..." as compilers write it, so that editors can
 // go to the place.
 void sayWhere(const std::string& plotPath, const zchart::preview::SyntaxError& error) {
-  const std::string message = std::string(plotPath).append(":").append(describe(error)).append("\n");
+  const std::string message = zchart::shownFileName(plotPath).append(":").append(describe(error)).append("\n");
   std::fputs(message.c_str(), stderr);
 }
 
@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
       sayWhere(plotPath, *result.read.syntaxError);
       return status::kInputUnreadable;
     case FileStatus::OutOfBounds:
-      std::fputs((plotPath + ":" + describe(*result.read.outOfBounds, zchart::preview::HpglReader::kLargestNumber) +
+      std::fputs((zchart::shownFileName(plotPath) + ":" +
+                  describe(*result.read.outOfBounds, zchart::preview::HpglReader::kLargestNumber) +
                   "; the picture stops there\n")
                      .c_str(),
                  stderr);

@@ -6,6 +6,7 @@
 #include "io/command_arguments.h"
 #include "io/file_streams.h"
 #include "io/quoted_bytes.h"
+#include "touchstone/data_file_writer.h"
 #include "touchstone/decimal_number.h"
 #include "touchstone/file_name_ports.h"
 #include "touchstone/hertz_units.h"
@@ -157,6 +158,10 @@ CommandLineOutcome parseCommandLine(std::span<const std::string_view> arguments)
       const auto ohms = parseDecimalNumber(*text);
       if (!ohms || !(*ohms > 0.0)) {
         return fail("--z0: expected a positive number of ohms, found " + quoted(*text));
+      }
+      // zchart reads Z0 in single precision.
+      if (!isUsableReference(*ohms)) {
+        return fail("--z0: expected ohms from 1.2e-38 to 3.4e38, which zchart reads, found " + quoted(*text));
       }
       line.settings.chartReference = *ohms;
     } else if (name == "--marker") {

@@ -1,5 +1,6 @@
 #include "touchstone/file_name_ports.h"
 
+#include <limits>
 #include <string>
 
 #include "touchstone/decimal_number.h"
@@ -13,7 +14,11 @@ int portCountFromFileName(std::string_view path) {
   if (dot == std::string::npos) return 0;
   const std::string_view extension = std::string_view(lower).substr(dot + 1);
   if (extension.size() < 3 || extension.front() != 's' || extension.back() != 'p') return 0;
-  return parseCount(extension.substr(1, extension.size() - 2)).value_or(0);
+  const std::string_view digits = extension.substr(1, extension.size() - 2);
+  if (digits.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+  // A count too large for an int is still a count, larger than any the
+  // reader takes.
+  return parseCount(digits).value_or(std::numeric_limits<int>::max());
 }
 
 }  // namespace zchart::touchstone

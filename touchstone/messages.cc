@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "io/file_streams.h"
+#include "io/quoted_bytes.h"
 #include "touchstone/hertz_units.h"
 
 namespace zchart::touchstone {
@@ -21,7 +22,10 @@ std::string hertz(double frequency) {
 }
 
 // A file as messages name it.
-std::string displayName(const std::string& path) { return path == zchart::kStandardStreamName ? "standard input" : path; }
+// Control bytes in a name are shown escaped, so that a name cannot drive the terminal.
+std::string displayName(const std::string& path) {
+  return shownFileName(path == zchart::kStandardStreamName ? "standard input" : path);
+}
 
 const char* reasonText(LeftOutFrequency::Reason reason) {
   switch (reason) {
@@ -118,7 +122,7 @@ void printOtherReference(const std::string& input, int port, const std::optional
 
 void printOutputFailure(Outcome outcome, const std::string& output) {
   if (outcome == Outcome::OutputUnopenable) {
-    std::fprintf(stderr, "zchart-touchstone: cannot create %s\n", shownArgument(output).c_str());
+    std::fprintf(stderr, "zchart-touchstone: cannot create %s\n", output.c_str());
   } else {
     std::fprintf(stderr, "zchart-touchstone: cannot write %s in full\n", output.c_str());
   }
@@ -130,7 +134,7 @@ void printFailure(const std::string& input, int port, const std::string& output,
   switch (report.outcome) {
     case Outcome::Converted: return;
     case Outcome::InputUnopenable:
-      std::fprintf(stderr, "zchart-touchstone: cannot open %s\n", shownArgument(input).c_str());
+      std::fprintf(stderr, "zchart-touchstone: cannot open %s\n", input.c_str());
       return;
     case Outcome::InputFaulty:
       std::fprintf(stderr, "%s:%llu:%llu: %s\n", input.c_str(),
@@ -175,7 +179,8 @@ void reportCommandLineError(std::string_view error) {
 }
 
 void reportUnopenableInput(const std::string& path) {
-  std::fprintf(stderr, "zchart-touchstone: cannot open %s\n", shownArgument(displayName(path)).c_str());
+  std::fprintf(stderr, "zchart-touchstone: cannot open %s\n",
+               shownArgument(path == zchart::kStandardStreamName ? "standard input" : path).c_str());
 }
 
 void reportInputNotRegular(const std::string& path, bool severalTraces) {
@@ -189,7 +194,7 @@ void reportInputNotRegular(const std::string& path, bool severalTraces) {
 
 void reportOutputIsInput(const std::optional<std::string>& outputPath) {
   std::fprintf(stderr, "zchart-touchstone: %s is the input file: not overwritten\n",
-               outputPath ? outputPath->c_str() : "standard output");
+               outputPath ? shownFileName(*outputPath).c_str() : "standard output");
 }
 
 void reportMarkerRefusal(const TraceName& trace, std::size_t marker, const MarkerFrequency& frequency,
@@ -230,7 +235,7 @@ void reportChart(const std::vector<TraceName>& traces, const CommandLine& line, 
       printOtherReference(input, traces[i].port, report.references[i], report.traces[i], report.chartReference);
     }
   }
-  const std::string output = line.outputPath.value_or("standard output");
+  const std::string output = shownFileName(line.outputPath.value_or("standard output"));
   if (report.outcome == Outcome::OutputUnopenable || report.outcome == Outcome::OutputFailed) {
     printOutputFailure(report.outcome, output);
   } else if (report.outcome != Outcome::Converted) {

@@ -313,7 +313,8 @@ std::optional<InputProblem> TouchstoneReader::finishHeader(SourcePosition positi
                                     "the number of ports of a version 1 file"};
     }
     if (portCountFromName_ > kMaxPorts) {
-      return InputProblem{position, "expected at most " + std::to_string(kMaxPorts) + " ports"};
+      return InputProblem{position, "expected at most " + std::to_string(kMaxPorts) +
+                                        " ports, as the file name's .sNp or --ports gives them"};
     }
     description_.portCount = portCountFromName_;
   } else {

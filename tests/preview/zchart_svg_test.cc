@@ -370,6 +370,20 @@ TEST_F(ZchartSvg, APlotThatChangesBetweenItsTwoReadingsIsRefused) {
   }
 }
 
+// A name's control bytes are escaped wherever a message shows it, so that
+// a name cannot drive the terminal.
+TEST_F(ZchartSvg, ControlBytesInNamesAreEscaped) {
+  const std::string name = "b\x1b]0;t\x07.plt";
+  writeFile(path(name), "SP1;x");
+  const auto result = runZchartSvg(folder_.path(), {name, "out.svg"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "\"b\\x1B]0;t\\x07.plt\":1:5: expected a command, found \"x\"\n");
+  writeFile(path(name), "PR999999999,0,2,0;");
+  EXPECT_EQ(runZchartSvg(folder_.path(), {name, "out.svg"}).errors,
+            "\"b\\x1B]0;t\\x07.plt\":1:14: the pen would go to x 1000000001, beyond 1000000000 from the origin; "
+            "the picture stops there\n");
+}
+
 TEST_F(ZchartSvg, EmptyPlotIsAnEmptyPicture) {
   writeFile(path("in.plt"), "");
   const auto result = runZchartSvg(folder_.path(), {"in.plt", "out.svg"});
@@ -411,7 +425,9 @@ TEST_F(ZchartSvg, UsageAndHelp) {
        {Refusal{{"--colour", "a", "b"}, "unknown option --colour"},
         Refusal{{longOption, "a", "b"}, "unknown option \"" + longOption.substr(0, 40) + "\"..."},
         Refusal{{"a", "b", "--title"}, "--title needs a text"},
-        Refusal{{"a", "b", "--max-output"}, "--max-output needs a number of bytes"}}) {
+        Refusal{{"a", "b", "--max-output"}, "--max-output needs a number of bytes"},
+        Refusal{{"--max-output", "100000000000000000000000", "a", "b"},
+                "--max-output takes at most 18446744073709551615 bytes, not 100000000000000000000000"}}) {
     const auto result = runZchartSvg(folder_.path(), refusal.arguments);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.errors.rfind("zchart-svg: " + refusal.message + "\nusage: zchart-svg [", 0), 0u) << result.errors.substr(0, 200);
@@ -500,7 +516,7 @@ TEST_F(ZchartSvg, MaxOutputStopsAPictureThatWouldGrowPastIt) {
   EXPECT_EQ(within.errors, "");
   EXPECT_EQ(readFile(path("out.svg")), kExampleSvg);
   // Limits that are no number or too small for any picture.
-  for (const std::string bytes : {"8191", "-1", "1e6", "", "99999999999999999999999"}) {
+  for (const std::string bytes : {"8191", "-1", "1e6", ""}) {
     SCOPED_TRACE(bytes);
     const auto refused = runZchartSvg(folder_.path(), {"--max-output", bytes, "in.plt", "out.svg"});
     EXPECT_EQ(refused.status, 2);
