@@ -79,6 +79,9 @@ class FileSink final : public ByteSink {
   bool close() override;
   bool isTerminal() const;
   std::optional<FileIdentity> identity() const;
+  // Whether every write goes to the file's end, where another process may
+  // append too: the sink's bytes then have no place known ahead.
+  bool appends() const { return appends_; }
 
  private:
   FileSink(int descriptor, bool owned, std::uint64_t origin = 0, bool appends = false)

@@ -135,7 +135,9 @@ FileConversion convertFile(const std::string& plotPath, const std::string& svgPa
   const bool plotIsRegular = plotIdentity && plotIdentity->kind == FileIdentity::Kind::RegularFile;
 
   ConversionOutcome outcome;
-  if (!toStandardOutput && svgIdentity && svgIdentity->kind == FileIdentity::Kind::RegularFile) {
+  // A file appended to may get another process's lines between ours: a
+  // patch at an offset could land in them.
+  if (!toStandardOutput && !svg->appends() && svgIdentity && svgIdentity->kind == FileIdentity::Kind::RegularFile) {
     result.strategy = Strategy::PatchedHeader;
     SinkHeaderPatcher patcher(*svg);
     outcome = convertPatching(*plot, *svg, patcher, settings);

@@ -71,8 +71,9 @@ struct FileConversion {
 };
 
 // The whole of zchart-svg PLOTFILE SVGFILE. The strategy follows from the
-// files: a regular SVG file is patched; otherwise a regular plot file is
-// read twice; otherwise (a pipe to a pipe) the view is nested.
+// files: a regular SVG file is patched, unless it is appended to (where
+// another writer's lines may come between); otherwise a regular plot file
+// is read twice; otherwise (a pipe to a pipe) the view is nested.
 FileConversion convertFile(const std::string& plotPath, const std::string& svgPath,
                            const PictureSettings& settings = {});
 

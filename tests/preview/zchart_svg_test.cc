@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/same_bytes.h"
 #include "support/temporary_folder.h"
 #include "support/zchart_process.h"
 #include "preview/svg_writer.h"
@@ -382,6 +384,41 @@ TEST_F(ZchartSvg, ControlBytesInNamesAreEscaped) {
   EXPECT_EQ(runZchartSvg(folder_.path(), {name, "out.svg"}).errors,
             "\"b\\x1B]0;t\\x07.plt\":1:14: the pen would go to x 1000000001, beyond 1000000000 from the origin; "
             "the picture stops there\n");
+}
+
+// Standard output appended to (>> log) may get another writer's lines
+// between the picture's bytes: the picture is then never patched at an
+// offset, which would land in them.
+TEST_F(ZchartSvg, AnotherWriterAppendingBesideKeepsItsLines) {
+  writeFile(path("log"), "KEEP\n");
+  const int log = open(path("log").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(log, 0);
+  SvgProcessOptions options;
+  options.output = Output::Descriptor;
+  options.outputDescriptor = log;
+  const fs::path logPath = path("log");
+  options.feedInput = [&logPath](int pipe) {
+    // Once the first bytes are taken, the picture's file is open and its
+    // place known; the other writer appends only then.
+    ASSERT_TRUE(writeAllTo(pipe, "IN;SP1;"));
+    for (int unread = 1; unread > 0;) {
+      ASSERT_EQ(ioctl(pipe, FIONREAD, &unread), 0);
+      if (unread > 0) usleep(1000);
+    }
+    usleep(50000);
+    std::FILE* other = std::fopen(logPath.c_str(), "ab");
+    std::fputs("OTHER WRITER\n", other);
+    std::fclose(other);
+    writeAllTo(pipe, kExamplePlot);
+  };
+  const auto result = runZchartSvg(folder_.path(), {"-", "/dev/stdout"}, options);
+  close(log);
+  EXPECT_EQ(result.status, 0);
+  // The picture of the plot as it goes into a pipe, which nothing patches.
+  const std::string plot = "IN;SP1;" + kExamplePlot;
+  const auto piped = runZchartSvg(folder_.path(), {"-", "-"}, feeding(plot, Output::Pipe));
+  ASSERT_EQ(piped.status, 0);
+  EXPECT_TRUE(sameBytes(readFile(path("log")), "KEEP\nOTHER WRITER\n" + piped.output));
 }
 
 TEST_F(ZchartSvg, EmptyPlotIsAnEmptyPicture) {
