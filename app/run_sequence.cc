@@ -4,8 +4,8 @@
 #include <span>
 
 #include "app/messages.h"
+#include "input/data_file_format.h"
 #include "input/data_file_reader.h"
-#include "plot/data_file_contract.h"
 #include "io/buffered_output.h"
 #include "paths/processor_path.h"
 #include "plot/chart_frame.h"
@@ -61,7 +61,10 @@ int Run::execute(std::string_view plotFileName, std::int16_t resolution) {
       case LegendEntryOutcome::Kind::Refused: return fail(messages::kBadReferenceOrLegend);
       case LegendEntryOutcome::Kind::ReadError: return fail(messages::kReadFailure);
     }
-    if (!data_file::isLegendWord(legend.word)) return fail(messages::kBadReferenceOrLegend);
+    // The reader has taken the word by the contract's rules of length and
+    // bytes (an empty word, at the end of the input, too); the plot's rule
+    // is left.
+    if (!isPlottableLegendWord(legend.word)) return fail(messages::kBadReferenceOrLegend);
     writeLegendRecord(plot_, entry, legend.word);
   }
 

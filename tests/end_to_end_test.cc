@@ -243,6 +243,8 @@ TEST_F(EndToEnd, EndsEveryRunWithTheRightMessageAndStatus) {
       {"wrong legend number", "50\n1 a\n2 b\n3 c\n4 d\n6 e\n", "Errore nel file d'ingresso\n", 1, std::nullopt},
       {"legend word with the label terminator", "50\n1 a\x03PD;\n", "Errore nel file d'ingresso\n", 1, kFrame},
       {"legend word with escape", "50\n1 \x1b.R\n", "Errore nel file d'ingresso\n", 1, kFrame},
+      {"the eighth word missing at the end", "50\n1 a\n2 b\n3 c\n4 d\n5 e\n6 f\n7 g\n8", "ZCHART  Fine\n", 0,
+       std::nullopt},
       {"legend word of 80 bytes", "50\n1 " + std::string(80, 'w') + "\n", "Errore nel file d'ingresso\n", 1, kFrame},
       {"zero reference impedance", "0\n" + kLegend + "20 -30 3\n",
        "ZCHART \nErrore di calcolo nel punto 1\n", 1, kFrameAndLegend},
