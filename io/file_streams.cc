@@ -114,7 +114,10 @@ FileSink::FileSink(FileSink&& other) noexcept
       appends_(other.appends_),
       keepWholeLines_(other.keepWholeLines_),
       bytesWritten_(other.bytesWritten_),
-      lastLineEnd_(other.lastLineEnd_) {
+      lastLineEnd_(other.lastLineEnd_),
+      appendedEnd_(other.appendedEnd_),
+      appendedRunStart_(other.appendedRunStart_),
+      appendedLineEnd_(other.appendedLineEnd_) {
   other.descriptor_ = -1;
 }
 
@@ -145,6 +148,7 @@ bool FileSink::writeAll(std::span<const char> bytes) {
     if (keepWholeLines_) {
       const auto lineEnd = std::string_view(bytes.data(), written).rfind('\n');
       if (lineEnd != std::string_view::npos) lastLineEnd_ = bytesWritten_ + lineEnd + 1;
+      if (appends_) noteAppended(written, lineEnd);
     }
     bytesWritten_ += written;
     bytes = bytes.subspan(written);
@@ -161,12 +165,34 @@ bool FileSink::writeAt(std::uint64_t offset, std::span<const char> bytes) {
   return platform::closeDescriptor(own) == 0 && written;
 }
 
+void FileSink::noteAppended(std::size_t written, std::size_t lineEnd) {
+  // Each write lands at the file's end, wherever others left it: the
+  // descriptor's offset after it says where.
+  const auto end = platform::currentOffset(descriptor_);
+  if (!end || *end < written) {
+    // Where the bytes went is unknown: nothing may be cut.
+    appendedRunStart_ = appendedLineEnd_ + 1;
+    return;
+  }
+  const std::uint64_t start = *end - written;
+  if (start != appendedEnd_) appendedRunStart_ = start;
+  if (lineEnd != std::string_view::npos) appendedLineEnd_ = start + lineEnd + 1;
+  appendedEnd_ = *end;
+}
+
 void FileSink::cutToLastLineEnd() {
+  // Nothing more can be done for the file if this fails too.
+  if (!platform::isRegularFile(descriptor_)) return;
+  if (appends_) {
+    // Only the sink's own bytes since its last line end, and only when no
+    // other writer's follow them.
+    if (appendedLineEnd_ < appendedRunStart_ || platform::sizeOf(descriptor_) != appendedEnd_) return;
+    [[maybe_unused]] const bool cut = platform::truncateTo(descriptor_, appendedLineEnd_);
+    return;
+  }
   // The file is written without seeking from the origin on (the start of a
   // file emptied when it was opened), so the line end lies as many bytes
   // past the origin as were written before it.
-  // Nothing more can be done for the file if this fails too.
-  if (!platform::isRegularFile(descriptor_)) return;
   [[maybe_unused]] const bool cut = platform::truncateTo(descriptor_, origin_ + lastLineEnd_);
 }
 

@@ -69,8 +69,14 @@ class FileSink final : public ByteSink {
   // to empty, or not for this sink.
   bool discardContents();
   // After a failed write, a regular file is cut back to the end of the last
-  // complete line that reached it, so that it never ends inside a line.
-  void keepWholeLinesOnFailure() { keepWholeLines_ = true; }
+  // complete line that reached it, so that it never ends inside a line. A
+  // file appended to is cut only where every byte cut away is the sink's
+  // own: when another writer's bytes lie after its last line end, the file
+  // is left as it is.
+  void keepWholeLinesOnFailure() {
+    keepWholeLines_ = true;
+    appendedEnd_ = appendedRunStart_ = appendedLineEnd_ = origin_;
+  }
 
   bool writeAll(std::span<const char> bytes) override;
   // Writes over a regular file from `offset` on; writeAll goes on where it
@@ -87,6 +93,7 @@ class FileSink final : public ByteSink {
   FileSink(int descriptor, bool owned, std::uint64_t origin = 0, bool appends = false)
       : descriptor_(descriptor), owned_(owned), origin_(origin), appends_(appends) {}
   void cutToLastLineEnd();
+  void noteAppended(std::size_t written, std::size_t lineEnd);
 
   int descriptor_;
   bool owned_;
@@ -95,6 +102,12 @@ class FileSink final : public ByteSink {
   bool keepWholeLines_ = false;
   std::uint64_t bytesWritten_ = 0;
   std::uint64_t lastLineEnd_ = 0;
+  // Where a sink that appends and keeps whole lines stands in the file:
+  // the end of its last write, the start of its bytes since another
+  // writer's last came between, and its last line end.
+  std::uint64_t appendedEnd_ = 0;
+  std::uint64_t appendedRunStart_ = 0;
+  std::uint64_t appendedLineEnd_ = 0;
 };
 
 // "-" names standard input as an input and standard output as an output.

@@ -136,6 +136,50 @@ TEST_F(StandardStreamPaths, APlotCutShortOnStandardOutputKeepsWhatCameBeforeIt) 
   EXPECT_TRUE(sameBytes(readFile(folder_ / "log"), header + plot.substr(0, wholeLines)));
 }
 
+// Standard output appended to (>> log) while another process appends to the
+// log too: when a write then fails, zchart cuts away only its own bytes
+// after its last whole line, and never the other writer's.
+TEST_F(StandardStreamPaths, AWriteFailureBesideAnotherAppenderCutsOnlyItsOwnBytes) {
+  const fs::path log = folder_ / "log";
+  writeFile(log, "KEEP\n");
+  const std::string other = "OTHER WRITER'S LINE\n";
+  const int descriptor = open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(descriptor, 0);
+  const std::string header = readFile(folder_ / "in.dat").substr(0, readFile(folder_ / "in.dat").find("20"));
+  std::string points;
+  for (int i = 0; i < 40000; ++i) points += "20 -30 3\n";
+  ProcessOptions options;
+  options.output = Output::Descriptor;
+  options.outputDescriptor = descriptor;
+  // The first flush of the plot, then the other line, then the rest,
+  // which runs into the limit part way through a write.
+  options.fileSizeLimit = 1500000;
+  options.feedInput = [&](int pipe) {
+    writeAllTo(pipe, header + points);
+    while (fs::file_size(log) <= 5) usleep(1000);
+    std::FILE* out = std::fopen(log.c_str(), "ab");
+    std::fputs(other.c_str(), out);
+    std::fclose(out);
+    for (int i = 0; i < 3; ++i) writeAllTo(pipe, points);
+    close(pipe);
+  };
+  const ProcessResult result = run(Program::Zchart, {"/dev/stdin", "/dev/stdout"}, options);
+  close(descriptor);
+  EXPECT_EQ(result.status, 255);
+  std::string logged = readFile(log);
+  ASSERT_TRUE(logged.starts_with("KEEP\n"));
+  const std::size_t otherAt = logged.find(other);
+  ASSERT_NE(otherAt, std::string::npos);
+  // Without the other line, zchart's bytes: a beginning of its plot that
+  // ends at a line's end.
+  const std::string own = logged.substr(5, otherAt - 5) + logged.substr(otherAt + other.size());
+  const std::string mark = "SP3;PU-21,-52;ER2,2\r\n";
+  std::string plot = reference(Program::Zchart).substr(0, reference(Program::Zchart).find(mark));
+  while (plot.size() < own.size()) plot += mark;
+  EXPECT_TRUE(own.ends_with("\r\n"));
+  EXPECT_TRUE(sameBytes(own, plot.substr(0, own.size())));
+}
+
 struct InputAsOutputCase {
   const char* name;
   Program program;
