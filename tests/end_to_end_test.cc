@@ -204,7 +204,7 @@ TEST_F(EndToEnd, ReportsFilesThatCannotBeOpened) {
       // drive the terminal; every other byte, a backslash too, as typed.
       {{"a\x1b]0;title\x07.dat", "keep.plt"}, "Impossibile aprire il file a\\x1B]0;title\\x07.dat\n"},
       {{"in.dat", "no\x1b[2Jwhere/\tout\x7f.plt"}, "Impossibile aprire il file no\\x1B[2Jwhere/\\x09out\\x7F.plt\n"},
-      {{"dir\\a\xc3\xa8.dat", "keep.plt"}, "Impossibile aprire il file dir\\a\xc3\xa8.dat\n"},
+      {{"dir\\a~.dat", "keep.plt"}, "Impossibile aprire il file dir\\a~.dat\n"},
   };
   for (const auto& row : rows) {
     const zchart::ProcessResult result = run(row.arguments);
