@@ -18,30 +18,20 @@ import json
 import math
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from browser import PEN_COLOURS, chromium_command  # noqa: E402
 from png_rows import read_png  # noqa: E402
 
 SKIPPED = 77
-PEN_COLOURS = {1: (0, 0, 0), 2: (0xA5, 0x35, 0), 3: (0, 0xA4, 0x6E), 4: (0x07, 0x67, 0xC2),
-               5: (0x4D, 0x99, 0xC3), 6: (0xA9, 0x7C, 0x92), 7: (0xBE, 0x86, 0), 8: (0x84, 0x97, 0x44)}
 ADMITTANCE_COLOUR = (0x9D, 0xB4, 0xD8)
 VSWR_COLOUR = (0xD9, 0xA0, 0x66)
 Q_COLOUR = (0xB4, 0x9B, 0xD0)
 CHROMIUM_TIMEOUT_S = 120
-
-
-def chromium_command():
-    for name in ("chromium", "chromium-browser"):
-        found = shutil.which(name)
-        if found:
-            return found
-    return None
 
 
 class Browser:

@@ -21,7 +21,6 @@ import functools
 import math
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -33,12 +32,11 @@ except ImportError:
     numpy = None
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from browser import PEN_COLOURS, chromium_command  # noqa: E402
 from png_rows import read_png  # noqa: E402
 
 SKIPPED = 77
-# zchart-svg's pen colours (pens 1 to 8) and its paper.
-PEN_COLOURS = {1: (0, 0, 0), 2: (0xA5, 0x35, 0), 3: (0, 0xA4, 0x6E), 4: (0x07, 0x67, 0xC2),
-               5: (0x4D, 0x99, 0xC3), 6: (0xA9, 0x7C, 0x92), 7: (0xBE, 0x86, 0), 8: (0x84, 0x97, 0x44)}
+# zchart-svg's paper.
 WHITE = (255, 255, 255)
 # A pixel is of a colour when it is this close to it; anti-aliased edges,
 # which blend a colour with white, are of none.
@@ -127,14 +125,6 @@ def classified(image, classify):
     codes = numpy.array([OUTCOME_CODES[classify((colour >> 16, (colour >> 8) & 0xFF, colour & 0xFF))]
                          for colour in colours.tolist()], dtype=numpy.int8)
     return codes[inverse].reshape(red.shape)
-
-
-def chromium_command():
-    for name in ("chromium", "chromium-browser"):
-        found = shutil.which(name)
-        if found:
-            return found
-    return None
 
 
 def screenshot(chromium, svg_path, png_path, width, height, folder):
