@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "io/file_streams.h"
+#include "io/readout_text.h"
 
 namespace zchart::preview {
 
@@ -68,7 +69,7 @@ class RowParser {
 
   std::optional<std::string> parse(MarkerRow& row) {
     if (words_.size() != kColumns.size()) {
-      return "expected " + std::to_string(kColumns.size()) + " columns, found " + std::to_string(words_.size());
+      return joined({"expected ", std::to_string(kColumns.size()), " columns, found ", std::to_string(words_.size())});
     }
     const auto number = markerNumberOf(words_[0]);
     if (!number) return "expected a marker M1 to M8, found " + shown(words_[0]);
