@@ -18,9 +18,11 @@ import json
 import math
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -58,7 +60,9 @@ class Browser:
                    "--window-size=%d,%d" % (width, height)]
         if os.geteuid() == 0:
             command.append("--no-sandbox")
-        self._process = subprocess.Popen(command, pass_fds=(3, 4), preexec_fn=place,
+        # A session of its own, so that closing ends its helper processes
+        # too, before anything removes the profile they write in.
+        self._process = subprocess.Popen(command, pass_fds=(3, 4), preexec_fn=place, start_new_session=True,
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(child_read)
         os.close(child_write)
@@ -116,10 +120,29 @@ class Browser:
         return lambda x, y: tuple(rows[y][x * channels:x * channels + 3])
 
     def close(self):
-        self._process.kill()
+        try:
+            self.call("Browser.close")
+            self._process.wait(timeout=CHROMIUM_TIMEOUT_S)
+        except (RuntimeError, subprocess.TimeoutExpired):
+            pass
+        try:
+            os.killpg(self._process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
         self._process.wait(timeout=CHROMIUM_TIMEOUT_S)
+        self._wait_for_session_to_end()
         os.close(self._commands)
         os.close(self._replies)
+
+    def _wait_for_session_to_end(self):
+        """Until no process of Chromium's session is left."""
+        deadline = time.monotonic() + CHROMIUM_TIMEOUT_S
+        while time.monotonic() < deadline:
+            try:
+                os.killpg(self._process.pid, 0)
+            except ProcessLookupError:
+                return
+            time.sleep(0.05)
 
 
 def distance(a, b):
