@@ -69,6 +69,10 @@ ReadReport HpglReader::read(DrawingVisitor& visitor) {
       input_.get();
     } else if (byte == kEscape) {
       skipDeviceControl();
+    } else if (const std::string_view bytes = input_.buffered();
+               bytes.size() >= 2 && isLetter(byte) && isLetter(bytes[1])) {
+      input_.skipWithinLine(2);
+      command(upper(byte), upper(bytes[1]));
     } else if (isLetter(byte) && isLetter(input_.peekSecond())) {
       const char first = upper(input_.get());
       command(first, upper(input_.get()));
@@ -205,6 +209,20 @@ void HpglReader::skipDeviceControl() {
 // list ends (or holds text that is no parameter, which stops the read).
 std::optional<double> HpglReader::parameter() {
   if (list_ == List::Ended) return std::nullopt;
+  // The usual lists, such as PU-21,-52; straight from the block.
+  if (const std::string_view bytes = input_.buffered(); bytes.size() >= 2) {
+    if (startsNumber(bytes[0])) return number();
+    if (bytes[0] == ',' && list_ == List::AfterNumber && startsNumber(bytes[1])) {
+      input_.skipWithinLine(1);
+      list_ = List::AfterComma;
+      return number();
+    }
+    if (bytes[0] == ';' && list_ != List::AfterComma) {
+      input_.skipWithinLine(1);
+      list_ = List::Ended;
+      return std::nullopt;
+    }
+  }
   int byte = input_.peek();
   bool lineEnded = false;
   while (isBlank(byte)) {
@@ -242,6 +260,7 @@ std::optional<double> HpglReader::parameter() {
 
 // [+|-] digits [. [digits]] or [+|-] . digits
 std::optional<double> HpglReader::number() {
+  if (const auto value = shortInteger()) return value;
   int byte = input_.peek();
   const bool negative = byte == '-';
   if (byte == '+' || byte == '-') {
@@ -287,6 +306,25 @@ std::optional<double> HpglReader::number() {
   list_ = List::AfterNumber;
   if (tooLarge) value = kLargestNumber;
   return clampNumber(negative ? -value : value);
+}
+
+// [+|-] and up to nine digits, whole within the block and followed by
+// neither a digit nor '.': an integer that a double holds exactly, as
+// every number of zchart's plots is, read without the general path.
+std::optional<double> HpglReader::shortInteger() {
+  constexpr std::size_t kMaxDigits = 9;
+  const std::string_view bytes = input_.buffered();
+  std::size_t at = bytes.empty() || (bytes[0] != '-' && bytes[0] != '+') ? 0 : 1;
+  const std::size_t firstDigit = at;
+  std::int32_t integer = 0;
+  for (; at < bytes.size() && at - firstDigit < kMaxDigits && isDigit(bytes[at]); ++at) {
+    integer = integer * 10 + (bytes[at] - '0');
+  }
+  if (at == firstDigit || at == bytes.size() || isDigit(bytes[at]) || bytes[at] == '.') return std::nullopt;
+  input_.skipWithinLine(at);
+  list_ = List::AfterNumber;
+  const double value = static_cast<double>(integer);
+  return bytes[0] == '-' ? -value : value;
 }
 
 // The rest of the list: numbers beyond those the command takes are read

@@ -74,6 +74,7 @@ class HpglReader {
   void skipDeviceControl();
   std::optional<double> parameter();
   std::optional<double> number();
+  std::optional<double> shortInteger();
   void endParameters();
   bool pair(Point& point);
 

@@ -2,6 +2,7 @@
 #define ZCHART_PREVIEW_PLOT_INPUT_H
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "io/byte_streams.h"
@@ -40,6 +41,11 @@ class PlotInput {
     if (byte == '\n' || byte == '\r') endLine(byte);
     return byte;
   }
+
+  // The bytes from the next one to the end of those read so far.
+  std::string_view buffered() const { return {buffer_.data() + next_, end_ - next_}; }
+  // Passes over `count` of the buffered bytes, none of them a line end.
+  void skipWithinLine(std::size_t count) { next_ += count; }
 
   PlotPosition position() const;
   // The source failed (rather than ended).

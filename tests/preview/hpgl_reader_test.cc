@@ -64,6 +64,8 @@ const SyntaxCase kSyntaxCases[] = {
     // Signs and fractions; leading zeros; a point with no digits after it.
     {"PU.5,-.5;PD5.,+7", {"1: 0.5 -0.5 -> 5 7"}, ""},
     {"PU0000012.2500000000000000001,0;PD1.5.5", {"1: 12.25 0 -> 1.5 0.5"}, ""},
+    // Nine digits and more, whole or not, around the largest number.
+    {"PU999999999,-0000000012;PD+1000000000.5,-999999999.", {"1: 999999999 -12 -> 1000000000 -999999999"}, ""},
     // No final ';'; line ends anywhere between commands and parameters.
     {"PD1,1", {"1: 0 0 -> 1 1"}, ""},
     {"PD1,\r\n1\r\nPD2,2\n\rPD3,3\r", {"1: 0 0 -> 1 1", "1: 1 1 -> 2 2", "1: 2 2 -> 3 3"}, ""},
