@@ -56,47 +56,62 @@ constexpr std::string_view kPenColours[] = {"#000000", "#a53500", "#00a46e", "#0
                                             "#4d99c3", "#a97c92", "#be8600", "#849744"};
 constexpr std::string_view kOtherPenColour = "#808080";
 
-// Thousandths as "[-]integer[.fraction]" without trailing zeros.
-std::string_view formatThousandths(std::int64_t thousandths, char (&buffer)[40]) {
-  if (thousandths == 0) return "0";
-  char* at = buffer;
-  if (thousandths < 0) *at++ = '-';
+// The most a number takes: a sign, 16 digits before the point, three after.
+constexpr std::size_t kNumberRoom = 40;
+
+// Thousandths as "[-]integer[.fraction]" without trailing zeros, at `out`;
+// returns the end.
+char* writeThousandths(std::int64_t thousandths, char* out) {
+  if (thousandths == 0) {
+    *out = '0';
+    return out + 1;
+  }
+  if (thousandths < 0) *out++ = '-';
   const std::uint64_t magnitude = thousandths < 0 ? 0 - static_cast<std::uint64_t>(thousandths)
                                                   : static_cast<std::uint64_t>(thousandths);
-  at = std::to_chars(at, buffer + sizeof buffer, magnitude / 1000).ptr;
+  out = std::to_chars(out, out + kNumberRoom, magnitude / 1000).ptr;
   std::uint64_t fraction = magnitude % 1000;
   if (fraction != 0) {
-    *at++ = '.';
+    *out++ = '.';
     for (std::uint64_t digit = 100; fraction != 0; digit /= 10) {
-      *at++ = static_cast<char>('0' + fraction / digit);
+      *out++ = static_cast<char>('0' + fraction / digit);
       fraction %= digit;
     }
   }
-  return std::string_view(buffer, static_cast<std::size_t>(at - buffer));
+  return out;
 }
 
-std::string_view format(double value, char (&buffer)[40]) {
+// `value` rounded to thousandths, without trailing zeros, at `out` (room
+// for kNumberRoom bytes); returns the end.
+char* writeNumberAt(double value, char* out) {
   if (!std::isfinite(value)) value = 0;
   value = std::clamp(value, -1e15, 1e15);
-  // Most numbers round the same way in integer arithmetic, which is much
-  // faster than to_chars: below 1e6 the product errs by less than 1e-7, so
-  // only a product within 1e-6 of a half needs the exact rounding.
   if (std::fabs(value) < 1e6) {
+    // Whole numbers, every coordinate of zchart's plots, need no rounding.
+    if (const auto whole = static_cast<std::int64_t>(value); static_cast<double>(whole) == value) {
+      return std::to_chars(out, out + kNumberRoom, whole).ptr;
+    }
+    // Most other numbers round the same way in integer arithmetic, which
+    // is much faster than to_chars: below 1e6 the product errs by less
+    // than 1e-7, so only a product within 1e-6 of a half needs the exact
+    // rounding.
     const double thousandths = value * 1000;
     // std::round without the call: below 2^52 adding a half is exact, and
     // truncating the sum rounds half away from zero just as it does.
     const double rounded =
         static_cast<double>(static_cast<std::int64_t>(thousandths + (thousandths < 0 ? -0.5 : 0.5)));
     if (std::fabs(std::fabs(thousandths - rounded) - 0.5) > 1e-6) {
-      return formatThousandths(static_cast<std::int64_t>(rounded), buffer);
+      return writeThousandths(static_cast<std::int64_t>(rounded), out);
     }
   }
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
-  std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-  while (text.back() == '0') text.remove_suffix(1);
-  if (text.back() == '.') text.remove_suffix(1);
-  if (text == "-0") text = "0";
-  return text;
+  char* end = std::to_chars(out, out + kNumberRoom, value, std::chars_format::fixed, 3).ptr;
+  while (end[-1] == '0') --end;
+  if (end[-1] == '.') --end;
+  if (end - out == 2 && out[0] == '-' && out[1] == '0') {
+    *out = '0';
+    return out + 1;
+  }
+  return end;
 }
 
 }  // namespace
@@ -104,8 +119,8 @@ std::string_view format(double value, char (&buffer)[40]) {
 const std::size_t SvgWriter::kSizeFieldOffset = kXmlDeclaration.size() + kRootStart.size();
 
 std::string formatNumber(double value) {
-  char buffer[40];
-  return std::string(format(value, buffer));
+  char buffer[kNumberRoom];
+  return std::string(buffer, static_cast<std::size_t>(writeNumberAt(value, buffer) - buffer));
 }
 
 ViewGeometry ViewGeometry::of(const Extent& extent, bool captioned) {
@@ -212,14 +227,18 @@ SvgWriter::SvgWriter(ByteSink& sink, Layout layout, const Extent& known, const P
 }
 
 void SvgWriter::writeNumber(double value) {
-  char buffer[40];
-  put(format(value, buffer));
+  char buffer[kNumberRoom];
+  put(std::string_view(buffer, static_cast<std::size_t>(writeNumberAt(value, buffer) - buffer)));
 }
 
+// Both numbers straight into the output's block.
 void SvgWriter::writePoint(Point point) {
-  writeNumber(point.x);
-  put(" ");
-  writeNumber(-point.y);
+  char* const start = output_.reserve(2 * kNumberRoom + 1);
+  char* end = writeNumberAt(point.x, start);
+  *end++ = ' ';
+  end = writeNumberAt(-point.y, end);
+  output_.commit(end);
+  written_ += static_cast<std::size_t>(end - start);
 }
 
 void SvgWriter::closePath() {

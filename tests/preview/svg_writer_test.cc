@@ -274,7 +274,8 @@ TEST(SvgWriter, NumbersRoundAsPrintfDoes) {
   std::mt19937_64 random(1);
   std::vector<double> values = {0.0005, 0.0015, 1.0005, -2.0015, 123.4565, 999999.9995, 1e6 - 0.0005,
                                 1e6 + 0.0005, 66.7, -22.5, 0.1 + 0.2, 4503599627370495.5,
-                                0.0625, -0.1875, 1.0625, 12345.0625};  // exact halves: to even
+                                0.0625, -0.1875, 1.0625, 12345.0625,  // exact halves: to even
+                                -0.0, 999999, -999999, 1e6, -1e6};
   for (int i = 0; i < 100000; ++i) {
     const double scale = std::pow(10.0, static_cast<double>(random() % 16) - 4);
     values.push_back((static_cast<double>(random() >> 11) / 9007199254740992.0 - 0.5) * scale);
@@ -283,6 +284,8 @@ TEST(SvgWriter, NumbersRoundAsPrintfDoes) {
     values.push_back(half);
     values.push_back(std::nextafter(half, 0.0));
     values.push_back(std::nextafter(half, 1e300));
+    // Whole numbers, on both sides of 1e6, written without the rounding.
+    values.push_back(static_cast<double>(static_cast<std::int64_t>(random() % 4000000) - 2000000));
   }
   for (const double value : values) {
     if (std::fabs(value) > 1e15) continue;
