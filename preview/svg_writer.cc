@@ -231,10 +231,12 @@ void SvgWriter::writeNumber(double value) {
   put(std::string_view(buffer, static_cast<std::size_t>(writeNumberAt(value, buffer) - buffer)));
 }
 
-// Both numbers straight into the output's block.
-void SvgWriter::writePoint(Point point) {
-  char* const start = output_.reserve(2 * kNumberRoom + 1);
-  char* end = writeNumberAt(point.x, start);
+// The separator and both numbers straight into the output's block.
+void SvgWriter::writePoint(char separator, Point point) {
+  char* const start = output_.reserve(2 * kNumberRoom + 2);
+  char* end = start;
+  *end++ = separator;
+  end = writeNumberAt(point.x, end);
   *end++ = ' ';
   end = writeNumberAt(-point.y, end);
   output_.commit(end);
@@ -257,29 +259,24 @@ void SvgWriter::line(int pen, Point from, Point to) {
   extent_.add(from);
   extent_.add(to);
   if (pathOpen_ && pen == pathPen_ && from == last_) {
-    if (++pointsOnLine_ == kPointsPerLine) {
-      put("\n");
-      pointsOnLine_ = 0;
-    } else {
-      put(" ");
-    }
-    writePoint(to);
+    const bool lineFull = ++pointsOnLine_ == kPointsPerLine;
+    if (lineFull) pointsOnLine_ = 0;
+    writePoint(lineFull ? '\n' : ' ', to);
     last_ = to;
     return;
   }
   if (pathOpen_ && pen == pathPen_) {
-    put("\nM");
+    put("\n");
   } else {
     closePath();
     put("<path stroke=\"");
     put(penColour(pen));
-    put("\" d=\"M");
+    put("\" d=\"");
     pathOpen_ = true;
     pathPen_ = pen;
   }
-  writePoint(from);
-  put("L");
-  writePoint(to);
+  writePoint('M', from);
+  writePoint('L', to);
   pointsOnLine_ = 1;
   last_ = to;
 }
@@ -305,8 +302,7 @@ void SvgWriter::label(const LabelRun& run) {
     const double degrees = std::atan2(run.direction.y, run.direction.x) * (180 / std::numbers::pi);
     put(" transform=\"rotate(");
     writeNumber(-degrees);
-    put(" ");
-    writePoint(run.origin);
+    writePoint(' ', run.origin);
     put(")\"");
   }
   put(">");

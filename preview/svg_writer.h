@@ -125,7 +125,7 @@ class SvgWriter final : public DrawingVisitor {
   bool hasRoom();
   void closePath();
   void writeNumber(double value);
-  void writePoint(Point point);  // x, then y turned downward
+  void writePoint(char separator, Point point);  // the separator, x, then y turned downward
   void writeText(std::string_view text);
   void writeCaption(const ViewGeometry& geometry);
 
