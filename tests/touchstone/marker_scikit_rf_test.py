@@ -134,7 +134,7 @@ def compare_file(skrf, binary, path, folder):
 
 
 def check_the_picture(zchart_touchstone, zchart, zchart_svg, skrf, path, folder):
-    """The whole chain of the issue: each marker symbol's tip at 100 G."""
+    """The whole chain, touchstone to picture: each marker symbol's tip at 100 G."""
     markers = os.path.join(folder, "ant.txt")
     plot = os.path.join(folder, "ant.plt")
     svg = os.path.join(folder, "ant.svg")
