@@ -1,0 +1,239 @@
+#include "io/shortest_double.h"
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+#include "io/powers_of_ten_128.h"
+
+// The shortest decimal of c·2^q is found on the decimal level k of its
+// rounding interval's width: there the interval holds one or more whole
+// multiples of 10^k, and at most one of 10^(k+1). The interval's ends and
+// the value itself are scaled by 10^-k with a 128-bit power of ten that is
+// rounded up, in quarters of 10^k, and rounded to odd: the floor, with the
+// lowest bit set when a fraction was dropped. Compared with multiples of
+// four, such a number decides as the exact one would.
+
+namespace zchart {
+
+namespace {
+
+using namespace powers_of_ten;
+
+#if defined(__SIZEOF_INT128__)
+// __extension__ keeps -Wpedantic quiet.
+__extension__ typedef unsigned __int128 Product;
+
+struct Halves {
+  std::uint64_t high;
+  std::uint64_t low;
+};
+
+Halves multiplyFull(std::uint64_t a, std::uint64_t b) {
+  const Product product = static_cast<Product>(a) * b;
+  return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
+}
+#else
+struct Halves {
+  std::uint64_t high;
+  std::uint64_t low;
+};
+
+// From 32-bit halves, which every target multiplies in hardware.
+Halves multiplyFull(std::uint64_t a, std::uint64_t b) {
+  constexpr std::uint64_t kLow32 = 0xffffffffu;
+  const std::uint64_t lowLow = (a & kLow32) * (b & kLow32);
+  const std::uint64_t lowHigh = (a & kLow32) * (b >> 32);
+  const std::uint64_t highLow = (a >> 32) * (b & kLow32);
+  const std::uint64_t highHigh = (a >> 32) * (b >> 32);
+  const std::uint64_t middle = (lowLow >> 32) + (lowHigh & kLow32) + (highLow & kLow32);
+  return {highHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32), (middle << 32) | (lowLow & kLow32)};
+}
+#endif
+
+// floor(x·power / 2^128), its lowest bit set when the fraction is nonzero.
+// With `wholeFraction` false the fraction's last 64 bits are not counted:
+// then a fraction below 2^-64 is taken for none.
+std::uint64_t scaledToOdd(const std::uint64_t (&power)[2], std::uint64_t x, bool wholeFraction) {
+  const Halves byLow = multiplyFull(x, power[1]);
+  const Halves byHigh = multiplyFull(x, power[0]);
+  const std::uint64_t middle = byHigh.low + byLow.high;
+  const std::uint64_t whole = byHigh.high + (middle < byHigh.low ? 1 : 0);
+  const bool fraction = middle != 0 || (wholeFraction && byLow.low != 0);
+  return whole | (fraction ? 1 : 0);
+}
+
+// digits·10^level.
+struct Decimal {
+  std::uint64_t digits;
+  int level;
+};
+
+// The decimal of the fewest digits within the rounding interval of c·2^q,
+// the nearest to it where several have as few, ties to the even one.
+// `closerBelow` when c is the smallest of its binade's and has a neighbour
+// below at half the distance of the one above.
+Decimal shortestWithin(std::uint64_t c, int q, bool closerBelow) {
+  const std::int64_t scaledQ = std::int64_t{q} * kLog10Pow2;
+  const int k = static_cast<int>(closerBelow ? (scaledQ - kLog10ThreeQuarters) >> 41 : scaledQ >> 41);
+  // The scaled values' unit is 2^-h of the power's: h is 0 to 4.
+  const int h = q + static_cast<int>((std::int64_t{-k} * kLog2Pow10) >> 38) + 1;
+  const std::uint64_t(&power)[2] = kScaledPowers[k - kSmallestLevel];
+  // Where the power is exact, the fraction is. Elsewhere the rounded-up
+  // power adds less than 2^-69: on levels 1 to 27 a whole number can come
+  // out (when 5^k divides it), and any other number has a fraction of at
+  // least 5^-27 > 2^-64, so the fraction's last bits are left out; on the
+  // other levels no scaled value is a whole number.
+  const bool wholeFraction = k <= 0 || k > 27;
+  const std::uint64_t quarters = c << 2;
+  const std::uint64_t value = scaledToOdd(power, quarters << h, wholeFraction);
+  const std::uint64_t below = scaledToOdd(power, (quarters - (closerBelow ? 1 : 2)) << h, wholeFraction);
+  const std::uint64_t above = scaledToOdd(power, (quarters + 2) << h, wholeFraction);
+  // An odd c's interval leaves out its ends.
+  const std::uint64_t open = c & 1;
+
+  const std::uint64_t lower = value >> 2;
+  const std::uint64_t lowerTen = lower / 10 * 10;
+  const std::uint64_t upperTen = lowerTen + 10;
+  const bool lowerTenIn = below + open <= lowerTen << 2;
+  const bool upperTenIn = (upperTen << 2) + open <= above;
+  if (lowerTenIn != upperTenIn) return {lowerTenIn ? lowerTen : upperTen, k};
+
+  const std::uint64_t upper = lower + 1;
+  const bool lowerIn = below + open <= lower << 2;
+  const bool upperIn = (upper << 2) + open <= above;
+  if (lowerIn != upperIn) return {lowerIn ? lower : upper, k};
+  const std::uint64_t midway = (lower << 2) + 2;
+  return {value < midway || (value == midway && (lower & 1) == 0) ? lower : upper, k};
+}
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+void writeTwoDigits(char* out, unsigned value) { std::memcpy(out, kDigitPairs + 2 * value, 2); }
+
+void writeEightDigits(char* out, std::uint32_t value) {
+  const std::uint32_t high = value / 10000;
+  const std::uint32_t low = value % 10000;
+  writeTwoDigits(out, high / 100);
+  writeTwoDigits(out + 2, high % 100);
+  writeTwoDigits(out + 4, low / 100);
+  writeTwoDigits(out + 6, low % 100);
+}
+
+// 10^n for n from 0 to 16.
+constexpr auto kPowersOfTen = [] {
+  std::array<std::uint64_t, 17> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& entry : powers) {
+    entry = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+// c·2^q for q from 1 on: a whole number below 10^22, written exactly.
+char* writeWholeNumber(std::uint64_t c, int q, char* out) {
+  if (q < 64 - 53) return std::to_chars(out, out + 24, c << q).ptr;
+  // In 32-bit parts, most significant first, divided by 10^9 twice.
+  const std::uint64_t high = c >> (64 - q);
+  const std::uint64_t low = c << q;
+  std::uint64_t parts[4] = {high >> 32, high & 0xffffffffu, low >> 32, low & 0xffffffffu};
+  std::uint32_t nineDigits[2];
+  for (std::uint32_t& remainder : nineDigits) {
+    std::uint64_t carried = 0;
+    for (std::uint64_t& part : parts) {
+      const std::uint64_t dividend = (carried << 32) | part;
+      part = dividend / 1000000000;
+      carried = dividend % 1000000000;
+    }
+    remainder = static_cast<std::uint32_t>(carried);
+  }
+  char* end = std::to_chars(out, out + 24, (parts[2] << 32) | parts[3]).ptr;
+  for (int i = 1; i >= 0; --i) {
+    end[0] = static_cast<char>('0' + nineDigits[i] / 100000000);
+    writeEightDigits(end + 1, nineDigits[i] % 100000000);
+    end += 9;
+  }
+  return end;
+}
+
+}  // namespace
+
+char* writeShortestDouble(double value, char* out) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  if ((bits >> 63) != 0) *out++ = '-';
+  constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << 52) - 1;
+  const std::uint64_t fraction = bits & kFractionMask;
+  const int biasedExponent = static_cast<int>((bits >> 52) & 0x7ff);
+  if (biasedExponent == 0x7ff) {
+    std::memcpy(out, fraction != 0 ? "nan" : "inf", 3);
+    return out + 3;
+  }
+  if (biasedExponent == 0 && fraction == 0) {
+    *out = '0';
+    return out + 1;
+  }
+  const std::uint64_t c = biasedExponent == 0 ? fraction : fraction | (kFractionMask + 1);
+  const int q = biasedExponent == 0 ? -1074 : biasedExponent - 1075;
+  const Decimal decimal = shortestWithin(c, q, fraction == 0 && biasedExponent > 1);
+
+  // The digits, below 10^17, in 17 places, then zeros as far as any block
+  // below reads.
+  constexpr int kPlaces = 17;
+  char digitsAt[kPlaces + 24];
+  const std::uint64_t top = decimal.digits / 100000000;
+  digitsAt[0] = static_cast<char>('0' + top / 100000000);
+  writeEightDigits(digitsAt + 1, static_cast<std::uint32_t>(top % 100000000));
+  writeEightDigits(digitsAt + 9, static_cast<std::uint32_t>(decimal.digits % 100000000));
+  std::memset(digitsAt + kPlaces, '0', 24);
+  int length = kPlaces;
+  while (length > 1 && decimal.digits < kPowersOfTen[length - 1]) --length;
+  const char* const digits = digitsAt + kPlaces - length;
+  int significant = length;
+  while (digits[significant - 1] == '0') --significant;
+  const int exponent = decimal.level + length - 1;
+
+  const int scientificLength =
+      significant + (significant > 1 ? 1 : 0) + (exponent >= 100 || exponent <= -100 ? 5 : 4);
+  const int fixedLength = exponent < 0 ? significant + 1 - exponent
+                                       : (significant <= exponent + 1 ? exponent + 1 : significant + 1);
+  if (fixedLength <= scientificLength) {
+    if (exponent < 0) {
+      // At most three zeros come between the point and the digits.
+      std::memcpy(out, "0.000000", 8);
+      std::memcpy(out + 1 - exponent, digits, 24);
+      return out + fixedLength;
+    }
+    if (significant > exponent + 1) {
+      std::memcpy(out, digits, 24);
+      out[exponent + 1] = '.';
+      std::memcpy(out + exponent + 2, digits + exponent + 1, 24);
+      return out + fixedLength;
+    }
+    // A whole number, written exactly; below 2^53 its shortest digits are.
+    if (q > 0) return writeWholeNumber(c, q, out);
+    std::memcpy(out, digits, 24);
+    return out + fixedLength;
+  }
+  out[0] = digits[0];
+  out[1] = '.';
+  std::memcpy(out + 2, digits + 1, 16);
+  out += significant > 1 ? significant + 1 : 1;
+  out[0] = 'e';
+  out[1] = exponent < 0 ? '-' : '+';
+  const unsigned magnitude = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
+  if (magnitude >= 100) {
+    out[2] = static_cast<char>('0' + magnitude / 100);
+    writeTwoDigits(out + 3, magnitude % 100);
+    return out + 5;
+  }
+  writeTwoDigits(out + 2, magnitude);
+  return out + 4;
+}
+
+}  // namespace zchart
