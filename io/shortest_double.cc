@@ -61,7 +61,7 @@ std::uint64_t scaledToOdd(const std::uint64_t (&power)[2], std::uint64_t x, bool
   const Halves byHigh = multiplyFull(x, power[0]);
   const std::uint64_t middle = byHigh.low + byLow.high;
   const std::uint64_t whole = byHigh.high + (middle < byHigh.low ? 1 : 0);
-  const bool fraction = middle != 0 || (wholeFraction && byLow.low != 0);
+  const bool fraction = (middle != 0) | (wholeFraction & (byLow.low != 0));
   return whole | (fraction ? 1 : 0);
 }
 
@@ -94,20 +94,50 @@ Decimal shortestWithin(std::uint64_t c, int q, bool closerBelow) {
   // An odd c's interval leaves out its ends.
   const std::uint64_t open = c & 1;
 
+  // The choice is made without branches: which way it goes is as good as
+  // random from one number to the next.
   const std::uint64_t lower = value >> 2;
+  const std::uint64_t upper = lower + 1;
+  const bool lowerIn = below + open <= lower << 2;
+  const bool upperIn = (upper << 2) + open <= above;
+  const std::uint64_t midway = (lower << 2) + 2;
+  const bool nearerUpper = (value > midway) | ((value == midway) & ((lower & 1) != 0));
+  const std::uint64_t nearest = lower + (((!lowerIn) | (upperIn & nearerUpper)) ? 1 : 0);
+  // One of the fewer digits, if the interval holds one.
   const std::uint64_t lowerTen = lower / 10 * 10;
   const std::uint64_t upperTen = lowerTen + 10;
   const bool lowerTenIn = below + open <= lowerTen << 2;
   const bool upperTenIn = (upperTen << 2) + open <= above;
-  if (lowerTenIn != upperTenIn) return {lowerTenIn ? lowerTen : upperTen, k};
-
-  const std::uint64_t upper = lower + 1;
-  const bool lowerIn = below + open <= lower << 2;
-  const bool upperIn = (upper << 2) + open <= above;
-  if (lowerIn != upperIn) return {lowerIn ? lower : upper, k};
-  const std::uint64_t midway = (lower << 2) + 2;
-  return {value < midway || (value == midway && (lower & 1) == 0) ? lower : upper, k};
+  const std::uint64_t ten = lowerTenIn ? lowerTen : upperTen;
+  return {lowerTenIn != upperTenIn ? ten : nearest, k};
 }
+
+// x, below 10^8, as eight digit values in eight bytes, the first digit in
+// the lowest byte: split into halves of four digits, those into pairs, and
+// the pairs into digits, all lanes at once.
+std::uint64_t eightDigits(std::uint32_t x) {
+  const std::uint64_t fours = (x / 10000) | (std::uint64_t{x % 10000} << 32);
+  // v / 100 = v·5243 >> 19 for v below 43699.
+  const std::uint64_t hundreds = ((fours * 5243) >> 19) & 0x0000007f0000007fu;
+  const std::uint64_t pairs = hundreds | ((fours - hundreds * 100) << 16);
+  // v / 10 = v·103 >> 10 for v below 179.
+  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000f000f000f000fu;
+  return tens | ((pairs - tens * 10) << 8);
+}
+
+// Stores eight digit values from eightDigits as characters.
+void storeEightDigits(char* out, std::uint64_t digits) {
+  std::uint64_t characters = digits + 0x3030303030303030u;
+  if constexpr (std::endian::native == std::endian::big) {
+    std::uint64_t swapped = 0;
+    for (int i = 0; i < 8; ++i) swapped |= ((characters >> (8 * i)) & 0xff) << (8 * (7 - i));
+    characters = swapped;
+  }
+  std::memcpy(out, &characters, 8);
+}
+
+// How many of eightDigits' digits end in zeros; 8 for none.
+int trailingZeros(std::uint64_t digits) { return std::countl_zero(digits) / 8; }
 
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -115,15 +145,6 @@ constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 
 void writeTwoDigits(char* out, unsigned value) { std::memcpy(out, kDigitPairs + 2 * value, 2); }
-
-void writeEightDigits(char* out, std::uint32_t value) {
-  const std::uint32_t high = value / 10000;
-  const std::uint32_t low = value % 10000;
-  writeTwoDigits(out, high / 100);
-  writeTwoDigits(out + 2, high % 100);
-  writeTwoDigits(out + 4, low / 100);
-  writeTwoDigits(out + 6, low % 100);
-}
 
 // 10^n for n from 0 to 16.
 constexpr auto kPowersOfTen = [] {
@@ -156,7 +177,7 @@ char* writeWholeNumber(std::uint64_t c, int q, char* out) {
   char* end = std::to_chars(out, out + 24, (parts[2] << 32) | parts[3]).ptr;
   for (int i = 1; i >= 0; --i) {
     end[0] = static_cast<char>('0' + nineDigits[i] / 100000000);
-    writeEightDigits(end + 1, nineDigits[i] % 100000000);
+    storeEightDigits(end + 1, eightDigits(nineDigits[i] % 100000000));
     end += 9;
   }
   return end;
@@ -187,15 +208,19 @@ char* writeShortestDouble(double value, char* out) {
   constexpr int kPlaces = 17;
   char digitsAt[kPlaces + 24];
   const std::uint64_t top = decimal.digits / 100000000;
+  const std::uint64_t middleEight = eightDigits(static_cast<std::uint32_t>(top % 100000000));
+  const std::uint64_t lastEight = eightDigits(static_cast<std::uint32_t>(decimal.digits % 100000000));
   digitsAt[0] = static_cast<char>('0' + top / 100000000);
-  writeEightDigits(digitsAt + 1, static_cast<std::uint32_t>(top % 100000000));
-  writeEightDigits(digitsAt + 9, static_cast<std::uint32_t>(decimal.digits % 100000000));
+  storeEightDigits(digitsAt + 1, middleEight);
+  storeEightDigits(digitsAt + 9, lastEight);
   std::memset(digitsAt + kPlaces, '0', 24);
-  int length = kPlaces;
+  // Most have 16 or 17 digits; subnormals may have fewer.
+  int length = decimal.digits >= kPowersOfTen[16] ? 17 : 16;
   while (length > 1 && decimal.digits < kPowersOfTen[length - 1]) --length;
   const char* const digits = digitsAt + kPlaces - length;
-  int significant = length;
-  while (digits[significant - 1] == '0') --significant;
+  const int zeros = lastEight != 0 ? trailingZeros(lastEight)
+                                   : (middleEight != 0 ? 8 + trailingZeros(middleEight) : 16);
+  const int significant = length - zeros;
   const int exponent = decimal.level + length - 1;
 
   const int scientificLength =
