@@ -1,15 +1,42 @@
 #include "touchstone/data_file_writer.h"
 
-#include <charconv>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
+#include "io/shortest_double.h"
 #include "plot/data_file_contract.h"
 
 namespace zchart::touchstone {
 
 std::string_view shortestDecimal(double value, std::span<char, 32> text) {
-  const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-  return std::string_view(text.data(), static_cast<std::size_t>(end - text.data()));
+  char written[kShortestDoubleRoom];
+  const auto length = static_cast<std::size_t>(writeShortestDouble(value, written) - written);
+  std::memcpy(text.data(), written, length);
+  return std::string_view(text.data(), length);
+}
+
+std::optional<float> singleAsRead(double value, std::string_view text) {
+  // zchart rounds the text to the nearest single, ties to even, as `value`
+  // itself rounds: each midpoint between two singles is a double other than
+  // `value`, outside the interval of numbers that read back as `value`, so
+  // the text and `value` lie on the same side of it. Not so when `value` is
+  // a midpoint, nor where zchart's reading has its exceptions: so only from
+  // 2^-126 up to 2^127, where a single keeps the double's leading 24 bits.
+  constexpr int kSmallestExponent = 1023 - 126;
+  constexpr int kLargestExponent = 1023 + 126;
+  constexpr std::uint64_t kMidway = std::uint64_t{1} << 28;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  const int biasedExponent = static_cast<int>((bits >> 52) & 0x7ff);
+  const std::uint64_t dropped = bits & ((kMidway << 1) - 1);
+  if (biasedExponent < kSmallestExponent || biasedExponent > kLargestExponent || dropped == kMidway) {
+    return data_file::valueAsRead(text);
+  }
+  // In integers, so no wider evaluation of floating point can touch it.
+  const auto magnitude = static_cast<std::uint32_t>(((biasedExponent - 1023 + 127) << 23) | ((bits >> 29) & 0x7fffff));
+  const auto sign = static_cast<std::uint32_t>(bits >> 63) << 31;
+  return std::bit_cast<float>(sign | (magnitude + (dropped > kMidway ? 1 : 0)));
 }
 
 bool isUsableReference(double referenceImpedance) {
@@ -34,20 +61,21 @@ void DataFileWriter::writeHeader(double referenceImpedance, const std::array<std
 }
 
 bool DataFileWriter::writePoint(std::complex<double> impedance, int pen) {
-  char realText[32];
-  char imaginaryText[32];
-  const std::string_view real = shortestDecimal(impedance.real(), realText);
-  const std::string_view imaginary = shortestDecimal(impedance.imag(), imaginaryText);
-  const auto realAsRead = data_file::valueAsRead(real);
-  const auto imaginaryAsRead = data_file::valueAsRead(imaginary);
+  // Both numbers straight into the output block, kept only when zchart
+  // places the point.
+  char* const real = output_.reserve(2 * kShortestDoubleRoom);
+  char* const realEnd = writeShortestDouble(impedance.real(), real);
+  char* const imaginary = realEnd + 1;
+  char* const imaginaryEnd = writeShortestDouble(impedance.imag(), imaginary);
+  const auto realAsRead = singleAsRead(impedance.real(), std::string_view(real, realEnd));
+  const auto imaginaryAsRead = singleAsRead(impedance.imag(), std::string_view(imaginary, imaginaryEnd));
   if (!realAsRead || !imaginaryAsRead ||
       !data_file::hasReflectionCoefficient(referenceAsRead_, *realAsRead, *imaginaryAsRead)) {
     return false;
   }
-  output_.write(real);
-  output_.write(" ");
-  output_.write(imaginary);
-  output_.write(" ");
+  *realEnd = ' ';
+  *imaginaryEnd = ' ';
+  output_.commit(imaginaryEnd + 1);
   output_.writeInteger(pen);
   output_.write("\n");
   return true;

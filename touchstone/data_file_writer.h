@@ -46,6 +46,10 @@ class DataFileWriter {
 // The shortest decimal that reads back as `value`, as the writer writes it.
 std::string_view shortestDecimal(double value, std::span<char, 32> text);
 
+// The single zchart reads from `text`, the shortest decimal of `value`
+// (data_file::valueAsRead of it), mostly without reading the text.
+std::optional<float> singleAsRead(double value, std::string_view text);
+
 // Whether zchart reads `referenceImpedance`, as written, as a positive
 // finite Z0.
 bool isUsableReference(double referenceImpedance);
