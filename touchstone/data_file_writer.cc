@@ -18,12 +18,14 @@ std::string_view shortestDecimal(double value, std::span<char, 32> text) {
 }
 
 std::optional<float> singleAsRead(double value, std::string_view text) {
-  // zchart rounds the text to the nearest single, ties to even, as `value`
-  // itself rounds: each midpoint between two singles is a double other than
-  // `value`, outside the interval of numbers that read back as `value`, so
-  // the text and `value` lie on the same side of it. Not so when `value` is
-  // a midpoint, nor where zchart's reading has its exceptions: so only from
-  // 2^-126 up to 2^127, where a single keeps the double's leading 24 bits.
+  // zchart rounds the text to the nearest single, ties to even, and so
+  // gives what `value` rounds to: the text and `value` both lie in the
+  // interval of numbers that read back as `value`, and each midpoint between
+  // two singles is a double, which reads back as itself, so unless it is
+  // `value` it lies outside that interval and on the same side of both.
+  // Only from 2^-126 up to 2^127, where zchart's reading has no exceptions
+  // and a single keeps the double's leading 24 bits; the midpoints
+  // themselves take zchart's reading.
   constexpr int kSmallestExponent = 1023 - 126;
   constexpr int kLargestExponent = 1023 + 126;
   constexpr std::uint64_t kMidway = std::uint64_t{1} << 28;
