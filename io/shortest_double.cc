@@ -191,16 +191,21 @@ char* writeShortestDouble(double value, char* out) {
   constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << 52) - 1;
   const std::uint64_t fraction = bits & kFractionMask;
   const int biasedExponent = static_cast<int>((bits >> 52) & 0x7ff);
-  if (biasedExponent == 0x7ff) {
-    std::memcpy(out, fraction != 0 ? "nan" : "inf", 3);
-    return out + 3;
+  std::uint64_t c = fraction | (kFractionMask + 1);
+  int q = biasedExponent - 1075;
+  // Infinities and NaNs, zeros and subnormals.
+  if (static_cast<unsigned>(biasedExponent - 1) >= 0x7fe) {
+    if (biasedExponent == 0x7ff) {
+      std::memcpy(out, fraction != 0 ? "nan" : "inf", 3);
+      return out + 3;
+    }
+    if (fraction == 0) {
+      *out = '0';
+      return out + 1;
+    }
+    c = fraction;
+    q = -1074;
   }
-  if (biasedExponent == 0 && fraction == 0) {
-    *out = '0';
-    return out + 1;
-  }
-  const std::uint64_t c = biasedExponent == 0 ? fraction : fraction | (kFractionMask + 1);
-  const int q = biasedExponent == 0 ? -1074 : biasedExponent - 1075;
   const Decimal decimal = shortestWithin(c, q, fraction == 0 && biasedExponent > 1);
 
   // The digits, below 10^17, in 17 places, then zeros as far as any block
@@ -223,32 +228,33 @@ char* writeShortestDouble(double value, char* out) {
   const int significant = length - zeros;
   const int exponent = decimal.level + length - 1;
 
-  const int scientificLength =
-      significant + (significant > 1 ? 1 : 0) + (exponent >= 100 || exponent <= -100 ? 5 : 4);
-  const int fixedLength = exponent < 0 ? significant + 1 - exponent
-                                       : (significant <= exponent + 1 ? exponent + 1 : significant + 1);
-  if (fixedLength <= scientificLength) {
-    if (exponent < 0) {
-      // At most three zeros come between the point and the digits.
-      std::memcpy(out, "0.000000", 8);
-      std::memcpy(out + 1 - exponent, digits, 24);
-      return out + fixedLength;
-    }
+  // Fixed form where it is no longer than scientific: with the point among
+  // the digits always; as a whole number with up to four zeros after the
+  // digits, five after more than one; after "0." and up to two zeros, three
+  // before more than one digit.
+  const int moreThanOne = significant > 1 ? 1 : 0;
+  if (exponent >= 0) {
     if (significant > exponent + 1) {
       std::memcpy(out, digits, 24);
       out[exponent + 1] = '.';
       std::memcpy(out + exponent + 2, digits + exponent + 1, 24);
-      return out + fixedLength;
+      return out + significant + 1;
     }
-    // A whole number, written exactly; below 2^53 its shortest digits are.
-    if (q > 0) return writeWholeNumber(c, q, out);
-    std::memcpy(out, digits, 24);
-    return out + fixedLength;
+    if (exponent + 1 <= significant + 4 + moreThanOne) {
+      // Written exactly; below 2^53 its shortest digits are.
+      if (q > 0) return writeWholeNumber(c, q, out);
+      std::memcpy(out, digits, 24);
+      return out + exponent + 1;
+    }
+  } else if (-exponent <= 3 + moreThanOne) {
+    std::memcpy(out, "0.000000", 8);
+    std::memcpy(out + 1 - exponent, digits, 24);
+    return out + significant + 1 - exponent;
   }
   out[0] = digits[0];
   out[1] = '.';
   std::memcpy(out + 2, digits + 1, 16);
-  out += significant > 1 ? significant + 1 : 1;
+  out += moreThanOne != 0 ? significant + 1 : 1;
   out[0] = 'e';
   out[1] = exponent < 0 ? '-' : '+';
   const unsigned magnitude = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);

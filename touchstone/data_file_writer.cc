@@ -1,6 +1,7 @@
 #include "touchstone/data_file_writer.h"
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -77,9 +78,11 @@ bool DataFileWriter::writePoint(std::complex<double> impedance, int pen) {
   }
   *realEnd = ' ';
   *imaginaryEnd = ' ';
-  output_.commit(imaginaryEnd + 1);
-  output_.writeInteger(pen);
-  output_.write("\n");
+  // The pen's digits and the line's end fit in the second number's room
+  // after its text.
+  char* const end = std::to_chars(imaginaryEnd + 1, imaginaryEnd + 21, pen).ptr;
+  *end = '\n';
+  output_.commit(end + 1);
   return true;
 }
 
