@@ -14,7 +14,9 @@
 // the value itself are scaled by 10^-k with a 128-bit power of ten that is
 // rounded up, in quarters of 10^k, and rounded to odd: the floor, with the
 // lowest bit set when a fraction was dropped. Compared with multiples of
-// four, such a number decides as the exact one would.
+// four, such a number decides as the exact one would. That the power's
+// excess never carries a scaled number past a whole one is Schubfach's
+// proof for 126-bit powers; these have two bits more.
 
 namespace zchart {
 
