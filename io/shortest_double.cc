@@ -111,7 +111,9 @@ Decimal shortestWithin(std::uint64_t c, int q, bool closerBelow) {
   const bool lowerTenIn = below + open <= lowerTen << 2;
   const bool upperTenIn = (upperTen << 2) + open <= above;
   const std::uint64_t ten = lowerTenIn ? lowerTen : upperTen;
-  return {lowerTenIn != upperTenIn ? ten : nearest, k};
+  // A mask, which compilers keep as one, where a condition may become a jump.
+  const std::uint64_t tenMask = std::uint64_t{0} - ((lowerTenIn != upperTenIn) ? 1 : 0);
+  return {nearest ^ ((nearest ^ ten) & tenMask), k};
 }
 
 // x, below 10^8, as eight digit values in eight bytes, the first digit in
@@ -189,7 +191,9 @@ char* writeWholeNumber(std::uint64_t c, int q, char* out) {
 
 char* writeShortestDouble(double value, char* out) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
-  if ((bits >> 63) != 0) *out++ = '-';
+  // The sign without a branch: half the numbers may have it.
+  *out = '-';
+  out += bits >> 63;
   constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << 52) - 1;
   const std::uint64_t fraction = bits & kFractionMask;
   const int biasedExponent = static_cast<int>((bits >> 52) & 0x7ff);
@@ -260,13 +264,11 @@ char* writeShortestDouble(double value, char* out) {
   out[0] = 'e';
   out[1] = exponent < 0 ? '-' : '+';
   const unsigned magnitude = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
-  if (magnitude >= 100) {
-    out[2] = static_cast<char>('0' + magnitude / 100);
-    writeTwoDigits(out + 3, magnitude % 100);
-    return out + 5;
-  }
-  writeTwoDigits(out + 2, magnitude);
-  return out + 4;
+  // Two digits, or three: the last two overwrite a leading zero.
+  const int threeDigits = magnitude >= 100 ? 1 : 0;
+  out[2] = static_cast<char>('0' + magnitude / 100);
+  writeTwoDigits(out + 2 + threeDigits, magnitude % 100);
+  return out + 4 + threeDigits;
 }
 
 }  // namespace zchart
