@@ -5,11 +5,17 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <tuple>
 
 namespace zchart::preview {
 
 namespace {
+
+constexpr std::uint32_t kNone = 0xFFFFFFFF;
+constexpr std::size_t kMostPlaces = std::size_t{1} << 24;
+constexpr std::size_t kLeastDrawingsRoom = 8192;
+constexpr std::size_t kBatchedFrom = 8192;
 
 std::uint64_t bitsOf(double value) {
   value += 0.0;  // -0 is +0
@@ -18,110 +24,217 @@ std::uint64_t bitsOf(double value) {
   return bits;
 }
 
-// SplitMix64's finaliser over the running hash and the next value: every
-// bit of a double (whose low bits are zero for whole numbers) reaches the
-// low bits that pick the slot.
-std::uint64_t mix(std::uint64_t hash, std::uint64_t value) {
-  std::uint64_t x = hash ^ (value + 0x9E3779B97F4A7C15ull);
-  x = (x ^ x >> 30) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ x >> 27) * 0x94D049BB133111EBull;
-  return x ^ x >> 31;
+std::uint64_t rawBitsOf(double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
 }
 
-bool same(Point a, Point b) { return bitsOf(a.x) == bitsOf(b.x) && bitsOf(a.y) == bitsOf(b.y); }
-
-// Whether `value` is a float exactly (every whole number of plot units is).
-bool isFloat(double value) {
-  return std::fabs(value) <= std::numeric_limits<float>::max() && static_cast<double>(static_cast<float>(value)) == value;
+float floatOf(std::uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
 }
+
+// Multiplicative hashing: the high bits, which pick the slot, depend on
+// every bit of every word (a float's low bits are zero for whole numbers).
+constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ull;
+constexpr std::uint64_t kFinal = 0xC2B2AE3D27D4EB4Full;
+
+std::uint64_t hashNarrow(const std::array<std::uint64_t, 2>& ends) { return (ends[0] * kOdd + ends[1]) * kFinal; }
+
+std::uint64_t hashWide(const std::array<double, 4>& ends) {
+  std::uint64_t hash = 0;
+  for (const double value : ends) hash = hash * kOdd + bitsOf(value);
+  return hash * kFinal;
+}
+
+constexpr std::uint32_t kNegativeZeroFloatBits = 0x80000000;
+constexpr std::uint64_t kNegativeZeroBits = std::uint64_t{1} << 63;
 
 }  // namespace
 
 DrawnOnce::DrawnOnce(DrawingVisitor& next, std::size_t places)
     : next_(next),
-      places_(std::bit_ceil(std::max<std::size_t>(places, 1))),
-      index_(2 * places_, 0),
-      indexMask_(static_cast<std::uint32_t>(index_.size() - 1)) {
+      places_(std::bit_ceil(std::clamp<std::size_t>(places, 1, kMostPlaces))),
+      // Half as many again: a probe is short, and a slot is always free.
+      index_(places_ + places_ / 2 + 1, 0),
+      indexSize_(static_cast<std::uint32_t>(index_.size())),
+      mostDrawings_(places_ + places_ / 2 + 1),
+      live_((mostDrawings_ + 63) / 64, 0),
+      drawingsRoom_(std::min(mostDrawings_, kLeastDrawingsRoom)) {
   // Taken as strokes come, so that a small plot touches little memory.
   strokes_.reserve(places_);
+  drawings_ = std::make_unique_for_overwrite<std::uint32_t[]>(mostDrawings_);
 }
 
-std::uint32_t DrawnOnce::slotOf(const Line& line) const {
-  std::uint64_t hash = 0;
-  for (const double value : {line.a.x, line.a.y, line.b.x, line.b.y}) hash = mix(hash, bitsOf(value));
-  return static_cast<std::uint32_t>(hash) & indexMask_;
+std::uint64_t DrawnOnce::hashOfWhole(std::uint64_t key) { return key * kOdd; }
+
+DrawnOnce::Key DrawnOnce::keyOf(const Line& line) {
+  Key key;
+  key.negativeZeros = 0;
+  const double values[4] = {line.a.x, line.a.y, line.b.x, line.b.y};
+  // Whole numbers of 16 bits, each converted back to the very same bits
+  // but for -0, which is 0 with a flag (so not NaN, nor a fraction);
+  // without branches.
+  bool whole = true;
+  key.key = 0;
+  for (int i = 0; i < 4; ++i) {
+    const double inRange = std::fabs(values[i]) < 32768.0 ? values[i] : 0.0;
+    const auto integer = static_cast<std::int32_t>(inRange);
+    whole &= rawBitsOf(static_cast<double>(integer)) == bitsOf(values[i]);
+    key.key |= std::uint64_t{static_cast<std::uint16_t>(integer)} << (16 * i);
+    key.negativeZeros |= static_cast<std::uint32_t>(rawBitsOf(values[i]) == kNegativeZeroBits) << i;
+  }
+  if (whole) {
+    key.kind = kWhole;
+    key.hash = hashOfWhole(key.key);
+    return key;
+  }
+  key.kind = kWide;
+  key.negativeZeros = 0;
+  // NaN fails this test, and a value beyond any float too.
+  const double largest = std::max(std::max(std::fabs(line.a.x), std::fabs(line.a.y)),
+                                  std::max(std::fabs(line.b.x), std::fabs(line.b.y)));
+  if (largest <= std::numeric_limits<float>::max()) {
+    const float ends[4] = {static_cast<float>(line.a.x), static_cast<float>(line.a.y), static_cast<float>(line.b.x),
+                           static_cast<float>(line.b.y)};
+    const bool narrow = (static_cast<double>(ends[0]) == line.a.x) & (static_cast<double>(ends[1]) == line.a.y) &
+                        (static_cast<double>(ends[2]) == line.b.x) & (static_cast<double>(ends[3]) == line.b.y);
+    if (narrow) {
+      std::uint32_t bits[4];
+      std::memcpy(bits, ends, sizeof bits);
+      for (int i = 0; i < 4; ++i) {
+        const bool negativeZero = bits[i] == kNegativeZeroFloatBits;
+        key.negativeZeros |= static_cast<std::uint32_t>(negativeZero) << i;
+        bits[i] = negativeZero ? 0 : bits[i];
+      }
+      key.kind = kFloat;
+      key.floatEnds[0] = bits[0] | std::uint64_t{bits[1]} << 32;
+      key.floatEnds[1] = bits[2] | std::uint64_t{bits[3]} << 32;
+      key.hash = key.key = hashNarrow({key.floatEnds[0], key.floatEnds[1]});
+      return key;
+    }
+  }
+  key.hash = key.key = hashWide({line.a.x, line.a.y, line.b.x, line.b.y});
+  return key;
 }
 
 DrawnOnce::Line DrawnOnce::lineOf(std::uint32_t index) const {
   const Stroke& stroke = strokes_[index];
-  if ((stroke.newer & kFlag) != 0) {
-    const std::array<double, 4>& ends = wideEnds_[index];
-    return {{ends[0], ends[1]}, {ends[2], ends[3]}};
+  double values[4];
+  switch (kindOf(stroke)) {
+    case kWhole:
+      for (int i = 0; i < 4; ++i) {
+        values[i] = static_cast<std::int16_t>(stroke.key >> (16 * i) & 0xFFFF);
+        if ((stroke.drawing >> (kNegativeZeroShift + i) & 1) != 0) values[i] = -0.0;
+      }
+      break;
+    case kFloat:
+      for (int i = 0; i < 4; ++i) {
+        values[i] = floatOf(static_cast<std::uint32_t>(floatEnds_[index][i / 2] >> (i % 2 * 32)));
+        if ((stroke.drawing >> (kNegativeZeroShift + i) & 1) != 0) values[i] = -0.0;
+      }
+      break;
+    default: {
+      const std::array<double, 4>& ends = wideEnds_[index];
+      for (int i = 0; i < 4; ++i) values[i] = ends[static_cast<std::size_t>(i)];
+    }
   }
-  return {{stroke.ends[0], stroke.ends[1]}, {stroke.ends[2], stroke.ends[3]}};
+  return {{values[0], values[1]}, {values[2], values[3]}};
 }
 
-void DrawnOnce::store(std::uint32_t index, const Line& line, bool reversed, int pen) {
-  Stroke& stroke = strokes_[index];
-  stroke.pen = pen;
-  stroke.older = reversed ? stroke.older | kFlag : stroke.older & ~kFlag;
-  if (isFloat(line.a.x) && isFloat(line.a.y) && isFloat(line.b.x) && isFloat(line.b.y)) {
-    stroke.ends[0] = static_cast<float>(line.a.x);
-    stroke.ends[1] = static_cast<float>(line.a.y);
-    stroke.ends[2] = static_cast<float>(line.b.x);
-    stroke.ends[3] = static_cast<float>(line.b.y);
-    stroke.newer &= ~kFlag;
-    return;
-  }
-  if (wideEnds_.size() <= index) wideEnds_.resize(index + 1);
-  wideEnds_[index] = {line.a.x, line.a.y, line.b.x, line.b.y};
-  stroke.newer |= kFlag;
+bool DrawnOnce::holds(std::uint32_t index, const Key& key, const Line& line) const {
+  const Stroke& stroke = strokes_[index];
+  if (stroke.key != key.key || kindOf(stroke) != key.kind) return false;
+  if (key.kind == kWhole) return true;
+  if (key.kind == kFloat) return floatEnds_[index][0] == key.floatEnds[0] && floatEnds_[index][1] == key.floatEnds[1];
+  const std::array<double, 4>& ends = wideEnds_[index];
+  return bitsOf(ends[0]) == bitsOf(line.a.x) && bitsOf(ends[1]) == bitsOf(line.a.y) &&
+         bitsOf(ends[2]) == bitsOf(line.b.x) && bitsOf(ends[3]) == bitsOf(line.b.y);
 }
 
-std::uint32_t DrawnOnce::find(const Line& line, std::uint32_t& slot) const {
-  for (slot = slotOf(line); index_[slot] != 0; slot = (slot + 1) & indexMask_) {
-    const Line stored = lineOf(index_[slot] - 1);
-    if (same(stored.a, line.a) && same(stored.b, line.b)) return index_[slot] - 1;
+std::uint32_t DrawnOnce::find(const Key& key, const Line& line, std::uint32_t& slot) const {
+  for (slot = homeOf(key.hash); index_[slot] != 0; slot = nextSlot(slot)) {
+    if (holds(index_[slot] - 1, key, line)) return index_[slot] - 1;
   }
   return kNone;
 }
 
-void DrawnOnce::unlink(std::uint32_t index) {
-  const Stroke& stroke = strokes_[index];
-  const std::uint32_t older = link(stroke.older);
-  const std::uint32_t newer = link(stroke.newer);
-  if (older == kNone) {
-    oldest_ = newer;
-  } else {
-    setLink(strokes_[older].newer, newer);
-  }
-  if (newer == kNone) {
-    newest_ = older;
-  } else {
-    setLink(strokes_[newer].older, older);
+std::uint32_t DrawnOnce::freeSlotFrom(std::uint32_t slot) const {
+  while (index_[slot] != 0) slot = nextSlot(slot);
+  return slot;
+}
+
+// Where a stroke of the table is indexed, found without comparing ends.
+std::uint32_t DrawnOnce::slotOfStroke(std::uint32_t index) const {
+  std::uint32_t slot = homeOf(hashOf(strokes_[index]));
+  while (index_[slot] != index + 1) slot = nextSlot(slot);
+  return slot;
+}
+
+void DrawnOnce::store(std::uint32_t index, const Key& key, const Line& line, bool reversed, int pen) {
+  Stroke& stroke = strokes_[index];
+  stroke.key = key.key;
+  stroke.pen = pen;
+  stroke.drawing = (reversed ? kReversed : 0) | std::uint32_t{key.kind} << kKindShift |
+                   key.negativeZeros << kNegativeZeroShift;
+  if (key.kind == kFloat) {
+    if (floatEnds_.size() <= index) floatEnds_.resize(index + 1);
+    floatEnds_[index] = {key.floatEnds[0], key.floatEnds[1]};
+  } else if (key.kind == kWide) {
+    if (wideEnds_.size() <= index) wideEnds_.resize(index + 1);
+    wideEnds_[index] = {line.a.x, line.a.y, line.b.x, line.b.y};
   }
 }
 
-void DrawnOnce::append(std::uint32_t index) {
-  Stroke& stroke = strokes_[index];
-  setLink(stroke.older, newest_);
-  setLink(stroke.newer, kNone);
-  if (newest_ == kNone) {
-    oldest_ = index;
-  } else {
-    setLink(strokes_[newest_].newer, index);
+void DrawnOnce::recordDrawing(std::uint32_t index) {
+  if (drawingCount_ == drawingsRoom_) compactDrawings();
+  const std::size_t at = drawingCount_++;
+  drawings_[at] = index;
+  live_[at / 64] |= std::uint64_t{1} << (at % 64);
+  strokes_[index].drawing = (strokes_[index].drawing & ~kDrawingMask) | static_cast<std::uint32_t>(at);
+}
+
+// Keeps the live drawings alone, in their order: at most one a stroke, so
+// that at least a third of the room is free again.
+void DrawnOnce::compactDrawings() {
+  std::size_t kept = 0;
+  for (std::size_t word = oldestDrawing_ / 64; word < live_.size(); ++word) {
+    for (std::uint64_t bits = live_[word]; bits != 0; bits &= bits - 1) {
+      const std::uint32_t index = drawings_[word * 64 + static_cast<std::size_t>(std::countr_zero(bits))];
+      drawings_[kept] = index;
+      strokes_[index].drawing = (strokes_[index].drawing & ~kDrawingMask) | static_cast<std::uint32_t>(kept);
+      ++kept;
+    }
+    live_[word] = 0;
   }
-  newest_ = index;
+  drawingCount_ = kept;
+  for (std::size_t at = 0; at < kept; at += 64) {
+    live_[at / 64] = kept - at >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (kept - at)) - 1;
+  }
+  oldestDrawing_ = 0;
+  drawingsRoom_ = std::min(std::max(2 * kept, kLeastDrawingsRoom), mostDrawings_);
+}
+
+void DrawnOnce::sendOn(std::uint32_t index) {
+  const Line line = lineOf(index);
+  const Stroke& stroke = strokes_[index];
+  if ((stroke.drawing & kReversed) != 0) {
+    next_.line(stroke.pen, line.b, line.a);
+  } else {
+    next_.line(stroke.pen, line.a, line.b);
+  }
 }
 
 // Backward-shift deletion keeps every probe sequence unbroken.
 void DrawnOnce::removeFromIndex(std::uint32_t slot) {
   index_[slot] = 0;
-  for (std::uint32_t next = (slot + 1) & indexMask_; index_[next] != 0; next = (next + 1) & indexMask_) {
-    const std::uint32_t home = slotOf(lineOf(index_[next] - 1));
+  for (std::uint32_t next = nextSlot(slot); index_[next] != 0; next = nextSlot(next)) {
+    const std::uint32_t home = homeOf(hashOf(strokes_[index_[next] - 1]));
     // It may move to the hole unless its home lies after the hole, up to
     // its own slot (cyclically).
-    if (((next - home) & indexMask_) >= ((next - slot) & indexMask_)) {
+    if (distance(home, next) >= distance(slot, next)) {
       index_[slot] = index_[next];
       index_[next] = 0;
       slot = next;
@@ -129,46 +242,73 @@ void DrawnOnce::removeFromIndex(std::uint32_t slot) {
   }
 }
 
-void DrawnOnce::evictOldest() {
-  const std::uint32_t index = oldest_;
-  const Line line = lineOf(index);
-  std::uint32_t slot = 0;
-  find(line, slot);
-  removeFromIndex(slot);
-  unlink(index);
-  const Stroke& stroke = strokes_[index];
-  if ((stroke.older & kFlag) != 0) {
-    next_.line(stroke.pen, line.b, line.a);
-  } else {
-    next_.line(stroke.pen, line.a, line.b);
-  }
-  setLink(strokes_[index].newer, freeList_);
-  freeList_ = index;
+// The stroke drawn longest ago goes on; its index is free for the next.
+std::uint32_t DrawnOnce::evictOldest() {
+  std::size_t word = oldestDrawing_ / 64;
+  std::uint64_t bits = live_[word] & (~std::uint64_t{0} << (oldestDrawing_ % 64));
+  while (bits == 0) bits = live_[++word];
+  const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+  live_[word] &= ~(std::uint64_t{1} << (at % 64));
+  oldestDrawing_ = at + 1;
+  const std::uint32_t index = drawings_[at];
+  removeFromIndex(slotOfStroke(index));
+  sendOn(index);
+  return index;
 }
 
 void DrawnOnce::line(int pen, Point from, Point to) {
   const bool reversed = std::tie(to.x, to.y) < std::tie(from.x, from.y);
   const Line line = reversed ? Line{to, from} : Line{from, to};
-  std::uint32_t slot = 0;
-  std::uint32_t index = find(line, slot);
-  if (index != kNone) {
-    unlink(index);
-  } else {
-    if (freeList_ == kNone && strokes_.size() == places_) {
-      evictOldest();
-      find(line, slot);  // the eviction may have moved the free slot
+  // A small table stays in the cache, where fetching ahead gains nothing.
+  if (strokes_.size() < kBatchedFrom && batched_ == 0) {
+    take(line, keyOf(line), pen, reversed);
+    return;
+  }
+  Arriving& arriving = batch_[batched_++];
+  arriving = {line, keyOf(line), pen, reversed};
+  __builtin_prefetch(&index_[homeOf(arriving.key.hash)]);
+  if (batched_ == kBatch || strokes_.size() + batched_ >= places_) takeBatch();
+}
+
+void DrawnOnce::takeBatch() {
+  // The places first, then their strokes, each fetched while the others come.
+  for (std::size_t i = 0; i < batched_; ++i) {
+    if (const std::uint32_t entry = index_[homeOf(batch_[i].key.hash)]; entry != 0) {
+      __builtin_prefetch(&strokes_[entry - 1]);
     }
-    if (freeList_ != kNone) {
-      index = freeList_;
-      freeList_ = link(strokes_[index].newer);
+  }
+  for (std::size_t i = 0; i < batched_; ++i) take(batch_[i].line, batch_[i].key, batch_[i].pen, batch_[i].reversed);
+  batched_ = 0;
+}
+
+void DrawnOnce::take(const Line& line, const Key& key, int pen, bool reversed) {
+  std::uint32_t slot = 0;
+  std::uint32_t index = find(key, line, slot);
+  if (index != kNone) {
+    Stroke& stroke = strokes_[index];
+    const std::size_t last = stroke.drawing & kDrawingMask;
+    live_[last / 64] &= ~(std::uint64_t{1} << (last % 64));
+    if (key.kind != kWide) {
+      // The same ends; only the pen, the way round and the zeros' signs change.
+      stroke.pen = pen;
+      stroke.drawing = (reversed ? kReversed : 0) | std::uint32_t{key.kind} << kKindShift |
+                       key.negativeZeros << kNegativeZeroShift;
+      recordDrawing(index);
+      return;
+    }
+  } else {
+    if (strokes_.size() == places_) {
+      index = evictOldest();
+      // The eviction may have moved entries into the probe sequence.
+      slot = freeSlotFrom(homeOf(key.hash));
     } else {
       index = static_cast<std::uint32_t>(strokes_.size());
       strokes_.emplace_back();
     }
     index_[slot] = index + 1;
   }
-  store(index, line, reversed, pen);
-  append(index);
+  store(index, key, line, reversed, pen);
+  recordDrawing(index);
 }
 
 void DrawnOnce::label(const LabelRun& run) {
@@ -177,7 +317,25 @@ void DrawnOnce::label(const LabelRun& run) {
 }
 
 void DrawnOnce::flush() {
-  while (oldest_ != kNone) evictOldest();
+  takeBatch();
+  for (std::size_t word = oldestDrawing_ / 64; word < live_.size() && word * 64 < drawingCount_; ++word) {
+    for (std::uint64_t bits = live_[word]; bits != 0; bits &= bits - 1) {
+      sendOn(drawings_[word * 64 + static_cast<std::size_t>(std::countr_zero(bits))]);
+    }
+    live_[word] = 0;
+  }
+  // Emptied slot by slot when few, so that a plot of many labels does not
+  // clear the whole index at each; the slots are all found before any is
+  // emptied, while every probe sequence is whole.
+  if (strokes_.size() * 16 >= index_.size()) {
+    std::fill(index_.begin(), index_.end(), 0);
+  } else {
+    for (std::uint32_t index = 0; index < strokes_.size(); ++index) drawings_[index] = slotOfStroke(index);
+    for (std::uint32_t index = 0; index < strokes_.size(); ++index) index_[drawings_[index]] = 0;
+  }
+  strokes_.clear();
+  drawingCount_ = 0;
+  oldestDrawing_ = 0;
 }
 
 }  // namespace zchart::preview

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "preview/drawing.h"
@@ -25,11 +26,15 @@ namespace zchart::preview {
 // drawn again after that is drawn again: memory stays bounded, and beyond
 // the table's reach the drawing is plain. A label sends every waiting
 // stroke on first, so that it lies over what was drawn before it.
+//
+// In a large table, lines wait in a small batch whose places are fetched
+// ahead, and only while none of them can send a stroke on: what goes on,
+// and when, is as if each were taken at once.
 class DrawnOnce final : public DrawingVisitor {
  public:
   static constexpr std::size_t kDefaultPlaces = std::size_t{1} << 17;
 
-  // `places` is rounded up to a power of two.
+  // `places` is rounded up to a power of two, at most 2^24.
   explicit DrawnOnce(DrawingVisitor& next, std::size_t places = kDefaultPlaces);
   DrawnOnce(const DrawnOnce&) = delete;
   DrawnOnce& operator=(const DrawnOnce&) = delete;
@@ -42,9 +47,16 @@ class DrawnOnce final : public DrawingVisitor {
   void flush();
 
  private:
-  // The low 30 bits of a link are a stroke's index, or kNone.
-  static constexpr std::uint32_t kNone = 0x3FFFFFFF;
-  static constexpr std::uint32_t kFlag = 0x80000000;
+  // How a stroke's ends are kept: as four 16-bit integers in its key (every
+  // whole plot unit of zchart's plots), as floats in floatEnds_ (-0 kept as
+  // 0 with a flag, so that ends compare as bits) or as doubles in wideEnds_.
+  enum Kind : std::uint32_t { kWhole = 0, kFloat = 1, kWide = 2 };
+  // A stroke's `drawing` holds the place of its last drawing in drawings_
+  // in the low bits, and these fields.
+  static constexpr std::uint32_t kReversed = 1u << 31;  // drawn from b to a
+  static constexpr int kKindShift = 29;                 // 2 bits
+  static constexpr int kNegativeZeroShift = 25;         // 4 bits: which ends' coordinates are -0
+  static constexpr std::uint32_t kDrawingMask = (1u << kNegativeZeroShift) - 1;
 
   // A line's ends in the order that names it (either way round is one line).
   struct Line {
@@ -52,39 +64,82 @@ class DrawnOnce final : public DrawingVisitor {
     Point b;
   };
 
-  // 28 bytes, so that a full table stays small: the ends as floats where
-  // each coordinate is one exactly (as in every plot of whole plot units),
-  // else in wideEnds_ at the stroke's index.
+  // 16 bytes, so that a full table stays small and a lookup touches one
+  // cache line.
   struct Stroke {
-    float ends[4];
+    std::uint64_t key;  // the ends as whole numbers; else the hash of the ends kept aside
     std::int32_t pen;
-    std::uint32_t older;  // the order of last drawings; kFlag: drawn from b to a
-    std::uint32_t newer;  // kFlag: the ends are in wideEnds_
+    std::uint32_t drawing;
+  };
+  // The form a line is looked up in.
+  struct Key {
+    std::uint64_t key;
+    std::uint64_t hash;
+    Kind kind;
+    std::uint32_t negativeZeros;
+    std::uint64_t floatEnds[2];
   };
 
-  static std::uint32_t link(std::uint32_t field) { return field & ~kFlag; }
-  static void setLink(std::uint32_t& field, std::uint32_t index) { field = (field & kFlag) | index; }
+  // A line on its way into the table.
+  struct Arriving {
+    Line line;
+    Key key;
+    int pen;
+    bool reversed;
+  };
+  static constexpr std::size_t kBatch = 16;
 
-  std::uint32_t slotOf(const Line& line) const;
+  static Key keyOf(const Line& line);
+  static Kind kindOf(const Stroke& stroke) { return static_cast<Kind>(stroke.drawing >> kKindShift & 3); }
+  static std::uint64_t hashOfWhole(std::uint64_t key);
+  std::uint64_t hashOf(const Stroke& stroke) const {
+    return kindOf(stroke) == kWhole ? hashOfWhole(stroke.key) : stroke.key;
+  }
+  void take(const Line& line, const Key& key, int pen, bool reversed);
+  void takeBatch();
+  // The high bits of the hash scaled to the index.
+  std::uint32_t homeOf(std::uint64_t hash) const {
+    return static_cast<std::uint32_t>((hash >> 32) * indexSize_ >> 32);
+  }
+  std::uint32_t nextSlot(std::uint32_t slot) const { return slot + 1 == indexSize_ ? 0 : slot + 1; }
+  // Slots from `from` on to `to`, cyclically.
+  std::uint32_t distance(std::uint32_t from, std::uint32_t to) const {
+    return to >= from ? to - from : to + indexSize_ - from;
+  }
+  std::uint32_t slotOfStroke(std::uint32_t index) const;
   Line lineOf(std::uint32_t index) const;
-  void store(std::uint32_t index, const Line& line, bool reversed, int pen);
+  bool holds(std::uint32_t index, const Key& key, const Line& line) const;
   // The stroke over `line`, or kNone; `slot` is where it is or would go.
-  std::uint32_t find(const Line& line, std::uint32_t& slot) const;
-  void unlink(std::uint32_t index);
-  void append(std::uint32_t index);
-  void evictOldest();
+  std::uint32_t find(const Key& key, const Line& line, std::uint32_t& slot) const;
+  std::uint32_t freeSlotFrom(std::uint32_t slot) const;
+  void store(std::uint32_t index, const Key& key, const Line& line, bool reversed, int pen);
+  void recordDrawing(std::uint32_t index);
+  void compactDrawings();
+  void sendOn(std::uint32_t index);
+  std::uint32_t evictOldest();
   void removeFromIndex(std::uint32_t slot);
 
   DrawingVisitor& next_;
   std::size_t places_;
   std::vector<Stroke> strokes_;
-  std::vector<std::array<double, 4>> wideEnds_;  // grown only as wide strokes come
+  // At a stroke's index, grown only as such strokes come.
+  std::vector<std::array<std::uint64_t, 2>> floatEnds_;
+  std::vector<std::array<double, 4>> wideEnds_;
   // Open addressing with linear probing: a stroke's index + 1, 0 when free.
   std::vector<std::uint32_t> index_;
-  std::uint32_t indexMask_;
-  std::uint32_t freeList_ = kNone;  // strokes sent on, linked through `newer`
-  std::uint32_t oldest_ = kNone;
-  std::uint32_t newest_ = kNone;
+  std::uint32_t indexSize_;
+  // Every drawing in order, by stroke index; only a stroke's last one is
+  // live (its bit set in live_). Squeezed to the live ones when full.
+  std::size_t mostDrawings_;
+  std::unique_ptr<std::uint32_t[]> drawings_;  // mostDrawings_, touched only as used
+  std::size_t drawingCount_ = 0;
+  std::vector<std::uint64_t> live_;
+  std::size_t oldestDrawing_ = 0;  // no live drawing before it
+  // Squeezed at twice the live drawings, so that few strokes drawn often
+  // keep their drawings in the cache; at most mostDrawings_.
+  std::size_t drawingsRoom_;
+  std::array<Arriving, kBatch> batch_;
+  std::size_t batched_ = 0;
 };
 
 }  // namespace zchart::preview

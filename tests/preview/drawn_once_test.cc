@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -135,6 +139,93 @@ TEST(DrawnOnce, WhatGoesOnKeepsThePictureWhateverTheTableHolds) {
     } else {
       EXPECT_GT(drawn.drawings.size(), 128u);
     }
+  }
+}
+
+// Each stroke passed on as its pen and the bits of its ends, so that -0
+// and ends a bit apart tell.
+struct ExactRecorder final : DrawingVisitor {
+  void line(int pen, Point from, Point to) override {
+    std::string text = std::to_string(pen);
+    for (const double value : {from.x, from.y, to.x, to.y}) {
+      std::uint64_t bits;
+      std::memcpy(&bits, &value, sizeof bits);
+      text += ' ' + std::to_string(bits);
+    }
+    events.push_back(text);
+  }
+  void label(const LabelRun&) override { events.push_back("label"); }
+  std::vector<std::string> events;
+};
+
+// The table as a plain list in the order of last drawings.
+struct PlainModel {
+  struct Waiting {
+    int pen;
+    Point from, to;
+  };
+  static bool sameLine(const Waiting& waiting, Point from, Point to) {
+    const auto same = [](Point p, Point q) { return p.x == q.x && p.y == q.y; };  // -0 == 0
+    return (same(waiting.from, from) && same(waiting.to, to)) || (same(waiting.from, to) && same(waiting.to, from));
+  }
+  void line(int pen, Point from, Point to) {
+    auto found = std::find_if(waiting.begin(), waiting.end(), [&](const Waiting& w) { return sameLine(w, from, to); });
+    if (found != waiting.end()) {
+      waiting.erase(found);
+    } else if (waiting.size() == places) {
+      out.line(waiting.front().pen, waiting.front().from, waiting.front().to);
+      waiting.pop_front();
+    }
+    waiting.push_back({pen, from, to});
+  }
+  void flush() {
+    for (const Waiting& w : waiting) out.line(w.pen, w.from, w.to);
+    waiting.clear();
+  }
+  std::size_t places;
+  ExactRecorder out;
+  std::list<Waiting> waiting;
+};
+
+TEST(DrawnOnce, PassesOnWhatAPlainListOfLastDrawingsWould) {
+  // Lines among a few places drawn in any order, either way round, whole,
+  // a tenth off (no float), at -0 or as dots, with labels between: through
+  // tables that hold them all or a few, so that the oldest go on, freed
+  // places are taken again and the order of drawings is squeezed often.
+  for (const std::size_t places : {1, 2, 4, 16, 64, 512}) {
+    SCOPED_TRACE(std::to_string(places) + " places");
+    ExactRecorder recorder;
+    DrawnOnce once(recorder, places);
+    PlainModel model{places, {}, {}};
+    std::uint64_t state = places;
+    const auto next = [&state](int range) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(range));
+    };
+    const auto coordinate = [&]() {
+      const int value = next(6) - 2;
+      switch (next(8)) {
+        case 0: return value + 0.1;
+        case 1: return value == 0 ? -0.0 : static_cast<double>(value);
+        default: return static_cast<double>(value);
+      }
+    };
+    for (int i = 0; i < 30000; ++i) {
+      if (next(2000) == 0) {
+        once.label(LabelRun{});
+        model.flush();
+        model.out.label(LabelRun{});
+        continue;
+      }
+      const Point from{coordinate(), coordinate()};
+      const Point to = next(10) == 0 ? from : Point{coordinate(), coordinate()};
+      const int pen = next(3) + 1;
+      once.line(pen, from, to);
+      model.line(pen, from, to);
+    }
+    once.flush();
+    model.flush();
+    ASSERT_EQ(recorder.events, model.out.events);
   }
 }
 
