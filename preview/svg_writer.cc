@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 
 #include "preview/xml_text.h"
@@ -81,9 +82,45 @@ char* writeThousandths(std::int64_t thousandths, char* out) {
   return out;
 }
 
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// A whole number of magnitude below 10^4 as std::to_chars writes it.
+char* writeSmallWhole(std::int32_t value, char* out) {
+  if (value < 0) *out++ = '-';
+  const auto magnitude = static_cast<std::uint32_t>(value < 0 ? -value : value);
+  if (magnitude < 10) {
+    *out = static_cast<char>('0' + magnitude);
+    return out + 1;
+  }
+  if (magnitude < 100) {
+    std::memcpy(out, kDigitPairs + 2 * magnitude, 2);
+    return out + 2;
+  }
+  const std::uint32_t high = magnitude / 100;
+  const std::uint32_t low = magnitude % 100;
+  if (high < 10) {
+    *out++ = static_cast<char>('0' + high);
+  } else {
+    std::memcpy(out, kDigitPairs + 2 * high, 2);
+    out += 2;
+  }
+  std::memcpy(out, kDigitPairs + 2 * low, 2);
+  return out + 2;
+}
+
 // `value` rounded to thousandths, without trailing zeros, at `out` (room
 // for kNumberRoom bytes); returns the end.
 char* writeNumberAt(double value, char* out) {
+  // Whole numbers below 10^4, most coordinates of zchart's plots, two
+  // digits at a time.
+  if (std::fabs(value) < 1e4) {
+    if (const auto whole = static_cast<std::int32_t>(value); static_cast<double>(whole) == value) {
+      return writeSmallWhole(whole, out);
+    }
+  }
   if (!std::isfinite(value)) value = 0;
   value = std::clamp(value, -1e15, 1e15);
   if (std::fabs(value) < 1e6) {
@@ -256,15 +293,16 @@ bool SvgWriter::hasRoom() {
 
 void SvgWriter::line(int pen, Point from, Point to) {
   if (!hasRoom()) return;
-  extent_.add(from);
   extent_.add(to);
   if (pathOpen_ && pen == pathPen_ && from == last_) {
+    // `from` is the last stroke's end, already in the extent.
     const bool lineFull = ++pointsOnLine_ == kPointsPerLine;
     if (lineFull) pointsOnLine_ = 0;
     writePoint(lineFull ? '\n' : ' ', to);
     last_ = to;
     return;
   }
+  extent_.add(from);
   if (pathOpen_ && pen == pathPen_) {
     put("\n");
   } else {

@@ -287,6 +287,8 @@ TEST(SvgWriter, NumbersRoundAsPrintfDoes) {
     // Whole numbers, on both sides of 1e6, written without the rounding.
     values.push_back(static_cast<double>(static_cast<std::int64_t>(random() % 4000000) - 2000000));
   }
+  // Every whole number around those written two digits at a time.
+  for (int whole = -10050; whole <= 10050; ++whole) values.push_back(whole);
   for (const double value : values) {
     if (std::fabs(value) > 1e15) continue;
     ASSERT_EQ(formatNumber(value), printfThousandths(value)) << std::hexfloat << value;
