@@ -379,7 +379,69 @@ void HpglReader::moveTo(Point target) {
 
 void HpglReader::moveThroughPairs() {
   Point target;
-  while (pair(target)) moveTo(target);
+  for (;;) {
+    Point values;
+    if (const std::size_t length = shortPair(values); length != 0) {
+      target = relative_ ? Point{position_.x + values.x, position_.y + values.y} : values;
+      if (std::fabs(target.x) <= kLargestNumber && std::fabs(target.y) <= kLargestNumber) {
+        input_.skipWithinLine(length);
+      } else {
+        const PlotPosition at = input_.position();
+        input_.skipWithinLine(length);
+        reachable(target, at);
+        return;
+      }
+    } else if (!pair(target)) {
+      return;
+    }
+    moveTo(target);
+  }
+}
+
+namespace {
+
+// [+|-] and up to nine digits at `at`, ended before `end` by neither a
+// digit nor '.': the number shortInteger() reads. Returns its end, or
+// nullptr.
+const char* shortIntegerAt(const char* at, const char* end, double& value) {
+  constexpr std::ptrdiff_t kMaxDigits = 9;
+  if (at == end) return nullptr;
+  const bool negative = *at == '-';
+  const char* const firstDigit = at + (negative || *at == '+' ? 1 : 0);
+  std::int32_t integer = 0;
+  for (at = firstDigit; at < end && at - firstDigit < kMaxDigits && isDigit(*at); ++at) {
+    integer = integer * 10 + (*at - '0');
+  }
+  if (at == firstDigit || at == end || isDigit(*at) || *at == '.') return nullptr;
+  value = negative ? -static_cast<double>(integer) : static_cast<double>(integer);
+  return at;
+}
+
+}  // namespace
+
+// Two numbers as parameter() reads them when each is a short integer
+// straight after the one before it or a comma, as in PU-21,-52: their
+// values, and how many bytes they take, none of them taken yet; 0 when the
+// list holds anything else, which parameter() then reads.
+std::size_t HpglReader::shortPair(Point& values) {
+  if (list_ == List::Ended) return 0;
+  const std::string_view bytes = input_.buffered();
+  const char* const start = bytes.data();
+  const char* const end = start + bytes.size();
+  const char* at = start;
+  if (list_ == List::AfterNumber && at != end && *at == ',') ++at;
+  if (at == end || (at == start && list_ == List::AfterNumber && *at != '-' && *at != '+')) return 0;
+  at = shortIntegerAt(at, end, values.x);
+  if (at == nullptr) return 0;
+  if (*at == ',') {
+    ++at;
+  } else if (*at != '-' && *at != '+') {
+    return 0;
+  }
+  at = shortIntegerAt(at, end, values.y);
+  if (at == nullptr) return 0;
+  list_ = List::AfterNumber;
+  return static_cast<std::size_t>(at - start);
 }
 
 void HpglReader::penUpOrDown(bool down) {
@@ -454,11 +516,17 @@ void HpglReader::arc(bool relative) {
 // EA x,y or ER dx,dy: the outline from the pen to the opposite corner,
 // always drawn; the pen stays where it was.
 void HpglReader::rectangle(bool relative) {
-  const auto x = parameter();
-  const auto y = x ? parameter() : std::nullopt;
-  if (!y) return;
+  Point corner;
+  if (const std::size_t length = shortPair(corner); length != 0) {
+    input_.skipWithinLine(length);
+  } else {
+    const auto x = parameter();
+    const auto y = x ? parameter() : std::nullopt;
+    if (!y) return;
+    corner = {*x, *y};
+  }
   const Point a = position_;
-  const Point c = relative ? Point{a.x + *x, a.y + *y} : Point{*x, *y};
+  const Point c = relative ? Point{a.x + corner.x, a.y + corner.y} : corner;
   if (a == c) {
     draw(a, a);
     return;

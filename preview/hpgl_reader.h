@@ -75,6 +75,7 @@ class HpglReader {
   std::optional<double> parameter();
   std::optional<double> number();
   std::optional<double> shortInteger();
+  std::size_t shortPair(Point& values);
   void endParameters();
   bool pair(Point& point);
 

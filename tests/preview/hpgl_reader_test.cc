@@ -66,6 +66,14 @@ const SyntaxCase kSyntaxCases[] = {
     {"PU0000012.2500000000000000001,0;PD1.5.5", {"1: 12.25 0 -> 1.5 0.5"}, ""},
     // Nine digits and more, whole or not, around the largest number.
     {"PU999999999,-0000000012;PD+1000000000.5,-999999999.", {"1: 999999999 -12 -> 1000000000 -999999999"}, ""},
+    // Pairs of whole numbers after a sign or a comma, read as one; and where
+    // the second of them is not one such.
+    {"PD1-2+3,-4,5;PU6,-7-8,9 ER-1,+1",
+     {"1: 0 0 -> 1 -2", "1: 1 -2 -> 3 -4", "1: -8 9 -> -9 9", "1: -9 9 -> -9 10", "1: -9 10 -> -8 10",
+      "1: -8 10 -> -8 9"},
+     ""},
+    {"PD1,2.5,3 4;PD5,1234567890;", {"1: 0 0 -> 1 2.5", "1: 1 2.5 -> 3 4", "1: 3 4 -> 5 1000000000"}, ""},
+    {"PD1,-;", {"1: 0 0 -> 0 0"}, "1:6: expected a digit, found \";\""},
     // No final ';'; line ends anywhere between commands and parameters.
     {"PD1,1", {"1: 0 0 -> 1 1"}, ""},
     {"PD1,\r\n1\r\nPD2,2\n\rPD3,3\r", {"1: 0 0 -> 1 1", "1: 1 1 -> 2 2", "1: 2 2 -> 3 3"}, ""},
