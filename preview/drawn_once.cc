@@ -70,27 +70,39 @@ DrawnOnce::DrawnOnce(DrawingVisitor& next, std::size_t places)
 
 std::uint64_t DrawnOnce::hashOfWhole(std::uint64_t key) { return key * kOdd; }
 
-DrawnOnce::Key DrawnOnce::keyOf(const Line& line) {
-  Key key;
-  key.negativeZeros = 0;
-  const double values[4] = {line.a.x, line.a.y, line.b.x, line.b.y};
-  // Whole numbers of 16 bits, each converted back to the very same bits
-  // but for -0, which is 0 with a flag (so not NaN, nor a fraction);
-  // without branches.
-  bool whole = true;
-  key.key = 0;
-  for (int i = 0; i < 4; ++i) {
+// A point's coordinates as two 16-bit whole numbers, each converted back to
+// the very same value but for -0, which is 0 with a flag (so not NaN, nor
+// a fraction); without branches.
+DrawnOnce::WholePoint DrawnOnce::wholePointOf(Point point) {
+  WholePoint whole;
+  const double values[2] = {point.x, point.y};
+  whole.whole = true;
+  whole.packed = 0;
+  whole.negativeZeros = 0;
+  for (int i = 0; i < 2; ++i) {
     const double inRange = std::fabs(values[i]) < 32768.0 ? values[i] : 0.0;
     const auto integer = static_cast<std::int32_t>(inRange);
-    whole &= rawBitsOf(static_cast<double>(integer)) == bitsOf(values[i]);
-    key.key |= std::uint64_t{static_cast<std::uint16_t>(integer)} << (16 * i);
-    key.negativeZeros |= static_cast<std::uint32_t>(rawBitsOf(values[i]) == kNegativeZeroBits) << i;
+    whole.whole &= static_cast<double>(integer) == values[i];
+    whole.packed |= std::uint32_t{static_cast<std::uint16_t>(integer)} << (16 * i);
+    whole.negativeZeros |= static_cast<std::uint32_t>(rawBitsOf(values[i]) == kNegativeZeroBits) << i;
   }
-  if (whole) {
+  return whole;
+}
+
+DrawnOnce::Key DrawnOnce::keyOf(const Line& line, WholePoint a, WholePoint b) {
+  Key key;
+  if (a.whole && b.whole) {
     key.kind = kWhole;
+    key.key = a.packed | std::uint64_t{b.packed} << 32;
+    key.negativeZeros = a.negativeZeros | b.negativeZeros << 2;
     key.hash = hashOfWhole(key.key);
     return key;
   }
+  return keyOfParts(line);
+}
+
+DrawnOnce::Key DrawnOnce::keyOfParts(const Line& line) {
+  Key key;
   key.kind = kWide;
   key.negativeZeros = 0;
   // NaN fails this test, and a value beyond any float too.
@@ -259,13 +271,20 @@ std::uint32_t DrawnOnce::evictOldest() {
 void DrawnOnce::line(int pen, Point from, Point to) {
   const bool reversed = std::tie(to.x, to.y) < std::tie(from.x, from.y);
   const Line line = reversed ? Line{to, from} : Line{from, to};
+  // A stroke mostly starts where the one before it ended.
+  const WholePoint wholeFrom = rawBitsOf(from.x) == rawBitsOf(lastEnd_.x) && rawBitsOf(from.y) == rawBitsOf(lastEnd_.y)
+                                   ? lastWholeEnd_
+                                   : wholePointOf(from);
+  lastEnd_ = to;
+  lastWholeEnd_ = wholePointOf(to);
+  const Key key = reversed ? keyOf(line, lastWholeEnd_, wholeFrom) : keyOf(line, wholeFrom, lastWholeEnd_);
   // A small table stays in the cache, where fetching ahead gains nothing.
   if (strokes_.size() < kBatchedFrom && batched_ == 0) {
-    take(line, keyOf(line), pen, reversed);
+    take(line, key, pen, reversed);
     return;
   }
   Arriving& arriving = batch_[batched_++];
-  arriving = {line, keyOf(line), pen, reversed};
+  arriving = {line, key, pen, reversed};
   __builtin_prefetch(&index_[homeOf(arriving.key.hash)]);
   if (batched_ == kBatch || strokes_.size() + batched_ >= places_) takeBatch();
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -89,7 +90,16 @@ class DrawnOnce final : public DrawingVisitor {
   };
   static constexpr std::size_t kBatch = 16;
 
-  static Key keyOf(const Line& line);
+  // A point as half of a whole key.
+  struct WholePoint {
+    std::uint32_t packed;
+    std::uint32_t negativeZeros;  // 2 bits
+    bool whole;
+  };
+
+  static WholePoint wholePointOf(Point point);
+  static Key keyOf(const Line& line, WholePoint a, WholePoint b);
+  static Key keyOfParts(const Line& line);
   static Kind kindOf(const Stroke& stroke) { return static_cast<Kind>(stroke.drawing >> kKindShift & 3); }
   static std::uint64_t hashOfWhole(std::uint64_t key);
   std::uint64_t hashOf(const Stroke& stroke) const {
@@ -138,6 +148,9 @@ class DrawnOnce final : public DrawingVisitor {
   // Squeezed at twice the live drawings, so that few strokes drawn often
   // keep their drawings in the cache; at most mostDrawings_.
   std::size_t drawingsRoom_;
+  // The last stroke's end, as drawn, and its whole form.
+  Point lastEnd_{std::numeric_limits<double>::quiet_NaN(), 0};
+  WholePoint lastWholeEnd_{0, 0, false};
   std::array<Arriving, kBatch> batch_;
   std::size_t batched_ = 0;
 };

@@ -189,9 +189,10 @@ struct PlainModel {
 
 TEST(DrawnOnce, PassesOnWhatAPlainListOfLastDrawingsWould) {
   // Lines among a few places drawn in any order, either way round, whole,
-  // a tenth off (no float), at -0 or as dots, with labels between: through
-  // tables that hold them all or a few, so that the oldest go on, freed
-  // places are taken again and the order of drawings is squeezed often.
+  // a tenth off (no float), at -0 or as dots, often on from the last, with
+  // labels between: through tables that hold them all or a few, so that
+  // the oldest go on, freed places are taken again and the order of
+  // drawings is squeezed often.
   for (const std::size_t places : {1, 2, 4, 16, 64, 512}) {
     SCOPED_TRACE(std::to_string(places) + " places");
     ExactRecorder recorder;
@@ -210,6 +211,7 @@ TEST(DrawnOnce, PassesOnWhatAPlainListOfLastDrawingsWould) {
         default: return static_cast<double>(value);
       }
     };
+    Point lastEnd{0, -0.0};
     for (int i = 0; i < 30000; ++i) {
       if (next(2000) == 0) {
         once.label(LabelRun{});
@@ -217,8 +219,10 @@ TEST(DrawnOnce, PassesOnWhatAPlainListOfLastDrawingsWould) {
         model.out.label(LabelRun{});
         continue;
       }
-      const Point from{coordinate(), coordinate()};
+      // Often from where the last stroke ended, as along a path.
+      const Point from = next(2) == 0 ? lastEnd : Point{coordinate(), coordinate()};
       const Point to = next(10) == 0 ? from : Point{coordinate(), coordinate()};
+      lastEnd = to;
       const int pen = next(3) + 1;
       once.line(pen, from, to);
       model.line(pen, from, to);
