@@ -30,6 +30,12 @@ std::uint64_t rawBitsOf(double value) {
   return bits;
 }
 
+double doubleOf(std::uint64_t bits) {
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
 float floatOf(std::uint32_t bits) {
   float value;
   std::memcpy(&value, &bits, sizeof value);
@@ -60,15 +66,28 @@ DrawnOnce::DrawnOnce(DrawingVisitor& next, std::size_t places)
       // Half as many again: a probe is short, and a slot is always free.
       index_(places_ + places_ / 2 + 1, 0),
       indexSize_(static_cast<std::uint32_t>(index_.size())),
-      mostDrawings_(places_ + places_ / 2 + 1),
+      mostDrawings_(places_ + places_ / 4 + 1),
       live_((mostDrawings_ + 63) / 64, 0),
       drawingsRoom_(std::min(mostDrawings_, kLeastDrawingsRoom)) {
   // Taken as strokes come, so that a small plot touches little memory.
   strokes_.reserve(places_);
+  sideEnds_.reserve(places_);
   drawings_ = std::make_unique_for_overwrite<std::uint32_t[]>(mostDrawings_);
 }
 
 std::uint64_t DrawnOnce::hashOfWhole(std::uint64_t key) { return key * kOdd; }
+
+std::uint64_t DrawnOnce::hashOf(std::uint32_t index) const {
+  const Stroke& stroke = strokes_[index];
+  switch (kindOf(stroke)) {
+    case kWhole: return hashOfWhole(stroke.key);
+    case kFloat: return stroke.key;
+    default: {
+      const std::array<std::uint64_t, 3>& ends = sideEnds_[index];
+      return hashWide({doubleOf(stroke.key), doubleOf(ends[0]), doubleOf(ends[1]), doubleOf(ends[2])});
+    }
+  }
+}
 
 // A point's coordinates as two 16-bit whole numbers, each converted back to
 // the very same value but for -0, which is 0 with a flag (so not NaN, nor
@@ -128,7 +147,8 @@ DrawnOnce::Key DrawnOnce::keyOfParts(const Line& line) {
       return key;
     }
   }
-  key.hash = key.key = hashWide({line.a.x, line.a.y, line.b.x, line.b.y});
+  key.hash = hashWide({line.a.x, line.a.y, line.b.x, line.b.y});
+  key.key = 0;
   return key;
 }
 
@@ -144,13 +164,14 @@ DrawnOnce::Line DrawnOnce::lineOf(std::uint32_t index) const {
       break;
     case kFloat:
       for (int i = 0; i < 4; ++i) {
-        values[i] = floatOf(static_cast<std::uint32_t>(floatEnds_[index][i / 2] >> (i % 2 * 32)));
+        values[i] = floatOf(static_cast<std::uint32_t>(sideEnds_[index][i / 2] >> (i % 2 * 32)));
         if ((stroke.drawing >> (kNegativeZeroShift + i) & 1) != 0) values[i] = -0.0;
       }
       break;
     default: {
-      const std::array<double, 4>& ends = wideEnds_[index];
-      for (int i = 0; i < 4; ++i) values[i] = ends[static_cast<std::size_t>(i)];
+      const std::array<std::uint64_t, 3>& ends = sideEnds_[index];
+      values[0] = doubleOf(stroke.key);
+      for (int i = 1; i < 4; ++i) values[i] = doubleOf(ends[static_cast<std::size_t>(i - 1)]);
     }
   }
   return {{values[0], values[1]}, {values[2], values[3]}};
@@ -158,12 +179,15 @@ DrawnOnce::Line DrawnOnce::lineOf(std::uint32_t index) const {
 
 bool DrawnOnce::holds(std::uint32_t index, const Key& key, const Line& line) const {
   const Stroke& stroke = strokes_[index];
-  if (stroke.key != key.key || kindOf(stroke) != key.kind) return false;
-  if (key.kind == kWhole) return true;
-  if (key.kind == kFloat) return floatEnds_[index][0] == key.floatEnds[0] && floatEnds_[index][1] == key.floatEnds[1];
-  const std::array<double, 4>& ends = wideEnds_[index];
-  return bitsOf(ends[0]) == bitsOf(line.a.x) && bitsOf(ends[1]) == bitsOf(line.a.y) &&
-         bitsOf(ends[2]) == bitsOf(line.b.x) && bitsOf(ends[3]) == bitsOf(line.b.y);
+  if (kindOf(stroke) != key.kind) return false;
+  if (key.kind == kWhole) return stroke.key == key.key;
+  if (key.kind == kFloat) {
+    return stroke.key == key.key && sideEnds_[index][0] == key.floatEnds[0] &&
+           sideEnds_[index][1] == key.floatEnds[1];
+  }
+  const std::array<std::uint64_t, 3>& ends = sideEnds_[index];
+  return bitsOf(doubleOf(stroke.key)) == bitsOf(line.a.x) && bitsOf(doubleOf(ends[0])) == bitsOf(line.a.y) &&
+         bitsOf(doubleOf(ends[1])) == bitsOf(line.b.x) && bitsOf(doubleOf(ends[2])) == bitsOf(line.b.y);
 }
 
 std::uint32_t DrawnOnce::find(const Key& key, const Line& line, std::uint32_t& slot) const {
@@ -180,7 +204,7 @@ std::uint32_t DrawnOnce::freeSlotFrom(std::uint32_t slot) const {
 
 // Where a stroke of the table is indexed, found without comparing ends.
 std::uint32_t DrawnOnce::slotOfStroke(std::uint32_t index) const {
-  std::uint32_t slot = homeOf(hashOf(strokes_[index]));
+  std::uint32_t slot = homeOf(hashOf(index));
   while (index_[slot] != index + 1) slot = nextSlot(slot);
   return slot;
 }
@@ -192,11 +216,13 @@ void DrawnOnce::store(std::uint32_t index, const Key& key, const Line& line, boo
   stroke.drawing = (reversed ? kReversed : 0) | std::uint32_t{key.kind} << kKindShift |
                    key.negativeZeros << kNegativeZeroShift;
   if (key.kind == kFloat) {
-    if (floatEnds_.size() <= index) floatEnds_.resize(index + 1);
-    floatEnds_[index] = {key.floatEnds[0], key.floatEnds[1]};
+    if (sideEnds_.size() <= index) sideEnds_.resize(index + 1);
+    sideEnds_[index] = {key.floatEnds[0], key.floatEnds[1], 0};
   } else if (key.kind == kWide) {
-    if (wideEnds_.size() <= index) wideEnds_.resize(index + 1);
-    wideEnds_[index] = {line.a.x, line.a.y, line.b.x, line.b.y};
+    // The first coordinate as it is drawn, in the key.
+    stroke.key = rawBitsOf(line.a.x);
+    if (sideEnds_.size() <= index) sideEnds_.resize(index + 1);
+    sideEnds_[index] = {rawBitsOf(line.a.y), rawBitsOf(line.b.x), rawBitsOf(line.b.y)};
   }
 }
 
@@ -209,7 +235,7 @@ void DrawnOnce::recordDrawing(std::uint32_t index) {
 }
 
 // Keeps the live drawings alone, in their order: at most one a stroke, so
-// that at least a third of the room is free again.
+// that at least a fifth of the room is free again.
 void DrawnOnce::compactDrawings() {
   std::size_t kept = 0;
   for (std::size_t word = oldestDrawing_ / 64; word < live_.size(); ++word) {
@@ -243,7 +269,7 @@ void DrawnOnce::sendOn(std::uint32_t index) {
 void DrawnOnce::removeFromIndex(std::uint32_t slot) {
   index_[slot] = 0;
   for (std::uint32_t next = nextSlot(slot); index_[next] != 0; next = nextSlot(next)) {
-    const std::uint32_t home = homeOf(hashOf(strokes_[index_[next] - 1]));
+    const std::uint32_t home = homeOf(hashOf(index_[next] - 1));
     // It may move to the hole unless its home lies after the hole, up to
     // its own slot (cyclically).
     if (distance(home, next) >= distance(slot, next)) {

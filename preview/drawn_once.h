@@ -49,8 +49,9 @@ class DrawnOnce final : public DrawingVisitor {
 
  private:
   // How a stroke's ends are kept: as four 16-bit integers in its key (every
-  // whole plot unit of zchart's plots), as floats in floatEnds_ (-0 kept as
-  // 0 with a flag, so that ends compare as bits) or as doubles in wideEnds_.
+  // whole plot unit of zchart's plots), as floats in sideEnds_ (-0 kept as
+  // 0 with a flag, so that ends compare as bits) or as doubles, the first
+  // in the key and the others in sideEnds_.
   enum Kind : std::uint32_t { kWhole = 0, kFloat = 1, kWide = 2 };
   // A stroke's `drawing` holds the place of its last drawing in drawings_
   // in the low bits, and these fields.
@@ -68,7 +69,9 @@ class DrawnOnce final : public DrawingVisitor {
   // 16 bytes, so that a full table stays small and a lookup touches one
   // cache line.
   struct Stroke {
-    std::uint64_t key;  // the ends as whole numbers; else the hash of the ends kept aside
+    // The ends as whole numbers; the hash of floats kept aside; or the
+    // first coordinate of doubles, the others kept aside.
+    std::uint64_t key;
     std::int32_t pen;
     std::uint32_t drawing;
   };
@@ -102,9 +105,7 @@ class DrawnOnce final : public DrawingVisitor {
   static Key keyOfParts(const Line& line);
   static Kind kindOf(const Stroke& stroke) { return static_cast<Kind>(stroke.drawing >> kKindShift & 3); }
   static std::uint64_t hashOfWhole(std::uint64_t key);
-  std::uint64_t hashOf(const Stroke& stroke) const {
-    return kindOf(stroke) == kWhole ? hashOfWhole(stroke.key) : stroke.key;
-  }
+  std::uint64_t hashOf(std::uint32_t index) const;
   void take(const Line& line, const Key& key, int pen, bool reversed);
   void takeBatch();
   // The high bits of the hash scaled to the index.
@@ -132,9 +133,9 @@ class DrawnOnce final : public DrawingVisitor {
   DrawingVisitor& next_;
   std::size_t places_;
   std::vector<Stroke> strokes_;
-  // At a stroke's index, grown only as such strokes come.
-  std::vector<std::array<std::uint64_t, 2>> floatEnds_;
-  std::vector<std::array<double, 4>> wideEnds_;
+  // At a stroke's index, grown only as such strokes come, in room for all
+  // of them taken at the start, so that it never moves.
+  std::vector<std::array<std::uint64_t, 3>> sideEnds_;
   // Open addressing with linear probing: a stroke's index + 1, 0 when free.
   std::vector<std::uint32_t> index_;
   std::uint32_t indexSize_;
