@@ -273,9 +273,20 @@ void SvgWriter::writePoint(char separator, Point point) {
   char* const start = output_.reserve(2 * kNumberRoom + 2);
   char* end = start;
   *end++ = separator;
-  end = writeNumberAt(point.x, end);
-  *end++ = ' ';
-  end = writeNumberAt(-point.y, end);
+  const double x = point.x;
+  const double y = -point.y;
+  const bool small = std::fabs(x) < 1e4 && std::fabs(y) < 1e4;
+  const auto wholeX = static_cast<std::int32_t>(small ? x : 0);
+  const auto wholeY = static_cast<std::int32_t>(small ? y : 0);
+  if (small && static_cast<double>(wholeX) == x && static_cast<double>(wholeY) == y) {
+    end = writeSmallWhole(wholeX, end);
+    *end++ = ' ';
+    end = writeSmallWhole(wholeY, end);
+  } else {
+    end = writeNumberAt(x, end);
+    *end++ = ' ';
+    end = writeNumberAt(y, end);
+  }
   output_.commit(end);
   written_ += static_cast<std::size_t>(end - start);
 }

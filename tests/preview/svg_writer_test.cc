@@ -57,6 +57,25 @@ TEST(SvgWriter, RunsOfOnePenFormOnePath) {
             std::string(SvgWriter::kSizeFieldWidth, ' ') + ">\n");
 }
 
+TEST(SvgWriter, PointsAreWrittenAsTheirNumbersAre) {
+  // Around the whole coordinates written two digits at a time, each
+  // coordinate of a pair on either side.
+  const double values[] = {-10000.5, -10000, -9999, -100, -10, -0.0, 0,     7,
+                           99,       100,    999,   1000, 9999, 9999.9996, 10000, 2.5e9};
+  for (const double x : values) {
+    for (const double y : values) {
+      std::string svg;
+      MemorySink sink(svg);
+      SvgWriter writer(sink, Layout::Placeholder);
+      writer.line(1, {x, y}, {y, x});
+      ASSERT_TRUE(writer.finish());
+      EXPECT_EQ(bodyOf(svg), "<path stroke=\"#000000\" d=\"M" + formatNumber(x) + " " + formatNumber(-y) + "L" +
+                                 formatNumber(y) + " " + formatNumber(-x) + "\"/>\n")
+          << x << " " << y;
+    }
+  }
+}
+
 TEST(SvgWriter, LongStrokesBreakTheirLines) {
   std::string svg;
   MemorySink sink(svg);
