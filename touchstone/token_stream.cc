@@ -75,6 +75,29 @@ constexpr ByteClasses kByteClasses = [] {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
+// Whether the word that begins at `word` ends at `after`, inside the block
+// that ends at `end`, uncut.
+bool endsWordInBlock(const char* word, const char* after, const char* end) {
+  return after != end && !kByteClasses.inWord[static_cast<unsigned char>(*after)] &&
+         static_cast<std::size_t>(after - word) <= TokenStream::kMaxTextLength;
+}
+
+// The end of a number without an exponent ("-12.5", ".5", "5.") that
+// begins at `at`, which parseDecimalNumber accepts whenever its word is no
+// longer than a token keeps; nullptr when none begins there.
+const char* endOfPlainNumber(const char* at, const char* end) {
+  if (at != end && (*at == '+' || *at == '-')) ++at;
+  const char* const whole = at;
+  at = endOfDigits(at, end);
+  bool anyDigit = at != whole;
+  if (at != end && *at == '.') {
+    const char* const fraction = ++at;
+    at = endOfDigits(at, end);
+    anyDigit = anyDigit || at != fraction;
+  }
+  return anyDigit ? at : nullptr;
+}
+
 }  // namespace
 
 void TokenStream::expectPortImpedanceValues(std::size_t count) {
@@ -244,10 +267,7 @@ std::optional<double> TokenStream::nextNumberInBlock() {
   while (at != end && isBlank(*at)) ++at;
   const auto number = leadingNumber(std::string_view(at, static_cast<std::size_t>(end - at)));
   // The word must end right after the number, inside the block, uncut.
-  if (!number || number->length > kMaxTextLength || number->length == static_cast<std::size_t>(end - at) ||
-      kByteClasses.inWord[static_cast<unsigned char>(at[number->length])]) {
-    return std::nullopt;
-  }
+  if (!number || !endsWordInBlock(at, at + number->length, end)) return std::nullopt;
   const auto taken = static_cast<std::size_t>(at - begin) + number->length;
   here_.column += taken;
   position_ += taken;
@@ -262,25 +282,90 @@ std::size_t TokenStream::skipPlainNumbersInBlock(std::size_t count) {
   std::size_t numbers = 0;
   for (; numbers < count; ++numbers) {
     while (at != end && isBlank(*at)) ++at;
-    const char* const word = at;
-    if (at != end && (*at == '+' || *at == '-')) ++at;
-    const char* const whole = at;
-    at = endOfDigits(at, end);
-    bool anyDigit = at != whole;
-    if (at != end && *at == '.') {
-      const char* const fraction = ++at;
-      at = endOfDigits(at, end);
-      anyDigit = anyDigit || at != fraction;
-    }
-    if (!anyDigit || at == end || kByteClasses.inWord[static_cast<unsigned char>(*at)] ||
-        static_cast<std::size_t>(at - word) > kMaxTextLength) {
-      break;
-    }
-    taken = at;
+    const char* const number = endOfPlainNumber(at, end);
+    if (number == nullptr || !endsWordInBlock(at, number, end)) break;
+    at = taken = number;
   }
   here_.column += static_cast<std::size_t>(taken - begin);
   position_ += static_cast<std::size_t>(taken - begin);
   return numbers;
+}
+
+void TokenStream::advanceInBlock(const char* to, std::uint64_t lineEnds, const char* lineStart) {
+  const char* const begin = block_.data() + position_;
+  if (lineEnds == 0) {
+    here_.column += static_cast<std::size_t>(to - begin);
+  } else {
+    here_.line += lineEnds;
+    here_.column = 1 + static_cast<std::size_t>(to - lineStart);
+  }
+  position_ += static_cast<std::size_t>(to - begin);
+}
+
+bool TokenStream::skipLineEndsInBlock() {
+  const char* const end = block_.data() + limit_;
+  const char* at = block_.data() + position_;
+  const char* lineStart = at;
+  std::uint64_t lineEnds = 0;
+  for (; at != end && (isBlank(*at) || *at == '\n'); ++at) {
+    if (*at == '\n') {
+      ++lineEnds;
+      lineStart = at + 1;
+    }
+  }
+  advanceInBlock(at, lineEnds, lineStart);
+  return at != end && kByteClasses.startsWord[static_cast<unsigned char>(*at)];
+}
+
+std::optional<TokenStream::RecordInBlock> TokenStream::nextRecordInBlock(std::span<double> values,
+                                                                         std::size_t firstRead, std::size_t endRead,
+                                                                         bool oneLine) {
+  const char* const end = block_.data() + limit_;
+  const char* at = block_.data() + position_;
+  const char* lineStart = at;
+  std::uint64_t lineEnds = 0;
+  const auto skipBlanks = [&](bool lineEndsToo) {
+    for (; at != end; ++at) {
+      if (isBlank(*at)) continue;
+      if (*at != '\n' || !lineEndsToo) break;
+      ++lineEnds;
+      lineStart = at + 1;
+    }
+  };
+  const auto read = [&](double& value) {
+    const auto number = leadingNumber(std::string_view(at, static_cast<std::size_t>(end - at)));
+    if (!number || !endsWordInBlock(at, at + number->length, end)) return false;
+    value = number->value;
+    at += number->length;
+    return true;
+  };
+  skipBlanks(true);
+  RecordInBlock record{0.0, here_};
+  if (lineEnds == 0) {
+    record.frequencyPosition.column += static_cast<std::size_t>(at - (block_.data() + position_));
+  } else {
+    record.frequencyPosition.line += lineEnds;
+    record.frequencyPosition.column = 1 + static_cast<std::size_t>(at - lineStart);
+  }
+  if (!read(record.frequency)) return std::nullopt;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    skipBlanks(!oneLine);
+    if (i >= firstRead && i < endRead) {
+      if (!read(values[i])) return std::nullopt;
+      continue;
+    }
+    // Only checked: a plain number needs no reading, and one with an
+    // exponent is checked by the reading that would take it.
+    const char* const number = endOfPlainNumber(at, end);
+    if (number != nullptr && endsWordInBlock(at, number, end)) {
+      at = number;
+      continue;
+    }
+    double ignored = 0.0;
+    if (!read(ignored)) return std::nullopt;
+  }
+  advanceInBlock(at, lineEnds, lineStart);
+  return record;
 }
 
 Token TokenStream::next() {

@@ -2,7 +2,9 @@
 #define ZCHART_TOUCHSTONE_TOKEN_STREAM_H
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +56,24 @@ class TokenStream {
   // block after plain blanks; how many it took.
   std::size_t skipPlainNumbersInBlock(std::size_t count);
 
+  // A record of network data taken straight from the block when all of it
+  // lies there in the usual form: after blanks and line ends, a frequency
+  // and `values.size()` numbers, all on the frequency's line when
+  // `oneLine`. Numbers from `firstRead` up to `endRead` are read into
+  // `values` as parseDecimalNumber reads them, the others only checked.
+  // nullopt for anything that needs next()'s care (a comment, a CR, a word
+  // that is no number or that the quickest exact reading cannot take, the
+  // block's end), with nothing taken.
+  struct RecordInBlock {
+    double frequency;
+    SourcePosition frequencyPosition;
+  };
+  std::optional<RecordInBlock> nextRecordInBlock(std::span<double> values, std::size_t firstRead,
+                                                 std::size_t endRead, bool oneLine);
+  // Takes the blanks and line ends that lie in the block; true when a word
+  // begins right after them, which next() would give.
+  bool skipLineEndsInBlock();
+
   // What the file's first bytes say of its encoding. A UTF-8 byte order
   // mark is skipped; UTF-16, with its mark or without (a NUL byte among
   // the first two), is left for the reader to refuse. Call before next().
@@ -75,6 +95,9 @@ class TokenStream {
   static constexpr std::size_t kMaxCommentLength = 64 * 1024;
 
   std::optional<Token> nextInBlock();
+  // Moves to `to` in the block, past `lineEnds` line ends, the last just
+  // before `lineStart`.
+  void advanceInBlock(const char* to, std::uint64_t lineEnds, const char* lineStart);
   void notePortImpedanceComment(SourcePosition position);
   int peek();
   void take();

@@ -73,9 +73,13 @@ Token TouchstoneReader::nextDataToken() {
 }
 
 std::optional<InputProblem> TouchstoneReader::finishRecord(SourcePosition frequencyPosition) {
-  Token next = tokens_.next();
-  while (next.kind == Token::Kind::LineEnd) next = tokens_.next();
-  held_ = HeldToken{next.kind, next.position, std::string(next.text), next.length};
+  // A word that follows after line ends alone needs no holding: the next
+  // token read is the one it begins.
+  if (!tokens_.skipLineEndsInBlock()) {
+    Token next = tokens_.next();
+    while (next.kind == Token::Kind::LineEnd) next = tokens_.next();
+    held_ = HeldToken{next.kind, next.position, std::string(next.text), next.length};
+  }
   if (!portImpedanceComments_) return std::nullopt;
   if (const auto& problem = tokens_.portImpedanceProblem()) return problem;
   const std::optional<std::vector<double>> values = tokens_.takePortImpedances();
@@ -332,7 +336,9 @@ std::optional<InputProblem> TouchstoneReader::finishHeader(SourcePosition positi
   }
   const auto ports = static_cast<std::size_t>(description_.portCount);
   matrix_.assign(ports * ports, {});
-  pairValues_.resize(recordsAreLines() ? 2 * pairsPerRecord() : 2);
+  // A record of more numbers than this cannot lie in one block.
+  constexpr std::size_t kMostNumbersInBlock = TokenStream::kBlockSize / 2;
+  pairValues_.resize(recordsAreLines() || 2 * pairsPerRecord() <= kMostNumbersInBlock ? 2 * pairsPerRecord() : 2);
   if (portImpedanceComments_) {
     portImpedances_.assign(ports, {});
     tokens_.expectPortImpedanceValues(2 * ports);
@@ -408,8 +414,20 @@ RecordOutcome TouchstoneReader::failure(InputProblem problem) {
 
 RecordOutcome TouchstoneReader::readRecord() {
   if (finished_) return RecordOutcome{RecordOutcome::Kind::End, {}, {}};
+  const std::size_t pairCount = pairsPerRecord();
+  // The pairs from firstRead up to endRead are read, the others only
+  // checked.
+  const std::size_t firstRead = skipMatrices_ ? pairCount : onlyPair_.value_or(0);
+  const std::size_t endRead = skipMatrices_ ? pairCount : onlyPair_ ? *onlyPair_ + 1 : pairCount;
   PendingNumber frequency{};
-  if (pendingFrequency_) {
+  // The usual record, all in the block, is read in one pass.
+  std::optional<TokenStream::RecordInBlock> inBlock;
+  if (!pendingFrequency_ && !held_ && pairValues_.size() == 2 * pairCount) {
+    inBlock = tokens_.nextRecordInBlock(pairValues_, 2 * firstRead, 2 * endRead, recordsAreLines());
+  }
+  if (inBlock) {
+    frequency = PendingNumber{inBlock->frequency, inBlock->frequencyPosition};
+  } else if (pendingFrequency_) {
     frequency = *pendingFrequency_;
     pendingFrequency_.reset();
   } else {
@@ -456,9 +474,8 @@ RecordOutcome TouchstoneReader::readRecord() {
     }
   }
 
-  const std::size_t pairCount = pairsPerRecord();
-  std::size_t numbersOnLine = 0;
-  if (recordsAreLines()) {
+  std::size_t numbersOnLine = inBlock ? 2 * pairCount : 0;
+  if (recordsAreLines() && !inBlock) {
     if (auto problem = readLineOfNumbers(numbersOnLine)) return failure(*problem);
   }
   const bool repeats = recordCount_ > 0 && frequency.value == previousFrequency_;
@@ -502,17 +519,16 @@ RecordOutcome TouchstoneReader::readRecord() {
                                                         std::string(unitFor(description_.options.hertzPerUnit).name)});
   }
 
-  // The pairs from firstRead up to endRead are read, the others only
-  // checked; where records are lines, their numbers are read already.
-  const std::size_t firstRead = skipMatrices_ ? pairCount : onlyPair_.value_or(0);
-  const std::size_t endRead = skipMatrices_ ? pairCount : onlyPair_ ? *onlyPair_ + 1 : pairCount;
-  if (!recordsAreLines()) {
+  // Where records are lines, or the record lay in the block, its numbers
+  // are read already.
+  const bool numbersRead = recordsAreLines() || inBlock;
+  if (!numbersRead) {
     if (auto problem = skipNumbers(2 * firstRead)) return failure(*problem);
   }
   for (std::size_t pair = firstRead; pair < endRead; ++pair) {
     double first = 0.0;
     double second = 0.0;
-    if (recordsAreLines()) {
+    if (numbersRead) {
       first = pairValues_[2 * pair];
       second = pairValues_[2 * pair + 1];
     } else {
@@ -521,7 +537,7 @@ RecordOutcome TouchstoneReader::readRecord() {
     }
     storeValue(pair, pairValue(description_.options.format, first, second));
   }
-  if (!recordsAreLines()) {
+  if (!numbersRead) {
     if (auto problem = skipNumbers(2 * (pairCount - endRead))) return failure(*problem);
   }
   if (auto problem = finishRecord(frequency.position)) return failure(*problem);

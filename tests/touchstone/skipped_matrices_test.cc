@@ -32,7 +32,9 @@ std::string readFrequencies(const std::string& text, bool skipMatrices, std::siz
 }
 
 // A reading for the frequencies alone checks each number as the whole
-// reading does, wherever the blocks of the input end.
+// reading does, wherever the blocks of the input end: read one byte at a
+// time, no record lies in a block, so that reading is the reference of the
+// records read straight from it.
 TEST(SkippedMatrices, FindTheSameFrequenciesAndFaults) {
   const std::string header = "# GHz S RI R 50\n1 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8\n";
   const std::vector<std::string> data = {
@@ -52,19 +54,31 @@ TEST(SkippedMatrices, FindTheSameFrequenciesAndFaults) {
       "2 0.1 0.2 0.3 0.4 0.5 0.6 0.7\n",
       "2 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9\n",
       "2 0.1 0.2 0.3 # 0.5 0.6 0.7 0.8\n",
+      "2 0.1 0.2 " + std::string(255, '0') + "1 0.4 0.5 0.6 0.7 0.8\n",
+      "2 0.1 0.2 " + std::string(256, '0') + "1 0.4 0.5 0.6 0.7 0.8\n",
+      "2 0.1 0.2 0.3 0.4 0.5 0.6 0.7 " + std::string(256, '0') + "1\n",
+      "\n\n   2 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8\n  1 1 2 3 4 5 6 7 8\n",
+      "2x 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8\n",
+      "2e0 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 3 1 2 3 4 5 6 7 8\n2 1 2 3 4 5 6 7 8\n",
+      "2 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8\n2 1 2 3 4 5 6 7\n",
+      "2 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8\n! c\n  1.5 1 2 3 4 5 6 7 8\n",
+      "2 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8\n 12345678901234567 1 2 3 4 5 6 7 8\n",
+      "2 0.1 0.2 0.3 0.4 0.5 0.6 0.7 1e0001\n",
   };
   for (const std::string& records : data) {
+    const std::string text = header + records;
+    const std::string reference = readFrequencies(text, false, 1);
     for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 16}) {
-      const std::string text = header + records;
-      EXPECT_EQ(readFrequencies(text, true, pieceSize), readFrequencies(text, false, pieceSize))
-          << records << " in pieces of " << pieceSize;
+      EXPECT_EQ(readFrequencies(text, true, pieceSize), reference) << records << " in pieces of " << pieceSize;
+      EXPECT_EQ(readFrequencies(text, false, pieceSize), reference) << records << " in pieces of " << pieceSize;
     }
   }
 }
 
 // The diagonal element of `port` at every frequency, read alone or with the whole matrix.
-std::vector<std::complex<double>> diagonal(const std::string& text, std::size_t port, bool alone) {
-  zchart::MemorySource source(text, 5);
+std::vector<std::complex<double>> diagonal(const std::string& text, std::size_t port, bool alone,
+                                           std::size_t pieceSize) {
+  zchart::MemorySource source(text, pieceSize);
   TouchstoneReader reader(source, 3);
   std::vector<std::complex<double>> values;
   if (reader.readHeader()) return values;
@@ -88,9 +102,12 @@ TEST(SkippedMatrices, TheDiagonalReadAloneIsTheOneOfTheWholeMatrix) {
   };
   for (const std::string& file : files) {
     for (std::size_t port = 0; port < 3; ++port) {
-      const auto whole = diagonal(file, port, false);
+      const auto whole = diagonal(file, port, false, 1);
       EXPECT_EQ(whole.size(), 2u) << file;
-      EXPECT_EQ(diagonal(file, port, true), whole) << file << " port " << port;
+      for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{5}, std::size_t{1} << 16}) {
+        EXPECT_EQ(diagonal(file, port, true, pieceSize), whole) << file << " port " << port;
+        EXPECT_EQ(diagonal(file, port, false, pieceSize), whole) << file << " port " << port;
+      }
     }
   }
 }

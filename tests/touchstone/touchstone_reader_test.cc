@@ -272,6 +272,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "found [Mixed-Mode Order]"},
         RefusedCase{"data before [Network Data]", 1, kVersion2Head + "1 0 0\n",
                     "2:1: expected a keyword or an option line before [Network Data], found \"1\""},
+        RefusedCase{"a first frequency below 0, after blank lines", 1, kTwoPortHead + "\n  -1 0 0\n2 0 0\n",
+                    "7:3: expected a frequency not below 0, found -1"},
         RefusedCase{"fewer frequencies than said", 1, kTwoPortHead + "1 0 0\n[End]\n",
                     "7:1: expected 2 frequencies as [Number of Frequencies] says, found 1"},
         RefusedCase{"a keyword among the data", 1, kTwoPortHead + "1 0 0\n[Reference] 50\n",
