@@ -1,6 +1,8 @@
 #include "io/reading_digest.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace zchart {
 
@@ -20,6 +22,17 @@ std::uint64_t finalMix(std::uint64_t value) {
   return value ^ value >> 33;
 }
 
+// The eight bytes at `bytes` as a word in the machine's own order.
+std::uint64_t wordAt(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+std::uint64_t mixed(std::uint64_t state, std::uint64_t word) {
+  return rotateLeft(state ^ word * kSecondMultiplier, 31) * kMultiplier;
+}
+
 }  // namespace
 
 std::optional<std::size_t> DigestingSource::readSome(std::span<char> buffer) {
@@ -37,34 +50,38 @@ bool DigestingSource::readToEnd() {
   }
 }
 
-void DigestingSource::mix(std::uint64_t word) {
-  state_ = rotateLeft(state_ ^ word * kSecondMultiplier, 31) * kMultiplier;
+void DigestingSource::mixStripe(const char* stripe) {
+  for (std::size_t lane = 0; lane < states_.size(); ++lane) {
+    states_[lane] = mixed(states_[lane], wordAt(stripe + 8 * lane));
+  }
 }
 
 void DigestingSource::add(std::span<const char> bytes) {
   count_ += bytes.size();
-  std::size_t at = 0;
-  // Bytes enter the word they belong to, whatever the reads' sizes.
-  while (pendingBytes_ != 0 && at < bytes.size()) {
-    pending_ |= std::uint64_t{static_cast<unsigned char>(bytes[at++])} << (8 * pendingBytes_);
-    if (++pendingBytes_ == 8) {
-      mix(pending_);
-      pending_ = 0;
-      pendingBytes_ = 0;
-    }
+  // Bytes enter the stripe they belong to, whatever the reads' sizes.
+  if (pendingBytes_ != 0) {
+    const std::size_t taken = std::min(kStripeBytes - pendingBytes_, bytes.size());
+    std::copy_n(bytes.begin(), taken, pending_.begin() + static_cast<std::ptrdiff_t>(pendingBytes_));
+    pendingBytes_ += taken;
+    bytes = bytes.subspan(taken);
+    if (pendingBytes_ < kStripeBytes) return;
+    mixStripe(pending_.data());
+    pendingBytes_ = 0;
   }
-  for (; at + 8 <= bytes.size(); at += 8) {
-    std::uint64_t word = 0;
-    for (unsigned i = 0; i < 8; ++i) word |= std::uint64_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
-    mix(word);
-  }
-  for (; at < bytes.size(); ++at) {
-    pending_ |= std::uint64_t{static_cast<unsigned char>(bytes[at])} << (8 * pendingBytes_++);
-  }
+  for (; bytes.size() >= kStripeBytes; bytes = bytes.subspan(kStripeBytes)) mixStripe(bytes.data());
+  std::copy(bytes.begin(), bytes.end(), pending_.begin());
+  pendingBytes_ = bytes.size();
 }
 
 ReadingDigest DigestingSource::digest() const {
-  return {count_, finalMix(rotateLeft(state_ ^ pending_ * kSecondMultiplier, 31) * kMultiplier ^ count_)};
+  // The last stripe's bytes, zeros after them: the count tells them apart.
+  std::array<char, kStripeBytes> last{};
+  std::copy_n(pending_.begin(), pendingBytes_, last.begin());
+  std::uint64_t state = count_;
+  for (std::size_t lane = 0; lane < states_.size(); ++lane) {
+    state = mixed(state, mixed(states_[lane], wordAt(last.data() + 8 * lane)));
+  }
+  return {count_, finalMix(state ^ count_)};
 }
 
 }  // namespace zchart

@@ -1,6 +1,7 @@
 #ifndef ZCHART_IO_READING_DIGEST_H
 #define ZCHART_IO_READING_DIGEST_H
 
+#include <array>
 #include <cstdint>
 
 #include "io/byte_streams.h"
@@ -10,7 +11,8 @@ namespace zchart {
 // What one reading of a file gave, in constant memory: the count of its
 // bytes and a 64-bit hash of them, the same however the reads split them.
 // Two readings that differ agree in both only by a chance of about 1 in
-// 2^64; the hash is no defence against a file made to collide.
+// 2^64; the hash is no defence against a file made to collide. Digests are
+// compared within one run: the machine's byte order is in them.
 struct ReadingDigest {
   std::uint64_t count = 0;
   std::uint64_t hash = 0;
@@ -32,15 +34,20 @@ class DigestingSource final : public ByteSource {
   ReadingDigest digest() const;
 
  private:
+  // Four words a stripe, each into a state of its own, so that the four
+  // chains of multiplications run side by side.
+  static constexpr std::size_t kStripeBytes = 32;
+
   void add(std::span<const char> bytes);
-  void mix(std::uint64_t word);
+  void mixStripe(const char* stripe);
 
   ByteSource& source_;
   std::uint64_t count_ = 0;
-  std::uint64_t state_ = 0x243F6A8885A308D3u;
-  // The bytes of a word not yet complete, lowest first.
-  std::uint64_t pending_ = 0;
-  unsigned pendingBytes_ = 0;
+  std::array<std::uint64_t, 4> states_ = {0x243F6A8885A308D3u, 0x13198A2E03707344u, 0xA4093822299F31D0u,
+                                          0x082EFA98EC4E6C89u};
+  // The bytes of a stripe not yet complete.
+  std::array<char, kStripeBytes> pending_{};
+  std::size_t pendingBytes_ = 0;
 };
 
 }  // namespace zchart

@@ -24,7 +24,7 @@ TEST(ReadingDigest, DependsOnTheBytesAloneNotOnHowTheyWereRead) {
   for (int i = 0; i < 500; ++i) plot += "PA" + std::to_string(i) + "," + std::to_string(i * 7 % 13) + ";";
   const ReadingDigest whole = digestOf(plot, plot.size());
   EXPECT_EQ(whole.count, plot.size());
-  for (const std::size_t chunkSize : {1u, 3u, 7u, 8u, 9u, 4096u}) {
+  for (const std::size_t chunkSize : {1u, 3u, 7u, 8u, 9u, 31u, 32u, 33u, 4096u}) {
     EXPECT_EQ(digestOf(plot, chunkSize), whole) << chunkSize;
   }
   std::string edited = plot;
