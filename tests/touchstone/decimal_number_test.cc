@@ -24,6 +24,12 @@ void expectAsFromChars(const std::string& text) {
   const std::optional<double> value = parseDecimalNumber(text);
   ASSERT_TRUE(value.has_value()) << text;
   EXPECT_EQ(std::bit_cast<std::uint64_t>(*value), std::bit_cast<std::uint64_t>(expected)) << text;
+  // Inside a line, where the quickest reading may look past the number.
+  const std::string line = text + " 0.25 -0.125 0.0625 1e5 7\n";
+  if (const auto leading = leadingNumber(line)) {
+    EXPECT_EQ(leading->length, text.size()) << text;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(leading->value), std::bit_cast<std::uint64_t>(expected)) << text;
+  }
 }
 
 TEST(DecimalNumber, HardCasesRoundAsFromChars) {
