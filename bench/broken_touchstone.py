@@ -2,7 +2,7 @@
 """Breaks Touchstone files in many small ways and checks that two builds of
 zchart-touchstone say the same of each: data file, messages and exit status,
 with default bands, --bands, each port and, for files of several ports,
---port 1,2.
+--port 1,2, alone, twice and after a sound file.
 
 The files broken: the examples, a few of scikit-rf's, a generated two-port
 file long enough to cross the reader's 64 KiB blocks, and small version 2
@@ -139,19 +139,25 @@ def crossing_line(text, offset=64 * 1024):
     return text[:offset].count("\n") if len(text) > offset else -1
 
 
+GOOD_TWO_PORT = os.path.join(HERE, "..", "examples", "lc_lowpass.s2p")
+
+
 def runs(path):
+    """Each run of a broken file: options and input files."""
     ports = int(path.rsplit(".s", 1)[1][:-1])
     for port in range(1, ports + 1):
-        yield ["--port", str(port)]
-        yield ["--port", str(port), "--bands", "1GHz,2GHz"]
+        yield ["--port", str(port)], [path]
+        yield ["--port", str(port), "--bands", "1GHz,2GHz"], [path]
     if ports > 1:
-        yield ["--port", "1,2"]
+        yield ["--port", "1,2"], [path]
+        yield ["--port", "2,1"], [GOOD_TWO_PORT, path]
+        yield ["--port", "1,2"], [path, path]
 
 
-def outcome(build, options, path, output):
+def outcome(build, options, paths, output):
     if os.path.exists(output):
         os.remove(output)
-    done = subprocess.run([os.path.join(build, "touchstone", "zchart-touchstone")] + options + ["-o", output, path],
+    done = subprocess.run([os.path.join(build, "touchstone", "zchart-touchstone")] + options + ["-o", output] + paths,
                           capture_output=True)
     data = open(output, "rb").read() if os.path.exists(output) else None
     return done.returncode, done.stdout, done.stderr.replace(output.encode(), b"OUTPUT"), data
@@ -175,15 +181,15 @@ def main():
                 paths.append(path)
 
         def compare(job):
-            index, (options, path) = job
+            index, (options, inputs) = job
             outputs = [os.path.join(work, f"{index}.{side}.dat") for side in "ab"]
-            same = outcome(build, options, path, outputs[0]) == outcome(reference, options, path, outputs[1])
+            same = outcome(build, options, inputs, outputs[0]) == outcome(reference, options, inputs, outputs[1])
             for output in outputs:
                 if os.path.exists(output):
                     os.remove(output)
-            return same, " ".join(options) + " " + path
+            return same, " ".join(options + inputs)
 
-        jobs = [(options, path) for path in paths for options in runs(path)]
+        jobs = [run for path in paths for run in runs(path)]
         differing = 0
         with concurrent.futures.ThreadPoolExecutor(4) as pool:
             for same, what in pool.map(compare, enumerate(jobs)):

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -71,6 +72,10 @@ struct ScannedSweep {
   // The port's reference at the first frequency; nullopt when it is not
   // positive.
   std::optional<double> reference;
+  // What the reference of another port of the file takes.
+  int portCount = 0;
+  std::vector<double> references;
+  std::vector<std::complex<double>> firstPortImpedances;
 };
 
 // Reads the header and checks the port; false with the report filled in
@@ -97,16 +102,21 @@ void noteFaultyRecord(RecordOutcome& outcome, ConversionReport& report) {
 // The port's reference at the first frequency, the real part of its port
 // impedance where the file gives them; nullopt when that is not positive.
 // Notes in `report` whether the file gives them.
-std::optional<double> portReference(const TouchstoneReader& reader, const RecordOutcome& first, std::size_t port,
+std::optional<double> portReference(std::span<const double> references,
+                                    std::span<const std::complex<double>> firstPortImpedances, std::size_t port,
                                     ConversionReport& report) {
-  if (first.kind != RecordOutcome::Kind::Record || first.record.portImpedances.empty()) {
-    return reader.description().references[port];
-  }
+  if (firstPortImpedances.empty()) return references[port];
   report.portImpedanceComments = true;
-  report.firstPortImpedance = first.record.portImpedances[port];
+  report.firstPortImpedance = firstPortImpedances[port];
   const double real = report.firstPortImpedance.real();
   if (!(real > 0.0)) return std::nullopt;
   return real;
+}
+
+// The port impedances of a first record; none when it is no record.
+std::span<const std::complex<double>> portImpedancesOf(const RecordOutcome& first) {
+  if (first.kind != RecordOutcome::Kind::Record) return {};
+  return first.record.portImpedances;
 }
 
 // A file opened for reading, its header read and its first record with it:
@@ -151,7 +161,12 @@ std::optional<ScannedSweep> scanSweep(const TraceInput& trace, ConversionReport&
   reading->reader->skipMatrices();
   ScannedSweep sweep;
   SpacingTracker spacing;
-  sweep.reference = portReference(*reading->reader, reading->first, portIndex(trace), report);
+  const NetworkDescription& network = reading->reader->description();
+  const auto firstPortImpedances = portImpedancesOf(reading->first);
+  sweep.reference = portReference(network.references, firstPortImpedances, portIndex(trace), report);
+  sweep.portCount = network.portCount;
+  sweep.references = network.references;
+  sweep.firstPortImpedances.assign(firstPortImpedances.begin(), firstPortImpedances.end());
   for (RecordOutcome outcome = std::move(reading->first);; outcome = reading->reader->readRecord()) {
     if (outcome.kind == RecordOutcome::Kind::End) break;
     if (outcome.kind == RecordOutcome::Kind::Failure) {
@@ -163,6 +178,19 @@ std::optional<ScannedSweep> scanSweep(const TraceInput& trace, ConversionReport&
   }
   sweep.logarithmic = spacing.logarithmic(sweep.summary);
   sweep.digest = reading->wholeDigest();
+  return sweep;
+}
+
+// The first reading of a file that another trace has read already, for
+// this trace's port: what reading it again would find.
+std::optional<ScannedSweep> sharedSweep(const ScannedSweep& file, const TraceInput& trace, ConversionReport& report) {
+  report.portCount = file.portCount;
+  if (trace.port < 1 || trace.port > report.portCount) {
+    report.outcome = Outcome::PortOutOfRange;
+    return std::nullopt;
+  }
+  ScannedSweep sweep = file;
+  sweep.reference = portReference(file.references, file.firstPortImpedances, portIndex(trace), report);
   return sweep;
 }
 
@@ -311,7 +339,12 @@ ChartReport convertTraces(const std::vector<TraceInput>& traces, const ChartSett
   std::vector<ScannedSweep> scans;
   if (readsTwice) {
     for (std::size_t i = 0; i < traces.size(); ++i) {
-      std::optional<ScannedSweep> scanned = scanSweep(traces[i], result.traces[i]);
+      const auto sameFile = std::find_if(traces.begin(), traces.begin() + static_cast<std::ptrdiff_t>(i),
+                                         [&](const TraceInput& other) { return other.file && other.file == traces[i].file; });
+      std::optional<ScannedSweep> scanned =
+          sameFile != traces.begin() + static_cast<std::ptrdiff_t>(i)
+              ? sharedSweep(scans[static_cast<std::size_t>(sameFile - traces.begin())], traces[i], result.traces[i])
+              : scanSweep(traces[i], result.traces[i]);
       if (!scanned) return fail(i);
       result.references.push_back(scanned->reference);
       if (firstReferenceIsMissing()) return fail(0, Outcome::ReferenceNotPositive);
@@ -321,8 +354,9 @@ ChartReport convertTraces(const std::vector<TraceInput>& traces, const ChartSett
   std::optional<Reading> reading = startTrace(traces.front(), result.traces.front());
   if (!reading) return secondReadingFault(0);
   if (!readsTwice) {
-    result.references.push_back(
-        portReference(*reading->reader, reading->first, portIndex(traces.front()), result.traces.front()));
+    result.references.push_back(portReference(reading->reader->description().references,
+                                              portImpedancesOf(reading->first), portIndex(traces.front()),
+                                              result.traces.front()));
     if (firstReferenceIsMissing()) return fail(0, Outcome::ReferenceNotPositive);
   }
   result.chartReference = settings.chartReference.value_or(result.references.front().value_or(0.0));

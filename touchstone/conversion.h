@@ -44,6 +44,9 @@ struct TraceInput {
   // The trace's legend word on a chart of several; a single trace is
   // drawn in the pens of its bands, which name themselves.
   std::string word;
+  // Traces of one file (which open the same bytes and read them alike)
+  // share its first reading; none for a trace that reads its own.
+  std::optional<std::size_t> file;
 };
 
 // Whether the chart needs each file's whole sweep before its first record,

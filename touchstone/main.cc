@@ -89,8 +89,10 @@ std::vector<TraceInput> traceInputs(const CommandLine& line, const std::vector<T
       if (!source) return nullptr;
       return std::make_unique<FileSource>(std::move(*source));
     };
+    // One trace for each port of a file, file by file.
+    const std::size_t file = i / line.ports.size();
     traces.push_back(
-        TraceInput{openSource, names[i].port, portCountFor(line, path), line.portImpedanceComments, words[i]});
+        TraceInput{openSource, names[i].port, portCountFor(line, path), line.portImpedanceComments, words[i], file});
   }
   return traces;
 }

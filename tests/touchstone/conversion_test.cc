@@ -77,7 +77,7 @@ ConversionRun convert(const std::string& text, const OneTrace& settings, const s
                      return std::make_unique<zchart::MemorySource>(readings > 1 && !secondReading.empty() ? secondReading
                                                                                                          : text);
                    },
-                   settings.port, settings.portCountFromName, settings.portImpedanceComments, "-"};
+                   settings.port, settings.portCountFromName, settings.portImpedanceComments, "-", std::nullopt};
   const SinkOpener openSink = [&]() -> ByteSink* {
     run.sinkOpened = true;
     return &sink;
@@ -468,7 +468,7 @@ TracesRun convertSeveral(const std::vector<std::tuple<std::string, int, int>>& t
     inputs.push_back(TraceInput{[text, second, i, readings]() -> std::unique_ptr<ByteSource> {
                                   return std::make_unique<zchart::MemorySource>(++(*readings)[i] > 1 ? second : text);
                                 },
-                                port, ports, true, std::string("t").append(std::to_string(i + 1))});
+                                port, ports, true, std::string("t").append(std::to_string(i + 1)), std::nullopt});
   }
   ChartSettings settings;
   settings.chartReference = chartReference;
@@ -549,6 +549,51 @@ TEST(Conversion, AFaultInAnyTraceWritesNothing) {
                                            {{1, "# MHz S RI R 50\n1 0 0\n2 0 0\n"}});
   EXPECT_EQ(changed.report.outcome, ConversionReport::Outcome::InputChanged);
   EXPECT_EQ(changed.report.failedTrace, 1u);
+}
+
+// Traces of one file read it once for all their first readings, and find
+// what each would have found reading it alone: its port's reference and
+// whether the port is the file's.
+TEST(Conversion, TracesOfOneFileShareItsFirstReading) {
+  const std::string file = "# MHz S RI R 50\n1 0.2 0 0 0 0 0 0.5 0\n! Port Impedance 40 0 60 0\n"
+                           "2 0.2 0 0 0 0 0 -0.5 0\n! Port Impedance 40 0 60 0\n";
+  struct Run {
+    ChartReport report;
+    std::string output;
+    int openings = 0;
+  };
+  const auto run = [&](const std::vector<int>& ports, bool shared) {
+    Run result;
+    zchart::MemorySink sink(result.output);
+    std::vector<TraceInput> inputs;
+    for (const int port : ports) {
+      inputs.push_back(TraceInput{[&]() -> std::unique_ptr<ByteSource> {
+                                    ++result.openings;
+                                    return std::make_unique<zchart::MemorySource>(file);
+                                  },
+                                  port, 2, true, std::string("p").append(std::to_string(port)),
+                                  shared ? std::optional<std::size_t>(0) : std::nullopt});
+    }
+    result.report = convertTraces(inputs, ChartSettings{}, [&]() -> ByteSink* { return &sink; });
+    return result;
+  };
+  const Run alone = run({2, 1}, false);
+  const Run shared = run({2, 1}, true);
+  ASSERT_EQ(alone.report.outcome, ConversionReport::Outcome::Converted);
+  EXPECT_EQ(alone.openings, 4);
+  EXPECT_EQ(shared.openings, 3);
+  EXPECT_EQ(shared.output, alone.output);
+  EXPECT_EQ(shared.report.references, (std::vector<std::optional<double>>{60.0, 40.0}));
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(shared.report.traces[i].portCount, 2);
+    EXPECT_TRUE(shared.report.traces[i].portImpedanceComments);
+    EXPECT_EQ(shared.report.traces[i].firstPortImpedance, alone.report.traces[i].firstPortImpedance);
+  }
+  const Run beyond = run({1, 3}, true);
+  EXPECT_EQ(beyond.report.outcome, ConversionReport::Outcome::PortOutOfRange);
+  EXPECT_EQ(beyond.report.failedTrace, 1u);
+  EXPECT_EQ(beyond.report.traces[1].portCount, 2);
+  EXPECT_TRUE(beyond.output.empty());
 }
 
 TEST(CommandLine, ReadsOptionsAndThePortCountOfTheName) {
