@@ -98,6 +98,19 @@ const char* endOfPlainNumber(const char* at, const char* end) {
   return anyDigit ? at : nullptr;
 }
 
+// Reads the word at `at` as parseDecimalNumber does, when it ends in the
+// block uncut, and moves `at` past it; false when it is no number.
+bool readWordInBlock(const char*& at, const char* end, double& value) {
+  const char* word = at;
+  while (word != end && kByteClasses.inWord[static_cast<unsigned char>(*word)]) ++word;
+  if (word == at || !endsWordInBlock(at, word, end)) return false;
+  const auto number = parseDecimalNumber(std::string_view(at, static_cast<std::size_t>(word - at)));
+  if (!number) return false;
+  value = *number;
+  at = word;
+  return true;
+}
+
 }  // namespace
 
 void TokenStream::expectPortImpedanceValues(std::size_t count) {
@@ -332,12 +345,16 @@ std::optional<TokenStream::RecordInBlock> TokenStream::nextRecordInBlock(std::sp
       lineStart = at + 1;
     }
   };
+  // A number the quickest exact reading cannot take is read from its word
+  // as next()'s would be.
   const auto read = [&](double& value) {
-    const auto number = leadingNumber(std::string_view(at, static_cast<std::size_t>(end - at)));
-    if (!number || !endsWordInBlock(at, at + number->length, end)) return false;
-    value = number->value;
-    at += number->length;
-    return true;
+    if (const auto number = leadingNumber(std::string_view(at, static_cast<std::size_t>(end - at)))) {
+      if (!endsWordInBlock(at, at + number->length, end)) return false;
+      value = number->value;
+      at += number->length;
+      return true;
+    }
+    return readWordInBlock(at, end, value);
   };
   skipBlanks(true);
   RecordInBlock record{0.0, here_};
@@ -354,15 +371,15 @@ std::optional<TokenStream::RecordInBlock> TokenStream::nextRecordInBlock(std::sp
       if (!read(values[i])) return std::nullopt;
       continue;
     }
-    // Only checked: a plain number needs no reading, and one with an
-    // exponent is checked by the reading that would take it.
+    // Only checked: a plain number needs no reading, and any other is
+    // checked by reading it.
     const char* const number = endOfPlainNumber(at, end);
     if (number != nullptr && endsWordInBlock(at, number, end)) {
       at = number;
       continue;
     }
     double ignored = 0.0;
-    if (!read(ignored)) return std::nullopt;
+    if (!readWordInBlock(at, end, ignored)) return std::nullopt;
   }
   advanceInBlock(at, lineEnds, lineStart);
   return record;

@@ -62,8 +62,7 @@ class TokenStream {
   // `oneLine`. Numbers from `firstRead` up to `endRead` are read into
   // `values` as parseDecimalNumber reads them, the others only checked.
   // nullopt for anything that needs next()'s care (a comment, a CR, a word
-  // that is no number or that the quickest exact reading cannot take, the
-  // block's end), with nothing taken.
+  // that is no number, the block's end), with nothing taken.
   struct RecordInBlock {
     double frequency;
     SourcePosition frequencyPosition;

@@ -99,6 +99,9 @@ TEST(SkippedMatrices, TheDiagonalReadAloneIsTheOneOfTheWholeMatrix) {
              "2 1 1 2 2 3 3 4 4 5 5 6 6\n",
       head + "[Matrix Format] Upper\n[Network Data]\n1 11 1 12 0 13 0\n22 2 23 0\n33 3\n"
              "2 1 1 2 2 3 3 4 4 5 5 6 6\n",
+      // Numbers the quickest exact reading leaves to the general one.
+      "# RI\n1 0.12345678901234567 -1.5e0002 12 0 13 0 21 0 22.000000000000000001 2e-0001 23 0 31 0 32 0 "
+      "33 1e+0002\n2 1 1 2 2 3 3 4 4 5 5 6 6 7 7 8 8 9 9\n",
   };
   for (const std::string& file : files) {
     for (std::size_t port = 0; port < 3; ++port) {
