@@ -63,6 +63,7 @@ double HpglReader::chordAngle(std::optional<double> parameter) {
 ReadReport HpglReader::read(DrawingVisitor& visitor) {
   visitor_ = &visitor;
   while (!stopped_ && visitor.wantsMore()) {
+    if (readRecords()) continue;
     const int byte = input_.peek();
     if (byte < 0) break;
     if (isFill(byte)) {
@@ -403,7 +404,7 @@ namespace {
 // [+|-] and up to nine digits at `at`, ended before `end` by neither a
 // digit nor '.': the number shortInteger() reads. Returns its end, or
 // nullptr.
-const char* shortIntegerAt(const char* at, const char* end, double& value) {
+[[gnu::always_inline]] inline const char* shortIntegerAt(const char* at, const char* end, double& value) {
   constexpr std::ptrdiff_t kMaxDigits = 9;
   if (at == end) return nullptr;
   const bool negative = *at == '-';
@@ -415,6 +416,20 @@ const char* shortIntegerAt(const char* at, const char* end, double& value) {
   if (at == firstDigit || at == end || isDigit(*at) || *at == '.') return nullptr;
   value = negative ? -static_cast<double>(integer) : static_cast<double>(integer);
   return at;
+}
+
+// Two short integers at `at`, the second after a comma or straight after
+// the first where it has a sign, as shortPair() reads them; returns their
+// end, or nullptr.
+const char* shortPairAt(const char* at, const char* end, Point& values) {
+  at = shortIntegerAt(at, end, values.x);
+  if (at == nullptr) return nullptr;
+  if (*at == ',') {
+    ++at;
+  } else if (*at != '-' && *at != '+') {
+    return nullptr;
+  }
+  return shortIntegerAt(at, end, values.y);
 }
 
 }  // namespace
@@ -442,6 +457,93 @@ std::size_t HpglReader::shortPair(Point& values) {
   if (at == nullptr) return 0;
   list_ = List::AfterNumber;
   return static_cast<std::size_t>(at - start);
+}
+
+// zchart's own records, such as SP8;PU-13,4;ER2,2 and a line feed, read
+// in one loop straight from the block: SP with a pen, PU PD PA PR with no
+// pair or one, ER EA with one, every number a short integer, each command
+// ended by ';' or by a line end before the next command. Each command
+// goes just as the general path would take it: it is taken only when the
+// block holds the whole of it in one of these forms and the pen stays in
+// bounds, and nothing of it is taken otherwise. As there, the visitor is
+// asked whether it wants more before each command, which only a drawing
+// can change. Returns whether it took any command.
+bool HpglReader::readRecords() {
+  bool took = false;
+  for (;;) {
+    const std::string_view bytes = input_.buffered();
+    const char* const start = bytes.data();
+    const char* const end = start + bytes.size();
+    if (bytes.size() < 3) return took;
+    const int mnemonic = code(start[0], start[1]);
+    const char* at = start + 2;
+    Point values;
+    bool hasPair = true;
+    switch (mnemonic) {
+      case code('S', 'P'): at = shortIntegerAt(at, end, values.x); break;
+      case code('P', 'U'):
+      case code('P', 'D'):
+      case code('P', 'A'):
+      case code('P', 'R'):
+        hasPair = *at != ';' && *at != '\r' && *at != '\n';
+        if (hasPair) at = shortPairAt(at, end, values);
+        break;
+      case code('E', 'R'):
+      case code('E', 'A'): at = shortPairAt(at, end, values); break;
+      default: return took;
+    }
+    if (at == nullptr || at == end) return took;
+    // The list's end: ';', or a line feed (after a carriage return or not)
+    // and the next command's letters.
+    const char* last = at;
+    if (*at == '\r' && end - at >= 2 && at[1] == '\n') ++last;
+    const bool lineFeed = *last == '\n';
+    if (lineFeed ? end - last < 3 || !isLetter(last[1]) || !isLetter(last[2]) : *at != ';') return took;
+    const auto length = static_cast<std::size_t>(last + 1 - start);
+
+    bool mayDraw = false;
+    switch (mnemonic) {
+      case code('S', 'P'):
+        mayDraw = dotPending_ && penDown_ && pen_ != 0;
+        flushDot();
+        pen_ = static_cast<int>(values.x);
+        break;
+      case code('E', 'R'):
+      case code('E', 'A'):
+        mayDraw = pen_ != 0;
+        outline(values, mnemonic == code('E', 'R'));
+        break;
+      default: {
+        const bool relative = mnemonic == code('P', 'A')   ? false
+                              : mnemonic == code('P', 'R') ? true
+                                                           : relative_;
+        const Point target = relative ? Point{position_.x + values.x, position_.y + values.y} : values;
+        if (hasPair && (std::fabs(target.x) > kLargestNumber || std::fabs(target.y) > kLargestNumber)) return took;
+        if (mnemonic == code('P', 'U')) {
+          mayDraw = dotPending_ && penDown_ && pen_ != 0;
+          flushDot();
+          penDown_ = false;
+        } else if (mnemonic == code('P', 'D')) {
+          if (!penDown_) dotPending_ = true;
+          penDown_ = true;
+        } else {
+          relative_ = relative;
+        }
+        if (hasPair) {
+          mayDraw = mayDraw || (penDown_ && pen_ != 0);
+          moveTo(target);
+        }
+      }
+    }
+    if (lineFeed) {
+      input_.skipPastLineFeed(length);
+    } else {
+      input_.skipWithinLine(length);
+    }
+    ++report_.commands;
+    took = true;
+    if (mayDraw && !visitor_->wantsMore()) return took;
+  }
 }
 
 void HpglReader::penUpOrDown(bool down) {
@@ -525,6 +627,10 @@ void HpglReader::rectangle(bool relative) {
     if (!y) return;
     corner = {*x, *y};
   }
+  outline(corner, relative);
+}
+
+void HpglReader::outline(Point corner, bool relative) {
   const Point a = position_;
   const Point c = relative ? Point{a.x + corner.x, a.y + corner.y} : corner;
   if (a == c) {

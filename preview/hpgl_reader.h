@@ -70,6 +70,7 @@ class HpglReader {
   // Whether the pen may stand at `point`; if not, stops the read at `at`.
   bool reachable(Point point, PlotPosition at);
   void command(char first, char second);
+  bool readRecords();
   void skipUnknownParameters();
   void skipDeviceControl();
   std::optional<double> parameter();
@@ -89,6 +90,7 @@ class HpglReader {
   void circle();
   void arc(bool relative);
   void rectangle(bool relative);
+  void outline(Point corner, bool relative);
   void direction(bool relative);
   void characterSize(bool relative);
   void labelTerminator();

@@ -46,6 +46,13 @@ class PlotInput {
   std::string_view buffered() const { return {buffer_.data() + next_, end_ - next_}; }
   // Passes over `count` of the buffered bytes, none of them a line end.
   void skipWithinLine(std::size_t count) { next_ += count; }
+  // Passes over `count` of the buffered bytes, the last of them a line
+  // feed and none before it a line end.
+  void skipPastLineFeed(std::size_t count) {
+    next_ += count;
+    ++line_;
+    lineStart_ = offsetOfNext();
+  }
 
   PlotPosition position() const;
   // The source failed (rather than ended).

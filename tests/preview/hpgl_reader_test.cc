@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -403,6 +404,79 @@ TEST(HpglReader, TheSameWhereverTheInputIsCut) {
   EXPECT_EQ(error, "5:4: expected a number, found \"x\"");
   for (std::size_t chunk = 1; chunk <= 9; ++chunk) {
     EXPECT_EQ(errorOf(readPlot(broken, chunk)), error) << "in blocks of " << chunk;
+  }
+}
+
+// Takes strokes until it holds `most` of them.
+class StoppingVisitor final : public zchart::preview::DrawingVisitor {
+ public:
+  explicit StoppingVisitor(std::size_t most) : most_(most) {}
+  void line(int pen, zchart::preview::Point from, zchart::preview::Point to) override {
+    if (wantsMore()) recording_.line(pen, from, to);
+  }
+  void label(const zchart::preview::LabelRun& run) override { recording_.label(run); }
+  bool wantsMore() const override { return recording_.events.size() < most_; }
+  const Events& events() const { return recording_.events; }
+
+ private:
+  std::size_t most_;
+  RecordingVisitor recording_;
+};
+
+std::string lowerCase(std::string text) {
+  for (char& byte : text) byte = static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
+  return text;
+}
+
+// zchart's mark records are read straight from the block; the same
+// records in lower case take the general path, which must read the same.
+TEST(HpglReader, MarkRecordsReadAsTheGeneralPathReadsThem) {
+  const std::string_view plots[] = {
+      "SP8;PU-13,4;ER2,2\nSP8;PU5,-61;ER2,2\nSP2;PU98,-2;ER2,2\n",
+      "SP8;PU-13,4;ER2,2\r\nSP3;PU-21,-52;ER-2,+2\r\nSP3;PU-21,-52;ER0,0\r\nPU1,1;EA-5,-5;PU0,0;",
+      // The pen down, a dot left pending, relative moves, pen 0 and a sign
+      // as the separator.
+      "SP1;PD;SP2;PD3,4;PU;PD;PU;PR1,1;PU2,2;PD-3-3;SP0;PD5,5;ER1,1;SP4;PA;PU7,7;PD;\nSP5;",
+      // Forms only the general path reads, among records.
+      "SP8;PU1,2,3,4;ER2,2;SP;PU1.5,2;ER2,2\nSP8;PU 1,2;ER2,2 \nSP8;PU1,2;ER2,2\n\nSP8;PU1,2;ER2,2\r\rSP8;"
+      "PU1234567890,2;ER2,2;SP+7;PU0,-0;ER-0,0;PU1,2\n;ER2,2;PU1,2\n1",
+      // A relative move beyond the bounds, and an error after a line end.
+      "SP8;PR999999999,0;PU999999999,1;PU1,1;\nSP8;PU-13,4;ER2,2\r\nSP8;PU-13,4;ER2,x",
+      "SP8;PU-13,4;ER2,2\r\nSP8;PU-13,4;ER2,2\r\nP",
+  };
+  for (const std::string_view plot : plots) {
+    SCOPED_TRACE(testing::PrintToString(std::string(plot)));
+    const Read general = readPlot(lowerCase(std::string(plot)));
+    for (const std::size_t chunk : {std::size_t{64 * 1024}, std::size_t{1}, std::size_t{5}, std::size_t{17}}) {
+      const Read read = readPlot(plot, chunk);
+      EXPECT_EQ(read.events, general.events) << "in blocks of " << chunk;
+      EXPECT_EQ(lowerCase(errorOf(read)), errorOf(general));
+      EXPECT_EQ(read.report.outOfBounds.has_value(), general.report.outOfBounds.has_value());
+      if (read.report.outOfBounds && general.report.outOfBounds) {
+        EXPECT_EQ(read.report.outOfBounds->position, general.report.outOfBounds->position);
+      }
+      EXPECT_EQ(read.report.commands, general.report.commands);
+    }
+  }
+  EXPECT_FALSE(readPlot(plots[0]).events.empty());
+}
+
+// A visitor that wants no more is asked before each command, as it is on
+// the general path: the read stops at the same command.
+TEST(HpglReader, MarkRecordsStopWhereTheVisitorWantsNoMore) {
+  const std::string plot = "SP8;PU-13,4;ER2,2\nSP2;PD5,5;PD6,6;PU;PD;SP3;PU1,1;ER0,0\nSP8;PU-13,4;ER2,2\n";
+  for (std::size_t most = 0; most <= 11; ++most) {
+    SCOPED_TRACE(most);
+    const auto readWith = [most](const std::string& text, ReadReport& report) {
+      MemorySource source(text);
+      HpglReader reader(source);
+      StoppingVisitor visitor(most);
+      report = reader.read(visitor);
+      return visitor.events();
+    };
+    ReadReport fast, general;
+    EXPECT_EQ(readWith(plot, fast), readWith(lowerCase(plot), general));
+    EXPECT_EQ(fast.commands, general.commands);
   }
 }
 
