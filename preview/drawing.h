@@ -44,6 +44,10 @@ class DrawingVisitor {
   // One straight stroke; a dot when `from` == `to`. A stroke whose `from`
   // equals the previous stroke's `to` with the same pen continues it.
   virtual void line(int pen, Point from, Point to) = 0;
+  // The strokes from each point to the next, as one line() call each.
+  virtual void polyline(int pen, const Point* points, std::size_t count) {
+    for (std::size_t i = 1; i < count; ++i) line(pen, points[i - 1], points[i]);
+  }
   virtual void label(const LabelRun& run) = 0;
   // False once the visitor takes nothing more, such as a picture at its
   // size limit: the read may stop there.

@@ -41,6 +41,10 @@ class DrawnOnce final : public DrawingVisitor {
   DrawnOnce& operator=(const DrawnOnce&) = delete;
 
   void line(int pen, Point from, Point to) override;
+  // The same strokes, without a call through the visitor for each.
+  void polyline(int pen, const Point* points, std::size_t count) override {
+    for (std::size_t i = 1; i < count; ++i) line(pen, points[i - 1], points[i]);
+  }
   void label(const LabelRun& run) override;
   bool wantsMore() const override { return next_.wantsMore(); }
 

@@ -637,12 +637,8 @@ void HpglReader::outline(Point corner, bool relative) {
     draw(a, a);
     return;
   }
-  const Point b{c.x, a.y};
-  const Point d{a.x, c.y};
-  draw(a, b);
-  draw(b, c);
-  draw(c, d);
-  draw(d, a);
+  const Point corners[] = {a, {c.x, a.y}, c, {a.x, c.y}, a};
+  if (pen_ != 0) visitor_->polyline(pen_, corners, std::size(corners));
 }
 
 // DI run,rise or DR (the same in percent of P2 - P1); alone, along +x.

@@ -306,11 +306,7 @@ void SvgWriter::line(int pen, Point from, Point to) {
   if (!hasRoom()) return;
   extent_.add(to);
   if (pathOpen_ && pen == pathPen_ && from == last_) {
-    // `from` is the last stroke's end, already in the extent.
-    const bool lineFull = ++pointsOnLine_ == kPointsPerLine;
-    if (lineFull) pointsOnLine_ = 0;
-    writePoint(lineFull ? '\n' : ' ', to);
-    last_ = to;
+    continuePath(to);
     return;
   }
   extent_.add(from);
@@ -328,6 +324,25 @@ void SvgWriter::line(int pen, Point from, Point to) {
   writePoint('L', to);
   pointsOnLine_ = 1;
   last_ = to;
+}
+
+// `to` is in the extent; the stroke starts at the last one's end, which
+// is too.
+void SvgWriter::continuePath(Point to) {
+  const bool lineFull = ++pointsOnLine_ == kPointsPerLine;
+  if (lineFull) pointsOnLine_ = 0;
+  writePoint(lineFull ? '\n' : ' ', to);
+  last_ = to;
+}
+
+// After its first stroke, each stroke continues the path of the one before.
+void SvgWriter::polyline(int pen, const Point* points, std::size_t count) {
+  if (count < 2) return;
+  line(pen, points[0], points[1]);
+  for (std::size_t i = 2; i < count && hasRoom(); ++i) {
+    extent_.add(points[i]);
+    continuePath(points[i]);
+  }
 }
 
 void SvgWriter::label(const LabelRun& run) {

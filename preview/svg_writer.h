@@ -92,6 +92,7 @@ class SvgWriter final : public DrawingVisitor {
   SvgWriter& operator=(const SvgWriter&) = delete;
 
   void line(int pen, Point from, Point to) override;
+  void polyline(int pen, const Point* points, std::size_t count) override;
   void label(const LabelRun& run) override;
   bool wantsMore() const override { return !full_; }
 
@@ -124,6 +125,7 @@ class SvgWriter final : public DrawingVisitor {
   // Whether one more element and the document's end stay within the limit.
   bool hasRoom();
   void closePath();
+  void continuePath(Point to);
   void writeNumber(double value);
   void writePoint(char separator, Point point);  // the separator, x, then y turned downward
   void writeText(std::string_view text);

@@ -57,6 +57,37 @@ TEST(SvgWriter, RunsOfOnePenFormOnePath) {
             std::string(SvgWriter::kSizeFieldWidth, ' ') + ">\n");
 }
 
+// A polyline is its strokes one by one, up to the size limit and the
+// breaks of long lines, whatever path is open before it.
+TEST(SvgWriter, PolylineWritesWhatItsStrokesWrite) {
+  const auto write = [](std::uint64_t limit, bool asPolylines) {
+    std::string svg;
+    MemorySink sink(svg);
+    zchart::preview::PictureSettings settings;
+    settings.maxBytes = limit;
+    SvgWriter writer(sink, Layout::Known, {}, settings);
+    for (int i = 0; i < 1500; ++i) {
+      const Point corners[] = {{i % 7 * 1.5, 2}, {4, -0.0}, {4, i % 5 * 1e5}, {i % 7 * 1.5, 2}, {i % 3 * 1.0, 2}};
+      const int pen = i % 4 == 0 ? 2 : 1;
+      if (i % 3 == 0) writer.line(pen, {0, 0}, corners[0]);
+      if (asPolylines) {
+        writer.polyline(pen, corners, i % 6);
+      } else {
+        for (int at = 1; at < i % 6; ++at) writer.line(pen, corners[at - 1], corners[at]);
+      }
+    }
+    EXPECT_TRUE(writer.finish());
+    return std::make_pair(svg, writer.full());
+  };
+  for (const std::uint64_t limit : {std::uint64_t{0}, SvgWriter::kSmallestLimit, SvgWriter::kSmallestLimit + 3333,
+                                    SvgWriter::kSmallestLimit + 12347}) {
+    SCOPED_TRACE(limit);
+    const auto strokes = write(limit, false);
+    EXPECT_EQ(write(limit, true), strokes);
+    EXPECT_EQ(strokes.second, limit != 0);
+  }
+}
+
 TEST(SvgWriter, PointsAreWrittenAsTheirNumbersAre) {
   // Around the whole coordinates written two digits at a time, each
   // coordinate of a pair on either side.
