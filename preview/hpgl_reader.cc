@@ -409,10 +409,9 @@ namespace {
   if (at == end) return nullptr;
   const bool negative = *at == '-';
   const char* const firstDigit = at + (negative || *at == '+' ? 1 : 0);
+  const char* const last = end - firstDigit > kMaxDigits ? firstDigit + kMaxDigits : end;
   std::int32_t integer = 0;
-  for (at = firstDigit; at < end && at - firstDigit < kMaxDigits && isDigit(*at); ++at) {
-    integer = integer * 10 + (*at - '0');
-  }
+  for (at = firstDigit; at < last && isDigit(*at); ++at) integer = integer * 10 + (*at - '0');
   if (at == firstDigit || at == end || isDigit(*at) || *at == '.') return nullptr;
   value = negative ? -static_cast<double>(integer) : static_cast<double>(integer);
   return at;
@@ -421,7 +420,7 @@ namespace {
 // Two short integers at `at`, the second after a comma or straight after
 // the first where it has a sign, as shortPair() reads them; returns their
 // end, or nullptr.
-const char* shortPairAt(const char* at, const char* end, Point& values) {
+[[gnu::always_inline]] inline const char* shortPairAt(const char* at, const char* end, Point& values) {
   at = shortIntegerAt(at, end, values.x);
   if (at == nullptr) return nullptr;
   if (*at == ',') {

@@ -461,6 +461,35 @@ TEST(HpglReader, MarkRecordsReadAsTheGeneralPathReadsThem) {
   EXPECT_FALSE(readPlot(plots[0]).events.empty());
 }
 
+// The numbers of a record, read straight from the block, against the
+// general reading of numbers, which blanks around them call for.
+TEST(HpglReader, MarkRecordNumbersReadAsTheGeneralPathReadsThem) {
+  const std::string_view numbers[] = {"0",        "-0",        "+0",         "7",          "-42",
+                                      "+105",     "0000012",   "1234567",    "-12345678",  "123456789",
+                                      "-999999999", "1234567890", "00000000001", "5.",        "-5.25",
+                                      ".5",       "-",         "+-1"};
+  for (const std::string_view x : numbers) {
+    for (const std::string_view y : {"3"sv, "-1234567"sv, "12345678"sv, "2."sv}) {
+      const std::string record = "SP2;PD" + std::string(x) + "," + std::string(y) + ";ER" + std::string(y) + "," +
+                                 std::string(x) + "\nSP1;";
+      const std::string general = "SP2;PD " + std::string(x) + " " + std::string(y) + " ;ER " + std::string(y) +
+                                  " " + std::string(x) + " \nSP1;";
+      SCOPED_TRACE(record);
+      for (const std::size_t chunk : {std::size_t{64 * 1024}, std::size_t{7}}) {
+        const Read read = readPlot(record, chunk);
+        const Read expected = readPlot(general);
+        EXPECT_EQ(read.events, expected.events);
+        ASSERT_EQ(read.lines.size(), expected.lines.size());
+        for (std::size_t i = 0; i < read.lines.size(); ++i) {
+          EXPECT_EQ(std::signbit(read.lines[i].to.x), std::signbit(expected.lines[i].to.x));
+          EXPECT_EQ(std::signbit(read.lines[i].to.y), std::signbit(expected.lines[i].to.y));
+        }
+        EXPECT_EQ(errorOf(read).empty(), errorOf(expected).empty());
+      }
+    }
+  }
+}
+
 // A visitor that wants no more is asked before each command, as it is on
 // the general path: the read stops at the same command.
 TEST(HpglReader, MarkRecordsStopWhereTheVisitorWantsNoMore) {
