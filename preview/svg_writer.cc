@@ -1,6 +1,7 @@
 #include "preview/svg_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -87,8 +88,34 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// A whole number of magnitude below 10^4 as std::to_chars writes it.
+// Every whole number of magnitude below kTabled as text, its length in the
+// last byte: most coordinates of zchart's plots, copied in one move.
+constexpr int kTabled = 1024;
+using TabledText = std::array<char, 8>;
+constexpr std::array<TabledText, 2 * kTabled - 1> kTabledTexts = [] {
+  std::array<TabledText, 2 * kTabled - 1> texts{};
+  for (int value = 1 - kTabled; value < kTabled; ++value) {
+    TabledText& text = texts[static_cast<std::size_t>(value + kTabled - 1)];
+    char digits[4] = {};
+    int count = 0;
+    for (int rest = value < 0 ? -value : value; count == 0 || rest != 0; rest /= 10) {
+      digits[count++] = static_cast<char>('0' + rest % 10);
+    }
+    std::size_t length = 0;
+    if (value < 0) text[length++] = '-';
+    while (count > 0) text[length++] = digits[--count];
+    text[7] = static_cast<char>(length);
+  }
+  return texts;
+}();
+
+// A whole number of magnitude below 10^4 as std::to_chars writes it, at
+// `out` with room for eight bytes.
 char* writeSmallWhole(std::int32_t value, char* out) {
+  if (const auto at = static_cast<std::uint32_t>(value + kTabled - 1); at < kTabledTexts.size()) {
+    std::memcpy(out, kTabledTexts[at].data(), sizeof(TabledText));
+    return out + kTabledTexts[at][7];
+  }
   if (value < 0) *out++ = '-';
   const auto magnitude = static_cast<std::uint32_t>(value < 0 ? -value : value);
   if (magnitude < 10) {

@@ -88,6 +88,14 @@ TEST(SvgWriter, PolylineWritesWhatItsStrokesWrite) {
   }
 }
 
+// Whole numbers are written from a table, by pairs of digits or by the
+// general writer, by their magnitude: each as std::to_string writes it.
+TEST(SvgWriter, WholeNumbersAreWrittenAsToStringWritesThem) {
+  for (int value = -10001; value <= 10001; ++value) {
+    ASSERT_EQ(formatNumber(value), std::to_string(value));
+  }
+}
+
 TEST(SvgWriter, PointsAreWrittenAsTheirNumbersAre) {
   // Around the whole coordinates written two digits at a time, each
   // coordinate of a pair on either side.
