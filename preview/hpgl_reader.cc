@@ -409,10 +409,24 @@ namespace {
   if (at == end) return nullptr;
   const bool negative = *at == '-';
   const char* const firstDigit = at + (negative || *at == '+' ? 1 : 0);
-  const char* const last = end - firstDigit > kMaxDigits ? firstDigit + kMaxDigits : end;
-  std::int32_t integer = 0;
-  for (at = firstDigit; at < last && isDigit(*at); ++at) integer = integer * 10 + (*at - '0');
-  if (at == firstDigit || at == end || isDigit(*at) || *at == '.') return nullptr;
+  const auto digitAt = [](const char* byte) { return static_cast<std::uint32_t>(*byte) - std::uint32_t{'0'}; };
+  std::uint32_t integer = 0;
+  if (end - firstDigit > kMaxDigits) {
+    // Room for every digit and the byte after them: most numbers of
+    // zchart's records have one to three digits, tested one by one.
+    integer = digitAt(firstDigit);
+    if (integer > 9) return nullptr;
+    at = firstDigit + 1;
+    for (std::uint32_t digit; at - firstDigit < kMaxDigits && (digit = digitAt(at)) <= 9; ++at) {
+      integer = integer * 10 + digit;
+    }
+  } else {
+    for (at = firstDigit; at < end && at - firstDigit < kMaxDigits && isDigit(*at); ++at) {
+      integer = integer * 10 + digitAt(at);
+    }
+    if (at == firstDigit || at == end) return nullptr;
+  }
+  if (isDigit(*at) || *at == '.') return nullptr;
   value = negative ? -static_cast<double>(integer) : static_cast<double>(integer);
   return at;
 }
