@@ -294,7 +294,7 @@ std::uint32_t DrawnOnce::evictOldest() {
   return index;
 }
 
-void DrawnOnce::line(int pen, Point from, Point to) {
+[[gnu::always_inline]] inline void DrawnOnce::takeLine(int pen, Point from, Point to) {
   const bool reversed = std::tie(to.x, to.y) < std::tie(from.x, from.y);
   const Line line = reversed ? Line{to, from} : Line{from, to};
   // A stroke mostly starts where the one before it ended.
@@ -313,6 +313,12 @@ void DrawnOnce::line(int pen, Point from, Point to) {
   arriving = {line, key, pen, reversed};
   __builtin_prefetch(&index_[homeOf(arriving.key.hash)]);
   if (batched_ == kBatch || strokes_.size() + batched_ >= places_) takeBatch();
+}
+
+void DrawnOnce::line(int pen, Point from, Point to) { takeLine(pen, from, to); }
+
+void DrawnOnce::polyline(int pen, const Point* points, std::size_t count) {
+  for (std::size_t i = 1; i < count; ++i) takeLine(pen, points[i - 1], points[i]);
 }
 
 void DrawnOnce::takeBatch() {

@@ -41,10 +41,8 @@ class DrawnOnce final : public DrawingVisitor {
   DrawnOnce& operator=(const DrawnOnce&) = delete;
 
   void line(int pen, Point from, Point to) override;
-  // The same strokes, without a call through the visitor for each.
-  void polyline(int pen, const Point* points, std::size_t count) override {
-    for (std::size_t i = 1; i < count; ++i) line(pen, points[i - 1], points[i]);
-  }
+  // The same strokes, each taken where it stands, without a call.
+  void polyline(int pen, const Point* points, std::size_t count) override;
   void label(const LabelRun& run) override;
   bool wantsMore() const override { return next_.wantsMore(); }
 
@@ -110,6 +108,7 @@ class DrawnOnce final : public DrawingVisitor {
   static Kind kindOf(const Stroke& stroke) { return static_cast<Kind>(stroke.drawing >> kKindShift & 3); }
   static std::uint64_t hashOfWhole(std::uint64_t key);
   std::uint64_t hashOf(std::uint32_t index) const;
+  inline void takeLine(int pen, Point from, Point to);  // defined in drawn_once.cc, its only user
   void take(const Line& line, const Key& key, int pen, bool reversed);
   void takeBatch();
   // The high bits of the hash scaled to the index.

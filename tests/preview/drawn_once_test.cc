@@ -233,6 +233,29 @@ TEST(DrawnOnce, PassesOnWhatAPlainListOfLastDrawingsWould) {
   }
 }
 
+// Rectangles as polylines, through a small table and a large one that
+// takes its lines in batches: what their strokes one by one pass on.
+TEST(DrawnOnce, APolylineIsItsStrokes) {
+  for (const std::size_t places : {std::size_t{16}, std::size_t{1} << 16}) {
+    SCOPED_TRACE(places);
+    RecordingVisitor byLines, byPolylines;
+    DrawnOnce lines(byLines, places), polylines(byPolylines, places);
+    for (int i = 0; i < 40000; ++i) {
+      const double x = i * 7919 % 211, y = i % 13 == 0 ? 0.5 : i * 1009 % 97;
+      const Point corners[] = {{x, y}, {x + 2, y}, {x + 2, y + 2}, {x, y + 2}, {x, y}};
+      const int pen = 1 + i % 3;
+      for (int at = 1; at < 5; ++at) lines.line(pen, corners[at - 1], corners[at]);
+      polylines.polyline(pen, corners, 5);
+    }
+    lines.flush();
+    polylines.flush();
+    EXPECT_EQ(byPolylines.events, byLines.events);
+    // More lines than the small table holds, and than the large one
+    // takes one at a time.
+    EXPECT_GT(byLines.events.size(), std::min(places, std::size_t{8192}));
+  }
+}
+
 TEST(DrawnOnce, ALabelLiesOverWhatWasDrawnBeforeIt) {
   RecordingVisitor recorder;
   DrawnOnce once(recorder);
