@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <span>
 #include <string>
 
 #include "io/quoted_bytes.h"
 #include "touchstone/decimal_number.h"
+#include "touchstone/line_of_numbers.h"
 
 namespace zchart::touchstone {
 
@@ -164,7 +166,10 @@ void TokenStream::notePortImpedanceComment(SourcePosition position) {
   portImpedanceComplete_ = !portImpedanceOpen_;
 }
 
-TokenStream::TokenStream(ByteSource& source) : source_(source), block_(kBlockSize) {
+// The block keeps room past its end for the bytes a line's check loads
+// after the line.
+TokenStream::TokenStream(ByteSource& source)
+    : source_(source), block_(kBlockSize + LineOfNumbers::kReadPast) {
   text_.reserve(kMaxTextLength);
 }
 
@@ -177,7 +182,7 @@ TokenStream::Encoding TokenStream::readEncoding() {
               block_.begin());
     position_ = 0;
     limit_ = kept;
-    const auto count = source_.readSome(std::span(block_).subspan(kept));
+    const auto count = source_.readSome(std::span(block_).first(kBlockSize).subspan(kept));
     if (!count || *count == 0) {
       exhausted_ = true;
       failed_ = !count;
@@ -197,7 +202,7 @@ TokenStream::Encoding TokenStream::readEncoding() {
 
 int TokenStream::refill() {
   if (exhausted_) return kEnd;
-  const auto count = source_.readSome(block_);
+  const auto count = source_.readSome(std::span(block_).first(kBlockSize));
   if (!count || *count == 0) {
     exhausted_ = true;
     failed_ = !count;
@@ -364,6 +369,12 @@ std::optional<TokenStream::RecordInBlock> TokenStream::nextRecordInBlock(std::sp
     record.frequencyPosition.line += lineEnds;
     record.frequencyPosition.column = 1 + static_cast<std::size_t>(at - lineStart);
   }
+  if (oneLine) {
+    if (const auto taken = recordOnLine(at, end, values, firstRead, endRead, record.frequency)) {
+      advanceInBlock(taken, lineEnds, lineStart);
+      return record;
+    }
+  }
   if (!read(record.frequency)) return std::nullopt;
   for (std::size_t i = 0; i < values.size(); ++i) {
     skipBlanks(!oneLine);
@@ -383,6 +394,34 @@ std::optional<TokenStream::RecordInBlock> TokenStream::nextRecordInBlock(std::sp
   }
   advanceInBlock(at, lineEnds, lineStart);
   return record;
+}
+
+const char* TokenStream::recordOnLine(const char* line, const char* end, std::span<double> values,
+                                      std::size_t firstRead, std::size_t endRead, double& frequency) {
+  const auto* const lineEnd = static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
+  if (lineEnd == nullptr) return nullptr;
+  // A CR before the LF is a blank of the line.
+  const char* const wordsEnd = lineEnd != line && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
+  if (!numbers_.read(line, static_cast<std::size_t>(wordsEnd - line)) || numbers_.wordCount() != values.size() + 1) {
+    return nullptr;
+  }
+  const auto convert = [&](std::size_t start, double& value) {
+    const char* const word = line + start;
+    const char* const wordEnd = line + numbers_.wordEnd(start);
+    const auto number = leadingNumber(std::string_view(word, static_cast<std::size_t>(wordEnd - word)));
+    if (number && number->length == static_cast<std::size_t>(wordEnd - word)) {
+      value = number->value;
+      return true;
+    }
+    const auto general = parseDecimalNumber(std::string_view(word, static_cast<std::size_t>(wordEnd - word)));
+    if (general) value = *general;
+    return general.has_value();
+  };
+  if (!convert(0, frequency)) return nullptr;
+  for (std::size_t i = firstRead; i < endRead; ++i) {
+    if (!convert(numbers_.wordStart(i + 1), values[i])) return nullptr;
+  }
+  return lineEnd;
 }
 
 Token TokenStream::next() {

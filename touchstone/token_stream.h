@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "io/byte_streams.h"
+#include "touchstone/line_of_numbers.h"
 #include "touchstone/source_position.h"
 
 namespace zchart::touchstone {
@@ -97,6 +98,11 @@ class TokenStream {
   // Moves to `to` in the block, past `lineEnds` line ends, the last just
   // before `lineStart`.
   void advanceInBlock(const char* to, std::uint64_t lineEnds, const char* lineStart);
+  // A record that is the whole of the line at `line`, whose end lies in
+  // the block before `end`, read as nextRecordInBlock does; where the line
+  // ends, or nullptr when it is no plain line of as many numbers.
+  const char* recordOnLine(const char* line, const char* end, std::span<double> values, std::size_t firstRead,
+                           std::size_t endRead, double& frequency);
   void notePortImpedanceComment(SourcePosition position);
   int peek();
   void take();
@@ -107,6 +113,7 @@ class TokenStream {
 
   ByteSource& source_;
   std::vector<char> block_;
+  LineOfNumbers numbers_;
   std::size_t position_ = 0;
   std::size_t limit_ = 0;
   bool exhausted_ = false;

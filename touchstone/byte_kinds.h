@@ -1,0 +1,45 @@
+#ifndef ZCHART_TOUCHSTONE_BYTE_KINDS_H
+#define ZCHART_TOUCHSTONE_BYTE_KINDS_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zchart::touchstone {
+
+// The bytes of up to 64 that a line of numbers holds, bit i for byte i.
+// Blanks (space, tab, VT, FF) are those of no kind here; `others` is not
+// zero when some byte is neither a blank nor of a kind here.
+struct ByteKinds {
+  std::uint64_t digits = 0;
+  std::uint64_t points = 0;
+  std::uint64_t signs = 0;      // '+' and '-'
+  std::uint64_t exponents = 0;  // 'e' and 'E'
+  std::uint64_t others = 0;
+};
+
+// Bytes past the `count` bytes given that a reading of their kinds loads;
+// they must be readable and are taken for blanks.
+constexpr std::size_t kByteKindsReadPast = 15;
+
+// The kinds of the `count` (at most 64) bytes at `bytes`, eight at a time
+// in a 64-bit word: any machine.
+ByteKinds byteKindsPortable(const char* bytes, std::size_t count);
+
+#if defined(__SSE2__)
+#define ZCHART_TOUCHSTONE_SSE2_BYTE_KINDS 1
+// The same, sixteen at a time in SSE2.
+ByteKinds byteKindsSse2(const char* bytes, std::size_t count);
+#endif
+
+// The quickest of those this build carries.
+inline ByteKinds byteKinds(const char* bytes, std::size_t count) {
+#if defined(ZCHART_TOUCHSTONE_SSE2_BYTE_KINDS)
+  return byteKindsSse2(bytes, count);
+#else
+  return byteKindsPortable(bytes, count);
+#endif
+}
+
+}  // namespace zchart::touchstone
+
+#endif

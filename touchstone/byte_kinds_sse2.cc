@@ -1,0 +1,51 @@
+#include "touchstone/byte_kinds.h"
+
+#if defined(ZCHART_TOUCHSTONE_SSE2_BYTE_KINDS)
+
+#include <emmintrin.h>
+
+namespace zchart::touchstone {
+
+namespace {
+
+__m128i bytesOf(char c) { return _mm_set1_epi8(c); }
+
+// Bit i for each byte i of `test` that is all ones.
+std::uint64_t bitsOf(__m128i test) { return static_cast<std::uint32_t>(_mm_movemask_epi8(test)); }
+
+}  // namespace
+
+ByteKinds byteKindsSse2(const char* bytes, std::size_t count) {
+  ByteKinds kinds;
+  std::uint64_t known = 0;
+  for (std::size_t at = 0; at < count; at += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    // Signed comparisons: a byte from 0x80 on is below them all.
+    const __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(v, bytesOf('0' - 1)), _mm_cmpgt_epi8(bytesOf('9' + 1), v));
+    const __m128i points = _mm_cmpeq_epi8(v, bytesOf('.'));
+    const __m128i signs = _mm_or_si128(_mm_cmpeq_epi8(v, bytesOf('+')), _mm_cmpeq_epi8(v, bytesOf('-')));
+    const __m128i exponents = _mm_cmpeq_epi8(_mm_or_si128(v, bytesOf(0x20)), bytesOf('e'));
+    const __m128i blanks = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, bytesOf(' ')), _mm_cmpeq_epi8(v, bytesOf('\t'))),
+        _mm_and_si128(_mm_cmpgt_epi8(v, bytesOf('\v' - 1)), _mm_cmpgt_epi8(bytesOf('\f' + 1), v)));
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(digits, points), _mm_or_si128(_mm_or_si128(signs, exponents), blanks));
+    kinds.digits |= bitsOf(digits) << at;
+    kinds.points |= bitsOf(points) << at;
+    kinds.signs |= bitsOf(signs) << at;
+    kinds.exponents |= bitsOf(exponents) << at;
+    known |= bitsOf(any) << at;
+  }
+  // Bytes from `count` on are blanks.
+  const std::uint64_t kept = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+  kinds.digits &= kept;
+  kinds.points &= kept;
+  kinds.signs &= kept;
+  kinds.exponents &= kept;
+  kinds.others = ~known & kept;
+  return kinds;
+}
+
+}  // namespace zchart::touchstone
+
+#endif

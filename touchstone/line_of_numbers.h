@@ -1,0 +1,47 @@
+#ifndef ZCHART_TOUCHSTONE_LINE_OF_NUMBERS_H
+#define ZCHART_TOUCHSTONE_LINE_OF_NUMBERS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "touchstone/byte_kinds.h"
+
+namespace zchart::touchstone {
+
+// The words of a line of network data, checked eight bytes at a time: one
+// bit a byte for each kind of byte, and the shape of every number judged
+// from those bits at once, without a number's end waiting on the one
+// before it.
+class LineOfNumbers {
+ public:
+  static constexpr std::size_t kMaxLength = 255;
+  // Bytes past a line's end that read() loads; the caller keeps them
+  // readable.
+  static constexpr std::size_t kReadPast = kByteKindsReadPast;
+
+  // Whether the `length` bytes at `line`, which hold no line end, are
+  // words that parseDecimalNumber certainly accepts, parted by blanks,
+  // tabs, VT or FF: each word an optional sign, digits with at most one
+  // '.', and an exponent of at most two digits. false for anything else
+  // (longer lines, other bytes, other shapes), which needs a word's care.
+  bool read(const char* line, std::size_t length);
+
+  // After read() is true: the number of words, and where word `index`
+  // (below wordCount()) begins and ends.
+  std::size_t wordCount() const { return wordCount_; }
+  std::size_t wordStart(std::size_t index) const;
+  std::size_t wordEnd(std::size_t start) const;
+
+ private:
+  static constexpr std::size_t kChunks = (kMaxLength + 1 + 63) / 64;
+  // Bit i of chunk c for byte 64c + i: where words begin, and the bytes
+  // inside them.
+  std::uint64_t starts_[kChunks] = {};
+  std::uint64_t inWord_[kChunks] = {};
+  std::size_t chunks_ = 0;
+  std::size_t wordCount_ = 0;
+};
+
+}  // namespace zchart::touchstone
+
+#endif
