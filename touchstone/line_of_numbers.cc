@@ -13,6 +13,15 @@ namespace {
 // within double range, so that every number of such a line has a value.
 constexpr std::size_t kMaxLengthWithExponents = 209;
 
+// The set bits of `bits`, counted in the word: a build for the baseline
+// instructions makes a library call of std::popcount.
+constexpr std::size_t bitCount(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555;
+  bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
+  return static_cast<std::size_t>((bits * 0x0101010101010101) >> 56);
+}
+
 // `bits` moved one byte on: bit i for byte i - 1, the first from the top
 // bit of the chunk before.
 constexpr std::uint64_t oneOn(std::uint64_t bits, std::uint64_t before) { return bits << 1 | before >> 63; }
@@ -88,7 +97,7 @@ bool LineOfNumbers::read(const char* line, std::size_t length) {
     anyExponent |= exponents;
     starts_[chunk] = starts;
     inWord_[chunk] = inWord;
-    wordCount_ += static_cast<std::size_t>(std::popcount(starts));
+    wordCount_ += bitCount(starts);
     before = kinds;
     wordBefore = inWord;
     numberSignsBefore = numberSigns;
@@ -102,7 +111,7 @@ bool LineOfNumbers::read(const char* line, std::size_t length) {
 std::size_t LineOfNumbers::wordStart(std::size_t index) const {
   for (std::size_t chunk = 0;; ++chunk) {
     std::uint64_t starts = starts_[chunk];
-    const auto count = static_cast<std::size_t>(std::popcount(starts));
+    const auto count = bitCount(starts);
     if (index < count) {
       for (; index > 0; --index) starts &= starts - 1;
       return 64 * chunk + static_cast<std::size_t>(std::countr_zero(starts));
