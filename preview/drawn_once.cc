@@ -108,18 +108,6 @@ DrawnOnce::WholePoint DrawnOnce::wholePointOf(Point point) {
   return whole;
 }
 
-DrawnOnce::Key DrawnOnce::keyOf(const Line& line, WholePoint a, WholePoint b) {
-  Key key;
-  if (a.whole && b.whole) {
-    key.kind = kWhole;
-    key.key = a.packed | std::uint64_t{b.packed} << 32;
-    key.negativeZeros = a.negativeZeros | b.negativeZeros << 2;
-    key.hash = hashOfWhole(key.key);
-    return key;
-  }
-  return keyOfParts(line);
-}
-
 DrawnOnce::Key DrawnOnce::keyOfParts(const Line& line) {
   Key key;
   key.kind = kWide;
@@ -180,7 +168,6 @@ DrawnOnce::Line DrawnOnce::lineOf(std::uint32_t index) const {
 bool DrawnOnce::holds(std::uint32_t index, const Key& key, const Line& line) const {
   const Stroke& stroke = strokes_[index];
   if (kindOf(stroke) != key.kind) return false;
-  if (key.kind == kWhole) return stroke.key == key.key;
   if (key.kind == kFloat) {
     return stroke.key == key.key && sideEnds_[index][0] == key.floatEnds[0] &&
            sideEnds_[index][1] == key.floatEnds[1];
@@ -296,22 +283,31 @@ std::uint32_t DrawnOnce::evictOldest() {
 
 [[gnu::always_inline]] inline void DrawnOnce::takeLine(int pen, Point from, Point to) {
   const bool reversed = std::tie(to.x, to.y) < std::tie(from.x, from.y);
-  const Line line = reversed ? Line{to, from} : Line{from, to};
   // A stroke mostly starts where the one before it ended.
   const WholePoint wholeFrom = rawBitsOf(from.x) == rawBitsOf(lastEnd_.x) && rawBitsOf(from.y) == rawBitsOf(lastEnd_.y)
                                    ? lastWholeEnd_
                                    : wholePointOf(from);
   lastEnd_ = to;
   lastWholeEnd_ = wholePointOf(to);
-  const Key key = reversed ? keyOf(line, lastWholeEnd_, wholeFrom) : keyOf(line, wholeFrom, lastWholeEnd_);
-  // A small table stays in the cache, where fetching ahead gains nothing.
-  if (strokes_.size() < kBatchedFrom && batched_ == 0) {
-    take(line, key, pen, reversed);
+  if (!(wholeFrom.whole && lastWholeEnd_.whole)) {
+    // Rare in a plot: the lines waiting go first, so that the order holds.
+    takeBatch();
+    const Line line = reversed ? Line{to, from} : Line{from, to};
+    take(line, keyOfParts(line), pen, reversed);
     return;
   }
-  Arriving& arriving = batch_[batched_++];
-  arriving = {line, key, pen, reversed};
-  __builtin_prefetch(&index_[homeOf(arriving.key.hash)]);
+  const WholePoint& a = reversed ? lastWholeEnd_ : wholeFrom;
+  const WholePoint& b = reversed ? wholeFrom : lastWholeEnd_;
+  const std::uint64_t key = a.packed | std::uint64_t{b.packed} << 32;
+  const std::uint32_t flags = (reversed ? kReversed : 0) | std::uint32_t{kWhole} << kKindShift |
+                              (a.negativeZeros | b.negativeZeros << 2) << kNegativeZeroShift;
+  // A small table stays in the cache, where fetching ahead gains nothing.
+  if (strokes_.size() < kBatchedFrom && batched_ == 0) {
+    takeWhole(key, pen, flags);
+    return;
+  }
+  batch_[batched_++] = {key, pen, flags};
+  __builtin_prefetch(&index_[homeOf(hashOfWhole(key))]);
   if (batched_ == kBatch || strokes_.size() + batched_ >= places_) takeBatch();
 }
 
@@ -324,12 +320,43 @@ void DrawnOnce::polyline(int pen, const Point* points, std::size_t count) {
 void DrawnOnce::takeBatch() {
   // The places first, then their strokes, each fetched while the others come.
   for (std::size_t i = 0; i < batched_; ++i) {
-    if (const std::uint32_t entry = index_[homeOf(batch_[i].key.hash)]; entry != 0) {
+    if (const std::uint32_t entry = index_[homeOf(hashOfWhole(batch_[i].key))]; entry != 0) {
       __builtin_prefetch(&strokes_[entry - 1]);
     }
   }
-  for (std::size_t i = 0; i < batched_; ++i) take(batch_[i].line, batch_[i].key, batch_[i].pen, batch_[i].reversed);
+  for (std::size_t i = 0; i < batched_; ++i) takeWhole(batch_[i].key, batch_[i].pen, batch_[i].drawing);
   batched_ = 0;
+}
+
+// As take(), with the key alone: whole ends compare as their key, and the
+// line is built only when the stroke goes on.
+void DrawnOnce::takeWhole(std::uint64_t key, int pen, std::uint32_t flags) {
+  const std::uint64_t hash = hashOfWhole(key);
+  std::uint32_t slot = homeOf(hash);
+  for (; index_[slot] != 0; slot = nextSlot(slot)) {
+    const std::uint32_t index = index_[slot] - 1;
+    Stroke& stroke = strokes_[index];
+    if (stroke.key == key && kindOf(stroke) == kWhole) {
+      const std::size_t last = stroke.drawing & kDrawingMask;
+      live_[last / 64] &= ~(std::uint64_t{1} << (last % 64));
+      stroke.pen = pen;
+      stroke.drawing = flags;
+      recordDrawing(index);
+      return;
+    }
+  }
+  std::uint32_t index;
+  if (strokes_.size() == places_) {
+    index = evictOldest();
+    // The eviction may have moved entries into the probe sequence.
+    slot = freeSlotFrom(homeOf(hash));
+  } else {
+    index = static_cast<std::uint32_t>(strokes_.size());
+    strokes_.emplace_back();
+  }
+  index_[slot] = index + 1;
+  strokes_[index] = {key, pen, flags};
+  recordDrawing(index);
 }
 
 void DrawnOnce::take(const Line& line, const Key& key, int pen, bool reversed) {

@@ -28,9 +28,10 @@ namespace zchart::preview {
 // the table's reach the drawing is plain. A label sends every waiting
 // stroke on first, so that it lies over what was drawn before it.
 //
-// In a large table, lines wait in a small batch whose places are fetched
-// ahead, and only while none of them can send a stroke on: what goes on,
-// and when, is as if each were taken at once.
+// In a large table, lines of whole ends wait in a small batch, as their
+// keys alone, whose places are fetched ahead, and only while none of them
+// can send a stroke on: what goes on, and when, is as if each were taken
+// at once.
 class DrawnOnce final : public DrawingVisitor {
  public:
   static constexpr std::size_t kDefaultPlaces = std::size_t{1} << 17;
@@ -77,7 +78,7 @@ class DrawnOnce final : public DrawingVisitor {
     std::int32_t pen;
     std::uint32_t drawing;
   };
-  // The form a line is looked up in.
+  // The form a line of other than whole ends is looked up in.
   struct Key {
     std::uint64_t key;
     std::uint64_t hash;
@@ -86,13 +87,9 @@ class DrawnOnce final : public DrawingVisitor {
     std::uint64_t floatEnds[2];
   };
 
-  // A line on its way into the table.
-  struct Arriving {
-    Line line;
-    Key key;
-    int pen;
-    bool reversed;
-  };
+  // A line of whole ends on its way into the table: its key, and its pen
+  // and flags as a stroke keeps them (a line of other ends is taken at once).
+  using Arriving = Stroke;
   static constexpr std::size_t kBatch = 16;
 
   // A point as half of a whole key.
@@ -103,13 +100,14 @@ class DrawnOnce final : public DrawingVisitor {
   };
 
   static WholePoint wholePointOf(Point point);
-  static Key keyOf(const Line& line, WholePoint a, WholePoint b);
   static Key keyOfParts(const Line& line);
   static Kind kindOf(const Stroke& stroke) { return static_cast<Kind>(stroke.drawing >> kKindShift & 3); }
   static std::uint64_t hashOfWhole(std::uint64_t key);
   std::uint64_t hashOf(std::uint32_t index) const;
   inline void takeLine(int pen, Point from, Point to);  // defined in drawn_once.cc, its only user
   void take(const Line& line, const Key& key, int pen, bool reversed);
+  // A line of whole ends, its flags those of Stroke::drawing.
+  void takeWhole(std::uint64_t key, int pen, std::uint32_t flags);
   void takeBatch();
   // The high bits of the hash scaled to the index.
   std::uint32_t homeOf(std::uint64_t hash) const {

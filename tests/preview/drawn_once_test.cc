@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <list>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "recording_visitor.h"
@@ -158,70 +162,101 @@ struct ExactRecorder final : DrawingVisitor {
   std::vector<std::string> events;
 };
 
-// The table as a plain list in the order of last drawings.
+// The table as a plain list in the order of last drawings, its lines found
+// by their ends in order (-0 as 0).
 struct PlainModel {
   struct Waiting {
     int pen;
     Point from, to;
   };
-  static bool sameLine(const Waiting& waiting, Point from, Point to) {
-    const auto same = [](Point p, Point q) { return p.x == q.x && p.y == q.y; };  // -0 == 0
-    return (same(waiting.from, from) && same(waiting.to, to)) || (same(waiting.from, to) && same(waiting.to, from));
+  using Ends = std::array<double, 4>;
+  static Ends endsOf(Point from, Point to) {
+    Ends ends{from.x + 0.0, from.y + 0.0, to.x + 0.0, to.y + 0.0};
+    if (std::tie(ends[2], ends[3]) < std::tie(ends[0], ends[1])) ends = {ends[2], ends[3], ends[0], ends[1]};
+    return ends;
   }
   void line(int pen, Point from, Point to) {
-    auto found = std::find_if(waiting.begin(), waiting.end(), [&](const Waiting& w) { return sameLine(w, from, to); });
-    if (found != waiting.end()) {
-      waiting.erase(found);
+    const Ends ends = endsOf(from, to);
+    if (const auto found = where.find(ends); found != where.end()) {
+      waiting.erase(found->second);
+      where.erase(found);
     } else if (waiting.size() == places) {
       out.line(waiting.front().pen, waiting.front().from, waiting.front().to);
+      where.erase(endsOf(waiting.front().from, waiting.front().to));
       waiting.pop_front();
     }
     waiting.push_back({pen, from, to});
+    where[ends] = std::prev(waiting.end());
   }
   void flush() {
     for (const Waiting& w : waiting) out.line(w.pen, w.from, w.to);
     waiting.clear();
+    where.clear();
   }
   std::size_t places;
   ExactRecorder out;
   std::list<Waiting> waiting;
+  std::map<Ends, std::list<Waiting>::iterator> where;
 };
 
 TEST(DrawnOnce, PassesOnWhatAPlainListOfLastDrawingsWould) {
   // Lines among a few places drawn in any order, either way round, whole,
-  // a tenth off (no float), at -0 or as dots, often on from the last, with
-  // labels between: through tables that hold them all or a few, so that
-  // the oldest go on, freed places are taken again and the order of
-  // drawings is squeezed often.
-  for (const std::size_t places : {1, 2, 4, 16, 64, 512}) {
+  // a tenth off (no float), a half off (a float), at -0 or as dots, often
+  // on from the last, with labels between: through tables that hold them
+  // all or a few, so that the oldest go on, freed places are taken again
+  // and the order of drawings is squeezed often; and among many places,
+  // drawn again from the lines before, through tables large enough to take
+  // their lines in batches.
+  struct Case {
+    std::size_t places;
+    int range;
+    int linesALabel;
+  };
+  for (const Case& test : {Case{1, 6, 2000}, Case{2, 6, 2000}, Case{4, 6, 2000}, Case{16, 6, 2000},
+                           Case{64, 6, 2000}, Case{512, 6, 2000}, Case{1 << 14, 300, 20000},
+                           Case{1 << 16, 300, 20000}}) {
+    const std::size_t places = test.places;
     SCOPED_TRACE(std::to_string(places) + " places");
     ExactRecorder recorder;
     DrawnOnce once(recorder, places);
-    PlainModel model{places, {}, {}};
+    PlainModel model{places, {}, {}, {}};
     std::uint64_t state = places;
     const auto next = [&state](int range) {
       state = state * 6364136223846793005ull + 1442695040888963407ull;
       return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(range));
     };
     const auto coordinate = [&]() {
-      const int value = next(6) - 2;
-      switch (next(8)) {
+      const int value = next(test.range) - 2;
+      switch (next(16)) {
         case 0: return value + 0.1;
-        case 1: return value == 0 ? -0.0 : static_cast<double>(value);
+        case 1: return value + 0.5;
+        case 2:
+        case 3: return value == 0 ? -0.0 : static_cast<double>(value);
         default: return static_cast<double>(value);
       }
     };
     Point lastEnd{0, -0.0};
+    std::vector<std::array<Point, 2>> drawn;
     for (int i = 0; i < 30000; ++i) {
-      if (next(2000) == 0) {
+      if (next(test.linesALabel) == 0) {
         once.label(LabelRun{});
         model.flush();
         model.out.label(LabelRun{});
         continue;
       }
+      if (!drawn.empty() && next(3) == 0) {
+        // A line drawn before, either way round.
+        const std::array<Point, 2>& again = drawn[static_cast<std::size_t>(next(static_cast<int>(drawn.size())))];
+        const bool reversed = next(2) == 0;
+        const int pen = next(3) + 1;
+        once.line(pen, again[reversed], again[!reversed]);
+        model.line(pen, again[reversed], again[!reversed]);
+        continue;
+      }
       // Often from where the last stroke ended, as along a path.
       const Point from = next(2) == 0 ? lastEnd : Point{coordinate(), coordinate()};
       const Point to = next(10) == 0 ? from : Point{coordinate(), coordinate()};
+      drawn.push_back({from, to});
       lastEnd = to;
       const int pen = next(3) + 1;
       once.line(pen, from, to);
