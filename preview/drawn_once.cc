@@ -281,6 +281,37 @@ std::uint32_t DrawnOnce::evictOldest() {
   return index;
 }
 
+// As take(), with the key alone: whole ends compare as their key, and the
+// line is built only when the stroke goes on.
+[[gnu::always_inline]] inline void DrawnOnce::takeWhole(std::uint64_t key, int pen, std::uint32_t flags) {
+  const std::uint64_t hash = hashOfWhole(key);
+  std::uint32_t slot = homeOf(hash);
+  for (; index_[slot] != 0; slot = nextSlot(slot)) {
+    const std::uint32_t index = index_[slot] - 1;
+    Stroke& stroke = strokes_[index];
+    if (stroke.key == key && kindOf(stroke) == kWhole) {
+      const std::size_t last = stroke.drawing & kDrawingMask;
+      live_[last / 64] &= ~(std::uint64_t{1} << (last % 64));
+      stroke.pen = pen;
+      stroke.drawing = flags;
+      recordDrawing(index);
+      return;
+    }
+  }
+  std::uint32_t index;
+  if (strokes_.size() == places_) {
+    index = evictOldest();
+    // The eviction may have moved entries into the probe sequence.
+    slot = freeSlotFrom(homeOf(hash));
+  } else {
+    index = static_cast<std::uint32_t>(strokes_.size());
+    strokes_.emplace_back();
+  }
+  index_[slot] = index + 1;
+  strokes_[index] = {key, pen, flags};
+  recordDrawing(index);
+}
+
 [[gnu::always_inline]] inline void DrawnOnce::takeLine(int pen, Point from, Point to) {
   const bool reversed = std::tie(to.x, to.y) < std::tie(from.x, from.y);
   // A stroke mostly starts where the one before it ended.
@@ -326,37 +357,6 @@ void DrawnOnce::takeBatch() {
   }
   for (std::size_t i = 0; i < batched_; ++i) takeWhole(batch_[i].key, batch_[i].pen, batch_[i].drawing);
   batched_ = 0;
-}
-
-// As take(), with the key alone: whole ends compare as their key, and the
-// line is built only when the stroke goes on.
-void DrawnOnce::takeWhole(std::uint64_t key, int pen, std::uint32_t flags) {
-  const std::uint64_t hash = hashOfWhole(key);
-  std::uint32_t slot = homeOf(hash);
-  for (; index_[slot] != 0; slot = nextSlot(slot)) {
-    const std::uint32_t index = index_[slot] - 1;
-    Stroke& stroke = strokes_[index];
-    if (stroke.key == key && kindOf(stroke) == kWhole) {
-      const std::size_t last = stroke.drawing & kDrawingMask;
-      live_[last / 64] &= ~(std::uint64_t{1} << (last % 64));
-      stroke.pen = pen;
-      stroke.drawing = flags;
-      recordDrawing(index);
-      return;
-    }
-  }
-  std::uint32_t index;
-  if (strokes_.size() == places_) {
-    index = evictOldest();
-    // The eviction may have moved entries into the probe sequence.
-    slot = freeSlotFrom(homeOf(hash));
-  } else {
-    index = static_cast<std::uint32_t>(strokes_.size());
-    strokes_.emplace_back();
-  }
-  index_[slot] = index + 1;
-  strokes_[index] = {key, pen, flags};
-  recordDrawing(index);
 }
 
 void DrawnOnce::take(const Line& line, const Key& key, int pen, bool reversed) {

@@ -107,7 +107,7 @@ class DrawnOnce final : public DrawingVisitor {
   inline void takeLine(int pen, Point from, Point to);  // defined in drawn_once.cc, its only user
   void take(const Line& line, const Key& key, int pen, bool reversed);
   // A line of whole ends, its flags those of Stroke::drawing.
-  void takeWhole(std::uint64_t key, int pen, std::uint32_t flags);
+  inline void takeWhole(std::uint64_t key, int pen, std::uint32_t flags);  // defined in drawn_once.cc
   void takeBatch();
   // The high bits of the hash scaled to the index.
   std::uint32_t homeOf(std::uint64_t hash) const {
