@@ -283,9 +283,9 @@ std::uint32_t DrawnOnce::evictOldest() {
 
 // As take(), with the key alone: whole ends compare as their key, and the
 // line is built only when the stroke goes on.
-[[gnu::always_inline]] inline void DrawnOnce::takeWhole(std::uint64_t key, int pen, std::uint32_t flags) {
-  const std::uint64_t hash = hashOfWhole(key);
-  std::uint32_t slot = homeOf(hash);
+[[gnu::always_inline]] inline void DrawnOnce::takeWhole(std::uint64_t key, int pen, std::uint32_t flags,
+                                                        std::uint32_t home) {
+  std::uint32_t slot = home;
   for (; index_[slot] != 0; slot = nextSlot(slot)) {
     const std::uint32_t index = index_[slot] - 1;
     Stroke& stroke = strokes_[index];
@@ -302,7 +302,7 @@ std::uint32_t DrawnOnce::evictOldest() {
   if (strokes_.size() == places_) {
     index = evictOldest();
     // The eviction may have moved entries into the probe sequence.
-    slot = freeSlotFrom(homeOf(hash));
+    slot = freeSlotFrom(home);
   } else {
     index = static_cast<std::uint32_t>(strokes_.size());
     strokes_.emplace_back();
@@ -333,12 +333,13 @@ std::uint32_t DrawnOnce::evictOldest() {
   const std::uint32_t flags = (reversed ? kReversed : 0) | std::uint32_t{kWhole} << kKindShift |
                               (a.negativeZeros | b.negativeZeros << 2) << kNegativeZeroShift;
   // A small table stays in the cache, where fetching ahead gains nothing.
+  const std::uint32_t home = homeOf(hashOfWhole(key));
   if (strokes_.size() < kBatchedFrom && batched_ == 0) {
-    takeWhole(key, pen, flags);
+    takeWhole(key, pen, flags, home);
     return;
   }
-  batch_[batched_++] = {key, pen, flags};
-  __builtin_prefetch(&index_[homeOf(hashOfWhole(key))]);
+  batch_[batched_++] = {key, pen, flags, home};
+  __builtin_prefetch(&index_[home]);
   if (batched_ == kBatch || strokes_.size() + batched_ >= places_) takeBatch();
 }
 
@@ -351,11 +352,11 @@ void DrawnOnce::polyline(int pen, const Point* points, std::size_t count) {
 void DrawnOnce::takeBatch() {
   // The places first, then their strokes, each fetched while the others come.
   for (std::size_t i = 0; i < batched_; ++i) {
-    if (const std::uint32_t entry = index_[homeOf(hashOfWhole(batch_[i].key))]; entry != 0) {
+    if (const std::uint32_t entry = index_[batch_[i].home]; entry != 0) {
       __builtin_prefetch(&strokes_[entry - 1]);
     }
   }
-  for (std::size_t i = 0; i < batched_; ++i) takeWhole(batch_[i].key, batch_[i].pen, batch_[i].drawing);
+  for (std::size_t i = 0; i < batched_; ++i) takeWhole(batch_[i].key, batch_[i].pen, batch_[i].flags, batch_[i].home);
   batched_ = 0;
 }
 

@@ -87,9 +87,15 @@ class DrawnOnce final : public DrawingVisitor {
     std::uint64_t floatEnds[2];
   };
 
-  // A line of whole ends on its way into the table: its key, and its pen
-  // and flags as a stroke keeps them (a line of other ends is taken at once).
-  using Arriving = Stroke;
+  // A line of whole ends on its way into the table: its key, its pen and
+  // flags as a stroke keeps them, and its home slot (a line of other ends
+  // is taken at once).
+  struct Arriving {
+    std::uint64_t key;
+    std::int32_t pen;
+    std::uint32_t flags;
+    std::uint32_t home;
+  };
   static constexpr std::size_t kBatch = 16;
 
   // A point as half of a whole key.
@@ -107,7 +113,7 @@ class DrawnOnce final : public DrawingVisitor {
   inline void takeLine(int pen, Point from, Point to);  // defined in drawn_once.cc, its only user
   void take(const Line& line, const Key& key, int pen, bool reversed);
   // A line of whole ends, its flags those of Stroke::drawing.
-  inline void takeWhole(std::uint64_t key, int pen, std::uint32_t flags);  // defined in drawn_once.cc
+  inline void takeWhole(std::uint64_t key, int pen, std::uint32_t flags, std::uint32_t home);  // in drawn_once.cc
   void takeBatch();
   // The high bits of the hash scaled to the index.
   std::uint32_t homeOf(std::uint64_t hash) const {
