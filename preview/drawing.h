@@ -2,6 +2,7 @@
 #define ZCHART_PREVIEW_DRAWING_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace zchart::preview {
@@ -47,6 +48,17 @@ class DrawingVisitor {
   // The strokes from each point to the next, as one line() call each.
   virtual void polyline(int pen, const Point* points, std::size_t count) {
     for (std::size_t i = 1; i < count; ++i) line(pen, points[i - 1], points[i]);
+  }
+  // The outline of an upright rectangle of whole corners, from (x0, y0)
+  // to the opposite corner (x1, y1) and back: the strokes of polyline()
+  // through (x0, y0), (x1, y0), (x1, y1), (x0, y1), (x0, y0), which it
+  // makes by default. The corners differ (equal ones are a dot, a line()),
+  // and no coordinate they stand for is -0.
+  virtual void wholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+    const Point a{static_cast<double>(x0), static_cast<double>(y0)};
+    const Point c{static_cast<double>(x1), static_cast<double>(y1)};
+    const Point corners[] = {a, {c.x, a.y}, c, {a.x, c.y}, a};
+    polyline(pen, corners, std::size(corners));
   }
   virtual void label(const LabelRun& run) = 0;
   // False once the visitor takes nothing more, such as a picture at its
