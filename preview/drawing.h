@@ -100,6 +100,11 @@ class ExtentVisitor final : public DrawingVisitor {
     extent_.add(from);
     extent_.add(to);
   }
+  // Its two corners: the others add nothing, and -0 is not among them.
+  void wholeRectangle(int, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) override {
+    extent_.add(Point{static_cast<double>(x0), static_cast<double>(y0)});
+    extent_.add(Point{static_cast<double>(x1), static_cast<double>(y1)});
+  }
   void label(const LabelRun& run) override { extent_.add(run); }
   const Extent& extent() const { return extent_; }
 

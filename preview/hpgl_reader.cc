@@ -445,6 +445,62 @@ namespace {
   return shortIntegerAt(at, end, values.y);
 }
 
+// The longest mark record markRecordAt() reads, with the two letters after
+// its line end: SP, ';PU', ';ER', ',' twice, five numbers of a sign and
+// nine digits, CR LF.
+constexpr std::ptrdiff_t kLongestMarkRecord = 2 + 3 + 3 + 2 + 5 * 10 + 2 + 2;
+
+// [+|-] and one to nine digits at `at`, then no digit, with room for all
+// of it before the block's end; the caller sees that a separator follows,
+// as shortIntegerAt() does. Returns its end, or nullptr; `negativeZero`
+// for -0.
+[[gnu::always_inline]] inline const char* wholeAt(const char* at, std::int32_t& value, bool& negativeZero) {
+  constexpr std::ptrdiff_t kMaxDigits = 9;
+  const bool negative = *at == '-';
+  const char* const firstDigit = at + (negative || *at == '+' ? 1 : 0);
+  const auto digitAt = [](const char* byte) { return static_cast<std::uint32_t>(*byte) - std::uint32_t{'0'}; };
+  std::uint32_t integer = digitAt(firstDigit);
+  if (integer > 9) return nullptr;
+  at = firstDigit + 1;
+  for (std::uint32_t digit; (digit = digitAt(at)) <= 9; ++at) {
+    if (at - firstDigit == kMaxDigits) return nullptr;
+    integer = integer * 10 + digit;
+  }
+  value = negative ? -static_cast<std::int32_t>(integer) : static_cast<std::int32_t>(integer);
+  negativeZero = negative && integer == 0;
+  return at;
+}
+
+// A record as zchart writes each mark: SP pen;PU x,y;ER dx,dy and ';' or a
+// line end before the next command's letters.
+struct MarkRecord {
+  std::int32_t pen;
+  std::int32_t x, y, dx, dy;
+  std::size_t length;  // up to its ';' or line feed
+  bool lineFeed;
+};
+
+// The mark record at `at`, with at least kLongestMarkRecord bytes before
+// the block's end; false when the bytes there are anything else. Its
+// place is never -0, so that its whole corners stand for the same points.
+[[gnu::always_inline]] inline bool markRecordAt(const char* const start, MarkRecord& record) {
+  const auto isPair = [](const char* at, char first, char second) { return at[0] == first && at[1] == second; };
+  // -0 as the pen or the rectangle's size is 0, added to a place that is not -0.
+  bool negativeZero = false;
+  bool unused = false;
+  const char* at = start;
+  if (!isPair(at, 'S', 'P') || !(at = wholeAt(at + 2, record.pen, unused))) return false;
+  if (*at != ';' || !isPair(at + 1, 'P', 'U') || !(at = wholeAt(at + 3, record.x, negativeZero))) return false;
+  if (negativeZero || *at != ',' || !(at = wholeAt(at + 1, record.y, negativeZero)) || negativeZero) return false;
+  if (*at != ';' || !isPair(at + 1, 'E', 'R') || !(at = wholeAt(at + 3, record.dx, unused))) return false;
+  if (*at != ',' || !(at = wholeAt(at + 1, record.dy, unused))) return false;
+  const char* last = at[0] == '\r' && at[1] == '\n' ? at + 1 : at;
+  record.lineFeed = *last == '\n';
+  if (record.lineFeed ? !isLetter(last[1]) || !isLetter(last[2]) : *at != ';') return false;
+  record.length = static_cast<std::size_t>(last + 1 - start);
+  return true;
+}
+
 }  // namespace
 
 // Two numbers as parameter() reads them when each is a short integer
@@ -488,6 +544,35 @@ bool HpglReader::readRecords() {
     const char* const start = bytes.data();
     const char* const end = start + bytes.size();
     if (bytes.size() < 3) return took;
+    // The three commands of a mark record at once where neither SP nor PU
+    // can draw (no dot pending with the pen down) and PU moves to x,y.
+    if (MarkRecord record; end - start >= kLongestMarkRecord && !(dotPending_ && penDown_) && !relative_ &&
+                           markRecordAt(start, record)) {
+      pen_ = record.pen;
+      dotPending_ = false;
+      penDown_ = false;
+      position_ = {static_cast<double>(record.x), static_cast<double>(record.y)};
+      carriageReturn_ = position_;
+      if (pen_ != 0) {
+        // Within 2 * kLargestNumber, as an int32_t holds them.
+        const std::int32_t cornerX = record.x + record.dx;
+        const std::int32_t cornerY = record.y + record.dy;
+        if (record.dx == 0 && record.dy == 0) {
+          visitor_->line(pen_, position_, position_);
+        } else {
+          visitor_->wholeRectangle(pen_, record.x, record.y, cornerX, cornerY);
+        }
+      }
+      if (record.lineFeed) {
+        input_.skipPastLineFeed(record.length);
+      } else {
+        input_.skipWithinLine(record.length);
+      }
+      report_.commands += 3;
+      took = true;
+      if (pen_ != 0 && !visitor_->wantsMore()) return took;
+      continue;
+    }
     const int mnemonic = code(start[0], start[1]);
     const char* at = start + 2;
     Point values;

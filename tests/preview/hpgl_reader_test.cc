@@ -12,6 +12,7 @@
 
 #include "recording_visitor.h"
 #include "preview/plot_input.h"
+#include "preview/svg_conversion.h"
 #include "support/line_end_cases.h"
 #include "support/memory_streams.h"
 
@@ -443,13 +444,28 @@ TEST(HpglReader, MarkRecordsReadAsTheGeneralPathReadsThem) {
       // A relative move beyond the bounds, and an error after a line end.
       "SP8;PR999999999,0;PU999999999,1;PU1,1;\nSP8;PU-13,4;ER2,2\r\nSP8;PU-13,4;ER2,x",
       "SP8;PU-13,4;ER2,2\r\nSP8;PU-13,4;ER2,2\r\nP",
+      // Whole records after a dot left pending, in relative mode, with pen
+      // 0, at -0, with the largest numbers and with empty rectangles.
+      "SP1;PD;SP2;PU1,1;ER2,2\nPR;SP3;PU1,1;ER2,2\nPA;SP0;PU4,4;ER1,1\nSP5;PU-0,3;ER2,2\nSP5;PU3,-0;ER-0,-0\n"
+      "SP6;PU999999999,-999999999;ER-999999999,999999999\nSP7;PU1,2;ER3,4;SP7;PU1,2;ER0,0\r\nSP-3;PU+1,+2;ER+0,-0\r\n"
+      "SP9;PU0,0;ER-0,5\nSP9;PU+0,1;ER1,-0\nSP1;PU1,2;ER3,4.5\nSP1;PU1,2;ER3,4\rSP1;PU1,2;ER3,4\nS;",
   };
-  for (const std::string_view plot : plots) {
-    SCOPED_TRACE(testing::PrintToString(std::string(plot)));
-    const Read general = readPlot(lowerCase(std::string(plot)));
+  for (const std::string_view once : plots) {
+    // Three times over, so that each record has the room after it that
+    // whole records are read in.
+    const std::string plot = std::string(once) + std::string(once) + std::string(once);
+    SCOPED_TRACE(testing::PrintToString(plot));
+    const Read general = readPlot(lowerCase(plot));
     for (const std::size_t chunk : {std::size_t{64 * 1024}, std::size_t{1}, std::size_t{5}, std::size_t{17}}) {
       const Read read = readPlot(plot, chunk);
       EXPECT_EQ(read.events, general.events) << "in blocks of " << chunk;
+      ASSERT_EQ(read.lines.size(), general.lines.size());
+      for (std::size_t i = 0; i < read.lines.size(); ++i) {
+        EXPECT_EQ(std::signbit(read.lines[i].from.x), std::signbit(general.lines[i].from.x)) << "stroke " << i;
+        EXPECT_EQ(std::signbit(read.lines[i].from.y), std::signbit(general.lines[i].from.y)) << "stroke " << i;
+        EXPECT_EQ(std::signbit(read.lines[i].to.x), std::signbit(general.lines[i].to.x)) << "stroke " << i;
+        EXPECT_EQ(std::signbit(read.lines[i].to.y), std::signbit(general.lines[i].to.y)) << "stroke " << i;
+      }
       EXPECT_EQ(lowerCase(errorOf(read)), errorOf(general));
       EXPECT_EQ(read.report.outOfBounds.has_value(), general.report.outOfBounds.has_value());
       if (read.report.outOfBounds && general.report.outOfBounds) {
@@ -459,6 +475,58 @@ TEST(HpglReader, MarkRecordsReadAsTheGeneralPathReadsThem) {
     }
   }
   EXPECT_FALSE(readPlot(plots[0]).events.empty());
+}
+
+// Takes rectangles of whole corners as such, every other stroke as a line.
+class WholeRectangleVisitor final : public zchart::preview::DrawingVisitor {
+ public:
+  void line(int pen, zchart::preview::Point from, zchart::preview::Point to) override {
+    events.push_back(std::to_string(pen) + ": " + RecordingVisitor::point(from) + " -> " +
+                     RecordingVisitor::point(to));
+  }
+  void wholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) override {
+    events.push_back(std::to_string(pen) + ": rectangle " + std::to_string(x0) + " " + std::to_string(y0) + " " +
+                     std::to_string(x1) + " " + std::to_string(y1));
+  }
+  void label(const zchart::preview::LabelRun&) override {}
+  Events events;
+};
+
+// A mark record's rectangle comes whole, its corners as the record gives
+// them; at -0, only as strokes, which keep it.
+TEST(HpglReader, MarkRecordRectanglesComeWithTheirWholeCorners) {
+  const std::string records = "IN;SP8;PU-13,4;ER2,-2\nSP3;PU999999999,-999999999;ER-999999999,999999999\r\n"
+                              "SP2;PU5,5;ER0,0\nSP0;PU1,1;ER2,2\nSP2;PU-0,4;ER2,2\nSP1;PU1,1;ER1,1\n";
+  const std::string tail = "SP1;PU0,0;PU0,0;PU0,0;PU0,0;PU0,0;PU0,0;PU0,0;PU0,0;PU0,0;PU0,0;\n";
+  const std::string plot = records + tail;
+  MemorySource source(plot);
+  HpglReader reader(source);
+  WholeRectangleVisitor visitor;
+  const ReadReport report = reader.read(visitor);
+  EXPECT_TRUE(report.complete());
+  EXPECT_EQ(visitor.events, (Events{"8: rectangle -13 4 -11 2", "3: rectangle 999999999 -999999999 0 0",
+                                    "2: 5 5 -> 5 5", "2: 0 4 -> 2 4", "2: 2 4 -> 2 6", "2: 2 6 -> 0 6",
+                                    "2: 0 6 -> 0 4", "1: rectangle 1 1 2 2"}));
+  EXPECT_EQ(report.commands, 30u);
+}
+
+// What a plot covers, measured from whole rectangles, is what their
+// strokes cover.
+TEST(HpglReader, WholeRectanglesMeasureAsTheirStrokes) {
+  const std::string plot =
+      "SP1;PU0,0;PD;SP2;PU-5,3;ER1,-1\nSP2;PU4,4;ER-8,-8\nSP1;PU1,1;ER0,0\nSP1;PU100,-0;ER-0,-0\nSP1;PU0,0;ER0,5\n"
+      "SP1;PU0,0;ER0,5\nSP1;PU0,0;ER0,5\n";
+  const auto measured = [](const std::string& text) {
+    MemorySource source(text);
+    ReadReport report;
+    const zchart::preview::Extent extent = zchart::preview::measure(source, report);
+    return std::vector<double>{extent.minX, extent.minY, extent.maxX, extent.maxY};
+  };
+  const std::vector<double> whole = measured(plot);
+  const std::vector<double> general = measured(lowerCase(plot));
+  EXPECT_EQ(whole, (std::vector<double>{-5, -4, 100, 5}));
+  ASSERT_EQ(whole, general);
+  for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(std::signbit(whole[i]), std::signbit(general[i]));
 }
 
 // The numbers of a record, read straight from the block, against the
