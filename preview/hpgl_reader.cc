@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "preview/label_text.h"
@@ -450,6 +451,9 @@ namespace {
 // nine digits, CR LF.
 constexpr std::ptrdiff_t kLongestMarkRecord = 2 + 3 + 3 + 2 + 5 * 10 + 2 + 2;
 
+// The end of each mark record that zchart writes.
+constexpr std::string_view kZchartRectangle = ";ER2,2\r\n";
+
 // [+|-] and one to nine digits at `at`, then no digit, with room for all
 // of it before the block's end; the caller sees that a separator follows,
 // as shortIntegerAt() does. Returns its end, or nullptr; `negativeZero`
@@ -489,13 +493,27 @@ struct MarkRecord {
   bool negativeZero = false;
   bool unused = false;
   const char* at = start;
-  if (!isPair(at, 'S', 'P') || !(at = wholeAt(at + 2, record.pen, unused))) return false;
+  if (!isPair(at, 'S', 'P')) return false;
+  if (isDigit(at[2]) && at[3] == ';') {  // zchart's pens, of one digit
+    record.pen = at[2] - '0';
+    at += 3;
+  } else if (!(at = wholeAt(at + 2, record.pen, unused))) {
+    return false;
+  }
   if (*at != ';' || !isPair(at + 1, 'P', 'U') || !(at = wholeAt(at + 3, record.x, negativeZero))) return false;
   if (negativeZero || *at != ',' || !(at = wholeAt(at + 1, record.y, negativeZero)) || negativeZero) return false;
-  if (*at != ';' || !isPair(at + 1, 'E', 'R') || !(at = wholeAt(at + 3, record.dx, unused))) return false;
-  if (*at != ',' || !(at = wholeAt(at + 1, record.dy, unused))) return false;
-  const char* last = at[0] == '\r' && at[1] == '\n' ? at + 1 : at;
-  record.lineFeed = *last == '\n';
+  const char* last;
+  if (std::memcmp(at, kZchartRectangle.data(), kZchartRectangle.size()) == 0) {
+    // zchart's own, in one comparison.
+    record.dx = record.dy = 2;
+    last = at + kZchartRectangle.size() - 1;
+    record.lineFeed = true;
+  } else {
+    if (*at != ';' || !isPair(at + 1, 'E', 'R') || !(at = wholeAt(at + 3, record.dx, unused))) return false;
+    if (*at != ',' || !(at = wholeAt(at + 1, record.dy, unused))) return false;
+    last = at[0] == '\r' && at[1] == '\n' ? at + 1 : at;
+    record.lineFeed = *last == '\n';
+  }
   if (record.lineFeed ? !isLetter(last[1]) || !isLetter(last[2]) : *at != ';') return false;
   record.length = static_cast<std::size_t>(last + 1 - start);
   return true;

@@ -449,6 +449,10 @@ TEST(HpglReader, MarkRecordsReadAsTheGeneralPathReadsThem) {
       "SP1;PD;SP2;PU1,1;ER2,2\nPR;SP3;PU1,1;ER2,2\nPA;SP0;PU4,4;ER1,1\nSP5;PU-0,3;ER2,2\nSP5;PU3,-0;ER-0,-0\n"
       "SP6;PU999999999,-999999999;ER-999999999,999999999\nSP7;PU1,2;ER3,4;SP7;PU1,2;ER0,0\r\nSP-3;PU+1,+2;ER+0,-0\r\n"
       "SP9;PU0,0;ER-0,5\nSP9;PU+0,1;ER1,-0\nSP1;PU1,2;ER3,4.5\nSP1;PU1,2;ER3,4\rSP1;PU1,2;ER3,4\nS;",
+      // zchart's own records, pens of one digit and more, and their near misses.
+      "SP1;PU1,2;ER2,2\r\nSP12;PU1,2;ER2,2\r\nSP1;PU1,2;ER2,2\r\n\r\nSP1;PU1,2;ER2,20\r\nSP1;PU1,2;ER2,2\r\nS;"
+      "SP1;PU1,2;ER2,2\r\nSP1;PU1,2;ER2,2\r\r\nSP1;PU1,2;ER2,2\r\nSP1.;PU1,2;ER2,2\r\nSP1 ;PU1,2;ER2,2;\r\n",
+      "SP1;PU1,2;ER2,2\r\nSP2;PU1,2;ER2,2\r\nSP3;PU1,2;ER2,2\r\nSP4;PU1,2;ER2,2\r\n1SP5;PU1,2;ER2,2\r\n",
   };
   for (const std::string_view once : plots) {
     // Three times over, so that each record has the room after it that
