@@ -4,8 +4,9 @@
 // arrives in; the nested layout must hold the same drawing. A syntax error
 // must name the very byte it is at, by a count of its own here, and the
 // picture must say that it stops short. Drawing every stroke must give a
-// picture of the same size; a size limit and a title of any bytes, a
-// well-formed picture within the limit.
+// picture of the same size, and one picture whatever blocks the plot
+// arrives in; a size limit and a title of any bytes, a well-formed picture
+// within the limit.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -138,6 +139,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       whole.svg.substr(0, SvgWriter::kSizeFieldOffset + SvgWriter::kSizeFieldWidth)) {
     fail("drawing each line once changes the picture's size");
   }
+  // Every stroke again, from the plot in blocks of 5 bytes, too few for
+  // a whole record to be read at once: the same strokes.
+  std::string plainInBlocks;
+  {
+    zchart::MemorySource source(plot, 5);
+    zchart::MemorySink sink(plainInBlocks);
+    StringPatcher patcher(plainInBlocks);
+    convertPatching(source, sink, patcher, everyStroke);
+  }
+  if (plainInBlocks != plain) fail("every stroke, read in other blocks, is another picture");
 
   // A title of the plot's first bytes and a limit that the plot's size
   // picks: whole and well-formed, within the limit.
