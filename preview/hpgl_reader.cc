@@ -554,7 +554,9 @@ std::size_t HpglReader::shortPair(Point& values) {
 // block holds the whole of it in one of these forms and the pen stays in
 // bounds, and nothing of it is taken otherwise. As there, the visitor is
 // asked whether it wants more before each command, which only a drawing
-// can change. Returns whether it took any command.
+// can change. A whole mark record, SP pen;PU x,y;ER dx,dy, goes at once,
+// its rectangle handed on with its whole corners, where its PU is an
+// absolute move that draws nothing. Returns whether it took any command.
 bool HpglReader::readRecords() {
   bool took = false;
   for (;;) {
