@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "io/full_product.h"
 #include "io/powers_of_ten_128.h"
 
 // The shortest decimal of c·2^q is found on the decimal level k of its
@@ -24,43 +25,12 @@ namespace {
 
 using namespace powers_of_ten;
 
-#if defined(__SIZEOF_INT128__)
-// __extension__ keeps -Wpedantic quiet.
-__extension__ typedef unsigned __int128 Product;
-
-struct Halves {
-  std::uint64_t high;
-  std::uint64_t low;
-};
-
-Halves multiplyFull(std::uint64_t a, std::uint64_t b) {
-  const Product product = static_cast<Product>(a) * b;
-  return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
-}
-#else
-struct Halves {
-  std::uint64_t high;
-  std::uint64_t low;
-};
-
-// From 32-bit halves, which every target multiplies in hardware.
-Halves multiplyFull(std::uint64_t a, std::uint64_t b) {
-  constexpr std::uint64_t kLow32 = 0xffffffffu;
-  const std::uint64_t lowLow = (a & kLow32) * (b & kLow32);
-  const std::uint64_t lowHigh = (a & kLow32) * (b >> 32);
-  const std::uint64_t highLow = (a >> 32) * (b & kLow32);
-  const std::uint64_t highHigh = (a >> 32) * (b >> 32);
-  const std::uint64_t middle = (lowLow >> 32) + (lowHigh & kLow32) + (highLow & kLow32);
-  return {highHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32), (middle << 32) | (lowLow & kLow32)};
-}
-#endif
-
 // floor(x·power / 2^128), its lowest bit set when the fraction is nonzero.
 // With `wholeFraction` false the fraction's last 64 bits are not counted:
 // then a fraction below 2^-64 is taken for none.
 std::uint64_t scaledToOdd(const std::uint64_t (&power)[2], std::uint64_t x, bool wholeFraction) {
-  const Halves byLow = multiplyFull(x, power[1]);
-  const Halves byHigh = multiplyFull(x, power[0]);
+  const ProductHalves byLow = fullProduct(x, power[1]);
+  const ProductHalves byHigh = fullProduct(x, power[0]);
   const std::uint64_t middle = byHigh.low + byLow.high;
   const std::uint64_t whole = byHigh.high + (middle < byHigh.low ? 1 : 0);
   const bool fraction = (middle != 0) | (wholeFraction & (byLow.low != 0));

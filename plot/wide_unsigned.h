@@ -10,6 +10,8 @@
 #include <compare>
 #include <cstdint>
 
+#include "io/full_product.h"
+
 namespace zchart {
 
 // An unsigned 128-bit integer in two halves, with the operations of
@@ -70,15 +72,8 @@ class PortableWide {
 
 // a · b in full, from four products of 32-bit halves.
 constexpr PortableWide portableProduct(std::uint64_t a, std::uint64_t b) {
-  constexpr std::uint64_t kHalf = 0xffffffffu;
-  const std::uint64_t lowLow = (a & kHalf) * (b & kHalf);
-  const std::uint64_t lowHigh = (a & kHalf) * (b >> 32);
-  const std::uint64_t highLow = (a >> 32) * (b & kHalf);
-  const std::uint64_t highHigh = (a >> 32) * (b >> 32);
-  // Below 3 · 2^32: no carry is lost.
-  const std::uint64_t middle = (lowLow >> 32) + (lowHigh & kHalf) + (highLow & kHalf);
-  return PortableWide::fromHalves(highHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32),
-                                  (middle << 32) | (lowLow & kHalf));
+  const ProductHalves product = portableFullProduct(a, b);
+  return PortableWide::fromHalves(product.high, product.low);
 }
 
 struct WideDivision {
