@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/check_around.h"
+
 namespace zchart {
 namespace {
 
@@ -49,19 +51,6 @@ class Differential {
       *std::to_chars(bits, bits + 16, std::bit_cast<std::uint64_t>(value), 16).ptr = '\0';
       report_ += "\n  0x" + std::string(bits) + ": std::to_chars \"" + std::string(expected) + "\", written \"" +
                  std::string(written) + "\"";
-    }
-  }
-  // A value and its neighbours, `steps` on each side, with both signs.
-  void checkAround(double value, int steps) {
-    double below = value;
-    double above = value;
-    for (int i = 0; i <= steps; ++i) {
-      for (const double near : {below, above}) {
-        check(near);
-        check(-near);
-      }
-      below = std::nextafter(below, 0.0);
-      above = std::nextafter(above, std::numeric_limits<double>::infinity());
     }
   }
   void expectNone() const {
@@ -106,7 +95,7 @@ TEST(ShortestDouble, MatchesToCharsAroundPowersOfTen) {
   Differential differential;
   for (int exponent = -324; exponent <= 308; ++exponent) {
     for (const char* lead : {"1", "5", "9.999999999999999"}) {
-      differential.checkAround(parsed(std::string(lead) + "e" + std::to_string(exponent)), 3);
+      checkAround(differential, parsed(std::string(lead) + "e" + std::to_string(exponent)), 3);
     }
   }
   differential.expectNone();
@@ -125,7 +114,7 @@ TEST(ShortestDouble, MatchesToCharsForEachDigitCount) {
       const int cases = exponent >= -8 && exponent <= 24 ? 200 : 4;
       for (int i = 0; i < cases; ++i) {
         const std::string text = std::to_string(mantissa(random)) + "e" + std::to_string(exponent - digits + 1);
-        differential.checkAround(parsed(text), 1);
+        checkAround(differential, parsed(text), 1);
       }
     }
   }
@@ -143,7 +132,7 @@ TEST(ShortestDouble, MatchesToCharsOnLargeWholeNumbers) {
     for (int i = 0; i < 2000; ++i) {
       const double value = fromParts(biasedExponent, random());
       const double rounded = std::round(value / 1e6) * 1e6;
-      differential.checkAround(rounded, 2);
+      checkAround(differential, rounded, 2);
     }
   }
   differential.expectNone();

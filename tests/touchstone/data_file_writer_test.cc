@@ -13,6 +13,7 @@
 #include <string>
 
 #include "plot/data_file_contract.h"
+#include "support/check_around.h"
 
 namespace zchart::touchstone {
 namespace {
@@ -36,19 +37,6 @@ class AsZchartReads {
     }
     if (++differences_ <= 5) {
       report_ += "\n  " + std::string(written) + ": zchart reads " + bitsOf(expected) + ", the writer " + bitsOf(read);
-    }
-  }
-  // The value, its neighbours `steps` doubles to each side, both signs.
-  void checkAround(double value, int steps) {
-    double below = value;
-    double above = value;
-    for (int i = 0; i <= steps; ++i) {
-      for (const double near : {below, above}) {
-        check(near);
-        check(-near);
-      }
-      below = std::nextafter(below, 0.0);
-      above = std::nextafter(above, std::numeric_limits<double>::infinity());
     }
   }
   void expectNone() const {
@@ -89,7 +77,7 @@ TEST(DataFileWriter, ReadsNumbersBackAsZchartDoesAtTheLimits) {
                            std::numeric_limits<double>::denorm_min(),
                            std::numeric_limits<double>::infinity(),
                            std::numeric_limits<double>::quiet_NaN()};
-  for (const double limit : limits) reads.checkAround(limit, 3);
+  for (const double limit : limits) checkAround(reads, limit, 3);
   reads.expectNone();
 }
 
@@ -100,11 +88,11 @@ TEST(DataFileWriter, ReadsNumbersBackAsZchartDoesAroundMidpoints) {
   std::mt19937 random(7);
   // Singles across the whole range, subnormal to the largest finite.
   std::uniform_int_distribution<std::uint32_t> single(0, 0x7f7ffffe);
-  for (int i = 0; i < 100000; ++i) reads.checkAround(midpointAbove(single(random)), 2);
+  for (int i = 0; i < 100000; ++i) checkAround(reads, midpointAbove(single(random)), 2);
   // Ordinary impedances' singles, where most points are.
   std::uniform_int_distribution<std::uint32_t> ordinary(std::bit_cast<std::uint32_t>(1e-3f),
                                                         std::bit_cast<std::uint32_t>(1e6f));
-  for (int i = 0; i < 100000; ++i) reads.checkAround(midpointAbove(ordinary(random)), 2);
+  for (int i = 0; i < 100000; ++i) checkAround(reads, midpointAbove(ordinary(random)), 2);
   reads.expectNone();
 }
 
