@@ -9,6 +9,10 @@
 #include "io/full_product.h"
 #include "io/powers_of_ten_128.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The shortest decimal of c·2^q is found on the decimal level k of its
 // rounding interval's width: there the interval holds one or more whole
 // multiples of 10^k, and at most one of 10^(k+1). The interval's ends and
@@ -110,8 +114,39 @@ void storeEightDigits(char* out, std::uint64_t digits) {
   std::memcpy(out, &characters, 8);
 }
 
-// How many of eightDigits' digits end in zeros; 8 for none.
-int trailingZeros(std::uint64_t digits) { return std::countl_zero(digits) / 8; }
+// Stores `high` and `low`, both below 10^8, as eight digits each; returns
+// how many of the sixteen end in zeros.
+int storeSixteenDigits(char* out, std::uint32_t high, std::uint32_t low) {
+#if defined(__SSE2__)
+  // As eightDigits does, both halves at once: in 64-bit lanes, split into
+  // fours in 32-bit lanes, pairs in 16-bit lanes and digits in bytes.
+  const __m128i halves = _mm_set_epi64x(static_cast<long long>(low), static_cast<long long>(high));
+  // v / 10000 = v·0xd1b71759 >> 45 for any 32-bit v.
+  const __m128i highFours = _mm_srli_epi64(_mm_mul_epu32(halves, _mm_set1_epi32(static_cast<int>(0xd1b71759u))), 45);
+  const __m128i lowFours = _mm_sub_epi32(halves, _mm_mul_epu32(highFours, _mm_set1_epi32(10000)));
+  const __m128i fours = _mm_or_si128(highFours, _mm_slli_epi64(lowFours, 32));
+  // v / 100 = (v·5243 >> 16) >> 3 for v below 43699.
+  const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
+  const __m128i pairs =
+      _mm_or_si128(hundreds, _mm_slli_epi32(_mm_sub_epi16(fours, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100))), 16));
+  // v / 10 = v·6554 >> 16 for v below 16389.
+  const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
+  const __m128i digits =
+      _mm_or_si128(tens, _mm_slli_epi16(_mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10))), 8));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi8(digits, _mm_set1_epi8('0')));
+  const auto zeroDigits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(digits, _mm_setzero_si128())));
+  return std::countl_one(static_cast<std::uint16_t>(zeroDigits));
+#else
+  // How many of eightDigits' digits end in zeros, the last digit in the
+  // highest byte; 8 for none.
+  const auto trailingZeros = [](std::uint64_t digits) { return std::countl_zero(digits) / 8; };
+  const std::uint64_t highEight = eightDigits(high);
+  const std::uint64_t lowEight = eightDigits(low);
+  storeEightDigits(out, highEight);
+  storeEightDigits(out + 8, lowEight);
+  return lowEight != 0 ? trailingZeros(lowEight) : (highEight != 0 ? 8 + trailingZeros(highEight) : 16);
+#endif
+}
 
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -189,18 +224,14 @@ char* writeShortestDouble(double value, char* out) {
   constexpr int kPlaces = 17;
   char digitsAt[kPlaces + 24];
   const std::uint64_t top = decimal.digits / 100000000;
-  const std::uint64_t middleEight = eightDigits(static_cast<std::uint32_t>(top % 100000000));
-  const std::uint64_t lastEight = eightDigits(static_cast<std::uint32_t>(decimal.digits % 100000000));
   digitsAt[0] = static_cast<char>('0' + top / 100000000);
-  storeEightDigits(digitsAt + 1, middleEight);
-  storeEightDigits(digitsAt + 9, lastEight);
+  const int zeros = storeSixteenDigits(digitsAt + 1, static_cast<std::uint32_t>(top % 100000000),
+                                       static_cast<std::uint32_t>(decimal.digits % 100000000));
   std::memset(digitsAt + kPlaces, '0', 24);
   // Most have 16 or 17 digits; subnormals may have fewer.
   int length = decimal.digits >= kPowersOfTen[16] ? 17 : 16;
   while (length > 1 && decimal.digits < kPowersOfTen[length - 1]) --length;
   const char* const digits = digitsAt + kPlaces - length;
-  const int zeros = lastEight != 0 ? trailingZeros(lastEight)
-                                   : (middleEight != 0 ? 8 + trailingZeros(middleEight) : 16);
   const int significant = length - zeros;
   const int exponent = decimal.level + length - 1;
 
