@@ -1,7 +1,6 @@
 #include "touchstone/data_file_writer.h"
 
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -78,11 +77,12 @@ bool DataFileWriter::writePoint(std::complex<double> impedance, int pen) {
   }
   *realEnd = ' ';
   *imaginaryEnd = ' ';
-  // The pen's digits and the line's end fit in the second number's room
-  // after its text.
-  char* const end = std::to_chars(imaginaryEnd + 1, imaginaryEnd + 21, pen).ptr;
-  *end = '\n';
-  output_.commit(end + 1);
+  // The pen's one digit and the line's end fit in the second number's
+  // room after its text.
+  static_assert(kPenCount <= 9);
+  imaginaryEnd[1] = static_cast<char>('0' + pen);
+  imaginaryEnd[2] = '\n';
+  output_.commit(imaginaryEnd + 3);
   return true;
 }
 

@@ -26,8 +26,8 @@ class DataFileWriter {
   // `referenceImpedance` must read as a positive finite single; every word
   // must be a legend word zchart takes.
   void writeHeader(double referenceImpedance, const std::array<std::string, kPenCount>& words);
-  // Writes the point unless zchart, reading it back, could not place it;
-  // false then, with nothing written.
+  // Writes the point in pen `pen` (1 to kPenCount) unless zchart, reading
+  // it back, could not place it; false then, with nothing written.
   bool writePoint(std::complex<double> impedance, int pen);
   // An open circuit, as the largest resistance zchart places at the chart's
   // open-circuit point; false, with nothing written, when there is none.
