@@ -11,8 +11,6 @@ namespace {
 constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
 constexpr std::uint64_t kSecondMultiplier = 0xC2B2AE3D27D4EB4Fu;
 
-std::uint64_t rotateLeft(std::uint64_t value, int bits) { return value << bits | value >> (64 - bits); }
-
 // Spreads every bit of the state over all of the hash.
 std::uint64_t finalMix(std::uint64_t value) {
   value ^= value >> 33;
@@ -29,8 +27,12 @@ std::uint64_t wordAt(const char* bytes) {
   return word;
 }
 
+// One multiplication a word, the shift bringing its high bits down to
+// where the next one spreads them up again; each step is one to one in the
+// state and in the word, so a changed word changes its lane's state.
 std::uint64_t mixed(std::uint64_t state, std::uint64_t word) {
-  return rotateLeft(state ^ word * kSecondMultiplier, 31) * kMultiplier;
+  const std::uint64_t product = (state ^ word) * kMultiplier;
+  return product ^ product >> 29;
 }
 
 }  // namespace
@@ -50,9 +52,9 @@ bool DigestingSource::readToEnd() {
   }
 }
 
-void DigestingSource::mixStripe(const char* stripe) {
-  for (std::size_t lane = 0; lane < states_.size(); ++lane) {
-    states_[lane] = mixed(states_[lane], wordAt(stripe + 8 * lane));
+void DigestingSource::mixStripe(States& states, const char* stripe) {
+  for (std::size_t lane = 0; lane < states.size(); ++lane) {
+    states[lane] = mixed(states[lane], wordAt(stripe + 8 * lane));
   }
 }
 
@@ -65,10 +67,14 @@ void DigestingSource::add(std::span<const char> bytes) {
     pendingBytes_ += taken;
     bytes = bytes.subspan(taken);
     if (pendingBytes_ < kStripeBytes) return;
-    mixStripe(pending_.data());
+    mixStripe(states_, pending_.data());
     pendingBytes_ = 0;
   }
-  for (; bytes.size() >= kStripeBytes; bytes = bytes.subspan(kStripeBytes)) mixStripe(bytes.data());
+  // The states in a copy of their own, which the bytes cannot alias: it
+  // stays in registers.
+  States states = states_;
+  for (; bytes.size() >= kStripeBytes; bytes = bytes.subspan(kStripeBytes)) mixStripe(states, bytes.data());
+  states_ = states;
   std::copy(bytes.begin(), bytes.end(), pending_.begin());
   pendingBytes_ = bytes.size();
 }

@@ -34,17 +34,19 @@ class DigestingSource final : public ByteSource {
   ReadingDigest digest() const;
 
  private:
-  // Four words a stripe, each into a state of its own, so that the four
+  // Eight words a stripe, each into a state of its own, so that the eight
   // chains of multiplications run side by side.
-  static constexpr std::size_t kStripeBytes = 32;
+  static constexpr std::size_t kStripeBytes = 64;
+  using States = std::array<std::uint64_t, kStripeBytes / 8>;
 
   void add(std::span<const char> bytes);
-  void mixStripe(const char* stripe);
+  static void mixStripe(States& states, const char* stripe);
 
   ByteSource& source_;
   std::uint64_t count_ = 0;
-  std::array<std::uint64_t, 4> states_ = {0x243F6A8885A308D3u, 0x13198A2E03707344u, 0xA4093822299F31D0u,
-                                          0x082EFA98EC4E6C89u};
+  States states_ = {0x243F6A8885A308D3u, 0x13198A2E03707344u, 0xA4093822299F31D0u,
+                     0x082EFA98EC4E6C89u, 0x452821E638D01377u, 0xBE5466CF34E90C6Cu,
+                     0xC0AC29B7C97C50DDu, 0x3F84D5B5B5470917u};
   // The bytes of a stripe not yet complete.
   std::array<char, kStripeBytes> pending_{};
   std::size_t pendingBytes_ = 0;
