@@ -17,28 +17,45 @@ std::string_view shortestDecimal(double value, std::span<char, 32> text) {
   return std::string_view(text.data(), length);
 }
 
-std::optional<float> singleAsRead(double value, std::string_view text) {
-  // zchart rounds the text to the nearest single, ties to even, and so
-  // gives what `value` rounds to: the text and `value` both lie in the
-  // interval of numbers that read back as `value`, and each midpoint between
-  // two singles is a double, which reads back as itself, so unless it is
-  // `value` it lies outside that interval and on the same side of both.
-  // Only from 2^-126 up to 2^127, where zchart's reading has no exceptions
-  // and a single keeps the double's leading 24 bits; the midpoints
-  // themselves take zchart's reading.
+namespace {
+
+// Half a single's last place, in the 29 bits of a double's fraction that a
+// single drops.
+constexpr std::uint64_t kMidway = std::uint64_t{1} << 28;
+
+// Whether zchart, which rounds the text to the nearest single, ties to
+// even, reads the shortest decimal of the double of `bits` as the double's
+// own rounding to single: the text and the double both lie in the interval
+// of numbers that read back as the double, and each midpoint between two
+// singles is a double, which reads back as itself, so unless it is the
+// double it lies outside that interval and on the same side of both. Only
+// from 2^-126 up to 2^127, where zchart's reading has no exceptions and a
+// single keeps the double's leading 24 bits; the midpoints themselves take
+// zchart's reading.
+bool readsAsRounded(std::uint64_t bits) {
   constexpr int kSmallestExponent = 1023 - 126;
   constexpr int kLargestExponent = 1023 + 126;
-  constexpr std::uint64_t kMidway = std::uint64_t{1} << 28;
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  const int biasedExponent = static_cast<int>((bits >> 52) & 0x7ff);
+  return biasedExponent >= kSmallestExponent && biasedExponent <= kLargestExponent &&
+         (bits & ((kMidway << 1) - 1)) != kMidway;
+}
+
+// That rounding, in integers, so no wider evaluation of floating point can
+// touch it.
+float roundedToSingle(std::uint64_t bits) {
   const int biasedExponent = static_cast<int>((bits >> 52) & 0x7ff);
   const std::uint64_t dropped = bits & ((kMidway << 1) - 1);
-  if (biasedExponent < kSmallestExponent || biasedExponent > kLargestExponent || dropped == kMidway) {
-    return data_file::valueAsRead(text);
-  }
-  // In integers, so no wider evaluation of floating point can touch it.
   const auto magnitude = static_cast<std::uint32_t>(((biasedExponent - 1023 + 127) << 23) | ((bits >> 29) & 0x7fffff));
   const auto sign = static_cast<std::uint32_t>(bits >> 63) << 31;
   return std::bit_cast<float>(sign | (magnitude + (dropped > kMidway ? 1 : 0)));
+}
+
+}  // namespace
+
+std::optional<float> singleAsRead(double value, std::string_view text) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  if (!readsAsRounded(bits)) return data_file::valueAsRead(text);
+  return roundedToSingle(bits);
 }
 
 bool isUsableReference(double referenceImpedance) {
@@ -69,12 +86,21 @@ bool DataFileWriter::writePoint(std::complex<double> impedance, int pen) {
   char* const realEnd = writeShortestDouble(impedance.real(), real);
   char* const imaginary = realEnd + 1;
   char* const imaginaryEnd = writeShortestDouble(impedance.imag(), imaginary);
-  const auto realAsRead = singleAsRead(impedance.real(), std::string_view(real, realEnd));
-  const auto imaginaryAsRead = singleAsRead(impedance.imag(), std::string_view(imaginary, imaginaryEnd));
-  if (!realAsRead || !imaginaryAsRead ||
-      !data_file::hasReflectionCoefficient(referenceAsRead_, *realAsRead, *imaginaryAsRead)) {
-    return false;
+  // Nearly always both numbers read as their rounding to single, which
+  // then needs no optional on the way.
+  const auto realBits = std::bit_cast<std::uint64_t>(impedance.real());
+  const auto imaginaryBits = std::bit_cast<std::uint64_t>(impedance.imag());
+  bool placed = false;
+  if (readsAsRounded(realBits) && readsAsRounded(imaginaryBits)) {
+    placed = data_file::hasReflectionCoefficient(referenceAsRead_, roundedToSingle(realBits),
+                                                 roundedToSingle(imaginaryBits));
+  } else {
+    const auto realAsRead = singleAsRead(impedance.real(), std::string_view(real, realEnd));
+    const auto imaginaryAsRead = singleAsRead(impedance.imag(), std::string_view(imaginary, imaginaryEnd));
+    placed = realAsRead && imaginaryAsRead &&
+             data_file::hasReflectionCoefficient(referenceAsRead_, *realAsRead, *imaginaryAsRead);
   }
+  if (!placed) return false;
   *realEnd = ' ';
   *imaginaryEnd = ' ';
   // The pen's one digit and the line's end fit in the second number's
