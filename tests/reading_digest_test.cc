@@ -38,5 +38,18 @@ TEST(ReadingDigest, DependsOnTheBytesAloneNotOnHowTheyWereRead) {
   }
 }
 
+// A byte changed at any place of a stripe, in a whole stripe or in the
+// last one cut short, changes the digest: every lane counts.
+TEST(ReadingDigest, DependsOnEveryByteOfAStripe) {
+  std::string bytes;
+  for (int i = 0; i < 200; ++i) bytes += static_cast<char>('a' + i % 26);
+  const ReadingDigest whole = digestOf(bytes, 64);
+  for (std::size_t place = 0; place < bytes.size(); ++place) {
+    std::string edited = bytes;
+    edited[place] ^= 0x20;
+    EXPECT_NE(digestOf(edited, 64).hash, whole.hash) << place;
+  }
+}
+
 }  // namespace
 }  // namespace zchart
