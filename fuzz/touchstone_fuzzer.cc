@@ -1,7 +1,8 @@
 // zchart-touchstone on arbitrary Touchstone files, as one trace or as two
 // traces of the same file: it must never crash, read the same whatever the
 // input's blocks, and whenever it converts, write a data file that zchart
-// reads and plots whole: every point it writes is one zchart places.
+// reads and plots whole: every point it writes is one zchart places. A file
+// may change between its readings, and then is never converted.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -28,12 +29,14 @@ struct Conversion {
 };
 
 // With `twoTraces`, port 1 and `trace`'s port of the file on one chart.
-Conversion convert(std::string_view touchstone, TraceInput trace, const ChartSettings& settings,
-                   std::size_t blockSize, bool twoTraces) {
+// The file's first opening reads `touchstone`, the later ones `later`.
+Conversion convert(std::string_view touchstone, std::string_view later, TraceInput trace,
+                   const ChartSettings& settings, std::size_t blockSize, bool twoTraces) {
   Conversion conversion;
   zchart::MemorySink sink(conversion.dataFile);
-  trace.openSource = [touchstone, blockSize]() -> std::unique_ptr<zchart::ByteSource> {
-    return std::make_unique<zchart::MemorySource>(touchstone, blockSize);
+  auto openings = std::make_shared<int>(0);
+  trace.openSource = [touchstone, later, blockSize, openings]() -> std::unique_ptr<zchart::ByteSource> {
+    return std::make_unique<zchart::MemorySource>(++*openings > 1 ? later : touchstone, blockSize);
   };
   std::vector<TraceInput> traces{trace};
   if (twoTraces) {
@@ -64,14 +67,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   ChartSettings settings;
   if (bytes[0] & 0x10) settings.matchThresholdDb = 10.0;
   const bool twoTraces = (bytes[0] & 0x40) != 0 && !settings.matchThresholdDb;
-  const std::string_view touchstone(reinterpret_cast<const char*>(bytes + 1), size - 1);
+  // With the top bit, the next two bytes say how the file changes after
+  // its first reading: each byte `from` becomes `to`.
+  const bool changes = (bytes[0] & 0x80) != 0;
+  const std::size_t skipped = changes ? 3 : 1;
+  if (size < skipped) return 0;
+  const std::string_view touchstone(reinterpret_cast<const char*>(bytes + skipped), size - skipped);
+  std::string later(touchstone);
+  if (changes) {
+    for (char& c : later) {
+      if (c == static_cast<char>(bytes[1])) c = static_cast<char>(bytes[2]);
+    }
+  }
+  const bool changed = later != touchstone;
 
-  const Conversion whole = convert(touchstone, trace, settings, 64 * 1024, twoTraces);
-  const Conversion pieces = convert(touchstone, trace, settings, 3, twoTraces);
-  if (whole.report.outcome != pieces.report.outcome || whole.dataFile != pieces.dataFile) {
+  const Conversion whole = convert(touchstone, later, trace, settings, 64 * 1024, twoTraces);
+  const Conversion pieces = convert(touchstone, later, trace, settings, 3, twoTraces);
+  // A changed file may be found changed at different records.
+  if (whole.report.outcome != pieces.report.outcome || (!changed && whole.dataFile != pieces.dataFile)) {
     fail("the result depends on how the input is split into blocks");
   }
   if (whole.report.outcome != ConversionReport::Outcome::Converted) return 0;
+  if (changed && zchart::touchstone::needsTwoReadings(twoTraces ? 2 : 1, settings)) {
+    fail("a file that changed between its readings is converted");
+  }
 
   zchart::MemorySource data(whole.dataFile);
   std::string plot;

@@ -56,7 +56,30 @@ inline void addBytes(std::uint64_t bytes, std::uint64_t kept, unsigned shift, By
   kinds.exponents |= gatherHighBits(exponents & keptLow) << shift;
 }
 
+// Adds the word bytes of the eight bytes `bytes` at bit `shift`, of those
+// whose high bits `kept` holds.
+inline void addWordBytes(std::uint64_t bytes, std::uint64_t kept, unsigned shift, WordBytes& words) {
+  const std::uint64_t low = bytes & ~kHighBits;
+  // With no LF among them, the blanks are the spaces and the bytes from
+  // tab to FF.
+  const std::uint64_t blanks = (equalBytes(low, ' ') | bytesBetween(low, '\t', '\f')) & ~bytes;
+  const std::uint64_t ofNumbers = (bytesBetween(low, '+', '9') | equalBytes(low | kOnes * 0x20, 'e')) & ~bytes;
+  words.inWord |= gatherHighBits(~blanks & kept) << shift;
+  words.unusual |= gatherHighBits(~(blanks | ofNumbers) & kept) << shift;
+}
+
 }  // namespace
+
+WordBytes wordBytesPortable(const char* bytes, std::size_t count) {
+  WordBytes words;
+  std::size_t at = 0;
+  for (; at + 8 <= count; at += 8) addWordBytes(loadBytes(bytes + at), kHighBits, static_cast<unsigned>(at), words);
+  if (at < count) {
+    const std::uint64_t kept = ((std::uint64_t{1} << (8 * (count - at))) - 1) & kHighBits;
+    addWordBytes(loadBytes(bytes + at), kept, static_cast<unsigned>(at), words);
+  }
+  return words;
+}
 
 ByteKinds byteKindsPortable(const char* bytes, std::size_t count) {
   ByteKinds kinds;

@@ -40,6 +40,35 @@ inline ByteKinds byteKinds(const char* bytes, std::size_t count) {
 #endif
 }
 
+// Fewer kinds of up to 64 bytes of a line without a line end, for words
+// whose syntax is known already: bit i for byte i.
+struct WordBytes {
+  // Bytes of words: neither blanks (space, tab, VT, FF) nor bytes past the
+  // count.
+  std::uint64_t inWord = 0;
+  // Bytes of words that are none of '+' to '9', 'e' and 'E': those that
+  // may mean more than a byte of a number (a comment, a CR, a keyword).
+  std::uint64_t unusual = 0;
+};
+
+// The word bytes of the `count` (at most 64) bytes at `bytes`, which hold
+// no LF, eight at a time in a 64-bit word; kByteKindsReadPast bytes after
+// them are loaded too.
+WordBytes wordBytesPortable(const char* bytes, std::size_t count);
+
+#if defined(ZCHART_TOUCHSTONE_SSE2_BYTE_KINDS)
+// The same, sixteen at a time in SSE2.
+WordBytes wordBytesSse2(const char* bytes, std::size_t count);
+#endif
+
+inline WordBytes wordBytes(const char* bytes, std::size_t count) {
+#if defined(ZCHART_TOUCHSTONE_SSE2_BYTE_KINDS)
+  return wordBytesSse2(bytes, count);
+#else
+  return wordBytesPortable(bytes, count);
+#endif
+}
+
 }  // namespace zchart::touchstone
 
 #endif

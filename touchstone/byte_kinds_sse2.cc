@@ -46,6 +46,25 @@ ByteKinds byteKindsSse2(const char* bytes, std::size_t count) {
   return kinds;
 }
 
+WordBytes wordBytesSse2(const char* bytes, std::size_t count) {
+  std::uint64_t blanks = 0;
+  std::uint64_t known = 0;
+  for (std::size_t at = 0; at < count; at += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    // With no LF among them, the blanks are the spaces and the bytes from
+    // tab to FF.
+    const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, bytesOf(' ')), _mm_and_si128(_mm_cmpgt_epi8(v, bytesOf('\t' - 1)),
+                                                                                    _mm_cmpgt_epi8(bytesOf('\f' + 1), v)));
+    const __m128i ofNumbers = _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(v, bytesOf('+' - 1)), _mm_cmpgt_epi8(bytesOf('9' + 1), v)),
+                                           _mm_cmpeq_epi8(_mm_or_si128(v, bytesOf(0x20)), bytesOf('e')));
+    blanks |= bitsOf(blank) << at;
+    known |= bitsOf(_mm_or_si128(blank, ofNumbers)) << at;
+  }
+  // Bytes from `count` on are blanks.
+  const std::uint64_t kept = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+  return WordBytes{~blanks & kept, ~known & kept};
+}
+
 }  // namespace zchart::touchstone
 
 #endif

@@ -392,6 +392,10 @@ ChartReport convertTraces(const std::vector<TraceInput>& traces, const ChartSett
       writer.close();
       return secondReadingFault(i);
     }
+    // The first reading checked every byte that its digest holds this one
+    // to: a fault this reading does not see is a change of the file all
+    // the same.
+    if (readsTwice) reading->reader->followCheckedReading();
     SweepSummary seen;
     writeRecords(*reading,
                  TraceBeingWritten{portIndex(traces[i]), pens[i], result.chartReference, report, settings.markers},

@@ -108,6 +108,25 @@ bool LineOfNumbers::read(const char* line, std::size_t length) {
   return (others | problems) == 0 && (anyExponent == 0 || length <= kMaxLengthWithExponents);
 }
 
+bool LineOfNumbers::readBounds(const char* line, std::size_t length) {
+  if (length > kMaxLength) return false;
+  chunks_ = length / 64 + 1;
+  std::uint64_t unusual = 0;
+  std::uint64_t wordBefore = 0;
+  wordCount_ = 0;
+  for (std::size_t chunk = 0; chunk < chunks_; ++chunk) {
+    const std::size_t first = 64 * chunk;
+    const WordBytes words = wordBytes(line + first, std::min<std::size_t>(64, length - first));
+    unusual |= words.unusual;
+    const std::uint64_t starts = words.inWord & ~oneOn(words.inWord, wordBefore);
+    starts_[chunk] = starts;
+    inWord_[chunk] = words.inWord;
+    wordCount_ += bitCount(starts);
+    wordBefore = words.inWord;
+  }
+  return unusual == 0;
+}
+
 std::size_t LineOfNumbers::wordStart(std::size_t index) const {
   for (std::size_t chunk = 0;; ++chunk) {
     std::uint64_t starts = starts_[chunk];

@@ -25,8 +25,15 @@ class LineOfNumbers {
   // '.', and an exponent of at most two digits. false for anything else
   // (longer lines, other bytes, other shapes), which needs a word's care.
   bool read(const char* line, std::size_t length);
+  // Only the words' bounds, for a line whose words a reading that checked
+  // them has read already: whether the `length` bytes at `line`, which
+  // hold no line end, are words of the bytes of numbers ('+' to '9', 'e'
+  // and 'E') parted by blanks, tabs, VT or FF, so that next() would split
+  // them there too. false for longer lines and any other byte (a comment,
+  // a CR, a keyword), whose line needs a word's care.
+  bool readBounds(const char* line, std::size_t length);
 
-  // After read() is true: the number of words, and where word `index`
+  // After read() or readBounds() is true: the number of words, and where word `index`
   // (below wordCount()) begins and ends.
   std::size_t wordCount() const { return wordCount_; }
   std::size_t wordStart(std::size_t index) const;

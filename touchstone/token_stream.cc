@@ -337,7 +337,7 @@ bool TokenStream::skipLineEndsInBlock() {
 
 std::optional<TokenStream::RecordInBlock> TokenStream::nextRecordInBlock(std::span<double> values,
                                                                          std::size_t firstRead, std::size_t endRead,
-                                                                         bool oneLine) {
+                                                                         bool oneLine, bool checkedBefore) {
   const char* const end = block_.data() + limit_;
   const char* at = block_.data() + position_;
   const char* lineStart = at;
@@ -370,7 +370,7 @@ std::optional<TokenStream::RecordInBlock> TokenStream::nextRecordInBlock(std::sp
     record.frequencyPosition.column = 1 + static_cast<std::size_t>(at - lineStart);
   }
   if (oneLine) {
-    if (const auto taken = recordOnLine(at, end, values, firstRead, endRead, record.frequency)) {
+    if (const auto taken = recordOnLine(at, end, values, firstRead, endRead, checkedBefore, record.frequency)) {
       advanceInBlock(taken, lineEnds, lineStart);
       return record;
     }
@@ -397,12 +397,15 @@ std::optional<TokenStream::RecordInBlock> TokenStream::nextRecordInBlock(std::sp
 }
 
 const char* TokenStream::recordOnLine(const char* line, const char* end, std::span<double> values,
-                                      std::size_t firstRead, std::size_t endRead, double& frequency) {
+                                      std::size_t firstRead, std::size_t endRead, bool checkedBefore,
+                                      double& frequency) {
   const auto* const lineEnd = static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
   if (lineEnd == nullptr) return nullptr;
   // A CR before the LF is a blank of the line.
   const char* const wordsEnd = lineEnd != line && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
-  if (!numbers_.read(line, static_cast<std::size_t>(wordsEnd - line)) || numbers_.wordCount() != values.size() + 1) {
+  const auto length = static_cast<std::size_t>(wordsEnd - line);
+  if (!(checkedBefore ? numbers_.readBounds(line, length) : numbers_.read(line, length)) ||
+      numbers_.wordCount() != values.size() + 1) {
     return nullptr;
   }
   const auto convert = [&](std::size_t start, double& value) {

@@ -63,13 +63,16 @@ class TokenStream {
   // `oneLine`. Numbers from `firstRead` up to `endRead` are read into
   // `values` as parseDecimalNumber reads them, the others only checked.
   // nullopt for anything that needs next()'s care (a comment, a CR, a word
-  // that is no number, the block's end), with nothing taken.
+  // that is no number, the block's end), with nothing taken. With
+  // `checkedBefore` (the bytes are those of a reading that checked every
+  // number), a record on one line only finds the bounds of the numbers it
+  // does not read.
   struct RecordInBlock {
     double frequency;
     SourcePosition frequencyPosition;
   };
   std::optional<RecordInBlock> nextRecordInBlock(std::span<double> values, std::size_t firstRead,
-                                                 std::size_t endRead, bool oneLine);
+                                                 std::size_t endRead, bool oneLine, bool checkedBefore = false);
   // Takes the blanks and line ends that lie in the block; true when a word
   // begins right after them, which next() would give.
   bool skipLineEndsInBlock();
@@ -102,7 +105,7 @@ class TokenStream {
   // the block before `end`, read as nextRecordInBlock does; where the line
   // ends, or nullptr when it is no plain line of as many numbers.
   const char* recordOnLine(const char* line, const char* end, std::span<double> values, std::size_t firstRead,
-                           std::size_t endRead, double& frequency);
+                           std::size_t endRead, bool checkedBefore, double& frequency);
   void notePortImpedanceComment(SourcePosition position);
   int peek();
   void take();

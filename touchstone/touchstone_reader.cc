@@ -423,7 +423,7 @@ RecordOutcome TouchstoneReader::readRecord() {
   // The usual record, all in the block, is read in one pass.
   std::optional<TokenStream::RecordInBlock> inBlock;
   if (!pendingFrequency_ && !held_ && pairValues_.size() == 2 * pairCount) {
-    inBlock = tokens_.nextRecordInBlock(pairValues_, 2 * firstRead, 2 * endRead, recordsAreLines());
+    inBlock = tokens_.nextRecordInBlock(pairValues_, 2 * firstRead, 2 * endRead, recordsAreLines(), checkedBefore_);
   }
   if (inBlock) {
     frequency = PendingNumber{inBlock->frequency, inBlock->frequencyPosition};

@@ -65,6 +65,11 @@ class TouchstoneReader {
   // (from 0) is read, the other numbers only checked: the other elements
   // of `matrix` keep what they held. After readHeader().
   void readDiagonalOnly(std::size_t port);
+  // From the next record on, the bytes are those a reading that checked
+  // every number has read already, which the caller holds this reading to
+  // (by a digest): a record on a line of its own converts the numbers it
+  // reads and only finds the others' bounds.
+  void followCheckedReading() { checkedBefore_ = true; }
 
   const NetworkDescription& description() const { return description_; }
   // The first keyword skipped as unknown, and how many were.
@@ -146,6 +151,7 @@ class TouchstoneReader {
   double previousFrequency_ = 0.0;
   bool finished_ = false;
   bool skipMatrices_ = false;
+  bool checkedBefore_ = false;
   std::optional<std::size_t> onlyPair_;
   std::optional<IgnoredKeyword> firstIgnored_;
   std::uint64_t ignoredCount_ = 0;

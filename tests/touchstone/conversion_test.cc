@@ -446,6 +446,34 @@ TEST(Conversion, AFileThatChangesBetweenReadingsIsReported) {
   EXPECT_EQ(run.report.outcome, ConversionReport::Outcome::InputChanged);
 }
 
+// The second reading converts only the numbers the trace needs: a change
+// anywhere else in a line, into whatever bytes, is a change of the file all
+// the same, never a conversion.
+TEST(Conversion, AChangeTheSecondReadingNeedNotReadIsReported) {
+  const std::string line = "2 0.5 0.1 0.2 0.3 0.4 0.5 -0.5 0.25\n";
+  const std::string file = "# GHz S RI R 50\n1 0.5 0 0 0 0 0 -0.5 0\n" + line + "3 0 0 0 0 0 0 0 0\n";
+  const std::vector<std::string> changedLines = {
+      "2 0.5 0.1 0.2 0.3 0.4 0.5 -0.5 0.26\n", "2 0.5 0.1 0.2 0.3 0.4 0.5 -0.5 x.25\n",
+      "2 0.5 0.1 0.2 0.3 1..4 0.5 -0.5 0.25\n", "2 0.5 0.1 0.2 0.3 0.4 0.5 -0.5 0.2-\n",
+      "2 0.5 0.1 0.2 0.3 0.4 0.5 -0.5 .e25\n",  "2 0.5 0.1 0.2 0.3 0.4 0.5 -0.5 0!25\n",
+      "2 0.5 0.1 0.2 0.3 0.4 0.5 -0.5 0\x1a" "25\n", "2 0.5 0.1 0.2 0.3 0.4\r0.5 -0.5 0.25\n",
+      "2 0.5 0.1 0.2 0.3\n",                      "2 0.5 0.1 0.2 0.3 0.4 0.5 -0.5 0.25 0\n",
+      "2 0.5 0.1 0.2 0.3 0.4 0.5 -0.5 0.25 ! Port Impedance 40 0 60 0\n",
+  };
+  for (const int port : {1, 2}) {
+    OneTrace settings;
+    settings.port = port;
+    settings.portCountFromName = 2;
+    ASSERT_EQ(convert(file, settings, file).report.outcome, ConversionReport::Outcome::Converted);
+    for (const std::string& changed : changedLines) {
+      std::string second = file;
+      second.replace(second.find(line), line.size(), changed);
+      EXPECT_EQ(convert(file, settings, second).report.outcome, ConversionReport::Outcome::InputChanged)
+          << changed << " port " << port;
+    }
+  }
+}
+
 struct TracesRun {
   ChartReport report;
   std::string output;

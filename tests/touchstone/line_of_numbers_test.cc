@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <regex>
 #include <string>
@@ -68,6 +69,48 @@ TEST(ByteKinds, EachReadingGivesEachBytesKind) {
   }
 }
 
+bool isOfNumbers(char c) { return (c >= '+' && c <= '9') || c == 'e' || c == 'E'; }
+
+using WordsReading = WordBytes (*)(const char*, std::size_t);
+
+std::vector<std::pair<const char*, WordsReading>> wordsReadings() {
+  std::vector<std::pair<const char*, WordsReading>> readings{{"portable", wordBytesPortable}};
+#if defined(ZCHART_TOUCHSTONE_SSE2_BYTE_KINDS)
+  readings.emplace_back("SSE2", wordBytesSse2);
+#endif
+  return readings;
+}
+
+// Every byte value but LF at every place, with other bytes past the count
+// that must not count.
+TEST(WordBytes, EachReadingGivesEachBytesWordAndWhetherItIsUnusual) {
+  std::mt19937 random(11);
+  const std::string_view alphabet = "0123456789.+-eE \t\v\f\r,/:*dD!#x\x1a\x80\xab\xb0\xe5\xff";
+  for (const auto& [name, reading] : wordsReadings()) {
+    SCOPED_TRACE(name);
+    for (std::size_t count = 0; count <= 64; ++count) {
+      for (int round = 0; round < 200; ++round) {
+        std::string bytes(count + kByteKindsReadPast, '\n');
+        for (std::size_t i = 0; i < count; ++i) {
+          char c = round < 2 ? static_cast<char>(random()) : alphabet[random() % alphabet.size()];
+          // Every byte value somewhere among the rounds.
+          if (round == 0) c = static_cast<char>(count * 4 + i);
+          bytes[i] = c == '\n' ? ' ' : c;
+        }
+        WordBytes expected;
+        for (std::size_t i = 0; i < count; ++i) {
+          if (isBlank(bytes[i])) continue;
+          expected.inWord |= std::uint64_t{1} << i;
+          if (!isOfNumbers(bytes[i])) expected.unusual |= std::uint64_t{1} << i;
+        }
+        const WordBytes words = reading(bytes.data(), count);
+        ASSERT_EQ(words.inWord, expected.inWord) << count;
+        ASSERT_EQ(words.unusual, expected.unusual) << count;
+      }
+    }
+  }
+}
+
 // The words of `line` split at blanks, as offsets.
 std::vector<std::pair<std::size_t, std::size_t>> wordsOf(std::string_view line) {
   std::vector<std::pair<std::size_t, std::size_t>> words;
@@ -100,15 +143,26 @@ bool isCertainlyPlain(std::string_view line) {
 }
 
 // Reads `line` as the token stream does, with bytes to read past its end,
-// and checks the answer and the words against the reference.
+// and checks the answer and the words against the reference: of the
+// check, and of the bounds alone.
 void expectAsReference(const std::string& line) {
   SCOPED_TRACE(testing::PrintToString(line));
-  const bool expected = isCertainlyPlain(line);
   std::string padded = line + "\n" + std::string(LineOfNumbers::kReadPast, '7');
   LineOfNumbers numbers;
+  const auto words = wordsOf(line);
+  const bool bounded = line.size() <= LineOfNumbers::kMaxLength &&
+                       std::all_of(line.begin(), line.end(), [](char c) { return isBlank(c) || isOfNumbers(c); });
+  ASSERT_EQ(numbers.readBounds(padded.data(), line.size()), bounded);
+  if (bounded) {
+    ASSERT_EQ(numbers.wordCount(), words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      ASSERT_EQ(numbers.wordStart(i), words[i].first) << i;
+      ASSERT_EQ(numbers.wordEnd(words[i].first), words[i].second) << i;
+    }
+  }
+  const bool expected = isCertainlyPlain(line);
   ASSERT_EQ(numbers.read(padded.data(), line.size()), expected);
   if (!expected) return;
-  const auto words = wordsOf(line);
   ASSERT_EQ(numbers.wordCount(), words.size());
   for (std::size_t i = 0; i < words.size(); ++i) {
     ASSERT_EQ(numbers.wordStart(i), words[i].first) << i;
@@ -128,7 +182,7 @@ TEST(LineOfNumbers, TakesPlainNumbersAndNothingElse) {
       "1+2", "1e5e5", "1e5.0", "1e+-5", "1.e5", "5.e+05", "1e5 .", ". 1", "1 e5", "1e 5", "0x10", "1,5", "inf",
       "12345678x", "-", "1e05", "1e123", "1e-999", "1e+99", "-.5E-12",
       // Bytes that need a word's care.
-      "1 2\r", "1 ! comment", "1 #", "1 [", "1\x1a", "1 \x80", "1 2\xb0", "1 2\xae",
+      "1 2\r", "1 ! comment", "1 #", "1 [", "1\x1a", "1 \x80", "1 2\xb0", "1 2\xae", "1!", "1\x1a 2", "1 2,3/4",
   };
   for (const std::string& line : lines) expectAsReference(line);
   // Lengths at the chunks' ends, and at the longest line with exponents.

@@ -31,46 +31,105 @@ std::string readFrequencies(const std::string& text, bool skipMatrices, std::siz
   }
 }
 
+// Records after a first one at 1 GHz, sound and faulty, for readings of
+// every kind to agree on.
+const std::string kTwoPortHeader = "# GHz S RI R 50\n1 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8\n";
+const std::vector<std::string> kTwoPortRecords = {
+    "2 0.1 -0.2 +0.3 .4 5. -.6 0.7 8\n3 1 2 3 4 5 6 7 8\n",
+    "2 0.1 0.2\n 0.3 0.4\n0.5 0.6 0.7 0.8\n",
+    "2 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 ! comment\n3 1 2 3 4 5 6 7 8\n",
+    "2 1e-3 2E+2 3e400 4 5 6 7 8\n",
+    "2 1e-400 2 3 4 5 6 7 8\n",
+    "2 0.1 0.2 0.3x 0.4 0.5 0.6 0.7 0.8\n",
+    "2 0.1 0.2 1.2.3 0.4 0.5 0.6 0.7 0.8\n",
+    "2 0.1 0.2 - 0.4 0.5 0.6 0.7 0.8\n",
+    "2 0.1 0.2 . 0.4 0.5 0.6 0.7 0.8\n",
+    "2 0.1 0.2 " + std::string(300, '0') + "1 0.4 0.5 0.6 0.7 0.8\n",
+    "2 0.1\t0.2\v0.3\f0.4 0.5\r\n0.6 0.7 0.8\n",
+    "2 0.1 0.2 0.3 0.4 0.5\r0.6 0.7 0.8\n",
+    "2 0.1 0.2 0.3 0.4 0.5 0.6 0.7\x1a 0.8\n",
+    "2 0.1 0.2 0.3 0.4 0.5 0.6 0.7\n",
+    "2 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9\n",
+    "2 0.1 0.2 0.3 # 0.5 0.6 0.7 0.8\n",
+    "2 0.1 0.2 " + std::string(255, '0') + "1 0.4 0.5 0.6 0.7 0.8\n",
+    "2 0.1 0.2 " + std::string(256, '0') + "1 0.4 0.5 0.6 0.7 0.8\n",
+    "2 0.1 0.2 0.3 0.4 0.5 0.6 0.7 " + std::string(256, '0') + "1\n",
+    "\n\n   2 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8\n  1 1 2 3 4 5 6 7 8\n",
+    "2x 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8\n",
+    "2e0 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 3 1 2 3 4 5 6 7 8\n2 1 2 3 4 5 6 7 8\n",
+    "2 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8\n2 1 2 3 4 5 6 7\n",
+    "2 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8\n! c\n  1.5 1 2 3 4 5 6 7 8\n",
+    "2 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8\n 12345678901234567 1 2 3 4 5 6 7 8\n",
+    "2 0.1 0.2 0.3 0.4 0.5 0.6 0.7 1e0001\n",
+    "2 1 2 3 4 5 6 7 8\n1 0.5 0.2 130 0.1\n1.5 0.5 0.2 130 0.1\n",
+    "2 1 2 3 4 5 6 7 8\n1 0.5 0.2 130 0.1 7 7 7 7\n",
+    "2 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8\r\n\r\n3 1 2 3 4 5 6 7 8\r\n",
+    "2\t0.1\t0.2 0.3 0.4 0.5 0.6 0.7\t0.8\n\n\n3 1 2 3 4 5 6 7 8 \n",
+    "2 -1.5e+002 2e-0001 0.3 0.4 0.5 0.6 0.12345678901234567 1e-400\n",
+    "2 1 2 3 4 5 6 7 8 !\n3 1 2 3 4 5 6 7 8\n4 1 2 3 4 5 6 7 8\n",
+    "2 1 2 3 4 5 6 7 8\x1a\n3 1 2 3 4 5 6 7 8\n",
+};
+
 // A reading for the frequencies alone checks each number as the whole
 // reading does, wherever the blocks of the input end: read one byte at a
 // time, no record lies in a block, so that reading is the reference of the
 // records read straight from it.
 TEST(SkippedMatrices, FindTheSameFrequenciesAndFaults) {
-  const std::string header = "# GHz S RI R 50\n1 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8\n";
-  const std::vector<std::string> data = {
-      "2 0.1 -0.2 +0.3 .4 5. -.6 0.7 8\n3 1 2 3 4 5 6 7 8\n",
-      "2 0.1 0.2\n 0.3 0.4\n0.5 0.6 0.7 0.8\n",
-      "2 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 ! comment\n3 1 2 3 4 5 6 7 8\n",
-      "2 1e-3 2E+2 3e400 4 5 6 7 8\n",
-      "2 1e-400 2 3 4 5 6 7 8\n",
-      "2 0.1 0.2 0.3x 0.4 0.5 0.6 0.7 0.8\n",
-      "2 0.1 0.2 1.2.3 0.4 0.5 0.6 0.7 0.8\n",
-      "2 0.1 0.2 - 0.4 0.5 0.6 0.7 0.8\n",
-      "2 0.1 0.2 . 0.4 0.5 0.6 0.7 0.8\n",
-      "2 0.1 0.2 " + std::string(300, '0') + "1 0.4 0.5 0.6 0.7 0.8\n",
-      "2 0.1\t0.2\v0.3\f0.4 0.5\r\n0.6 0.7 0.8\n",
-      "2 0.1 0.2 0.3 0.4 0.5\r0.6 0.7 0.8\n",
-      "2 0.1 0.2 0.3 0.4 0.5 0.6 0.7\x1a 0.8\n",
-      "2 0.1 0.2 0.3 0.4 0.5 0.6 0.7\n",
-      "2 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9\n",
-      "2 0.1 0.2 0.3 # 0.5 0.6 0.7 0.8\n",
-      "2 0.1 0.2 " + std::string(255, '0') + "1 0.4 0.5 0.6 0.7 0.8\n",
-      "2 0.1 0.2 " + std::string(256, '0') + "1 0.4 0.5 0.6 0.7 0.8\n",
-      "2 0.1 0.2 0.3 0.4 0.5 0.6 0.7 " + std::string(256, '0') + "1\n",
-      "\n\n   2 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8\n  1 1 2 3 4 5 6 7 8\n",
-      "2x 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8\n",
-      "2e0 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 3 1 2 3 4 5 6 7 8\n2 1 2 3 4 5 6 7 8\n",
-      "2 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8\n2 1 2 3 4 5 6 7\n",
-      "2 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8\n! c\n  1.5 1 2 3 4 5 6 7 8\n",
-      "2 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8\n 12345678901234567 1 2 3 4 5 6 7 8\n",
-      "2 0.1 0.2 0.3 0.4 0.5 0.6 0.7 1e0001\n",
-  };
-  for (const std::string& records : data) {
-    const std::string text = header + records;
+  for (const std::string& records : kTwoPortRecords) {
+    const std::string text = kTwoPortHeader + records;
     const std::string reference = readFrequencies(text, false, 1);
     for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 16}) {
       EXPECT_EQ(readFrequencies(text, true, pieceSize), reference) << records << " in pieces of " << pieceSize;
       EXPECT_EQ(readFrequencies(text, false, pieceSize), reference) << records << " in pieces of " << pieceSize;
+    }
+  }
+}
+
+// Each frequency and the diagonal element of `port` of a two-port file, read
+// alone, following a checked reading or not, and the problem that ends the
+// reading, as text.
+std::string readDiagonal(const std::string& text, std::size_t port, bool followsChecked, std::size_t pieceSize,
+                         bool withProblem = true) {
+  zchart::MemorySource source(text, pieceSize);
+  TouchstoneReader reader(source, 2);
+  if (reader.readHeader()) return "no header";
+  reader.readDiagonalOnly(port);
+  if (followsChecked) reader.followCheckedReading();
+  std::string seen;
+  for (;;) {
+    const RecordOutcome outcome = reader.readRecord();
+    if (outcome.kind == RecordOutcome::Kind::End) return seen;
+    if (outcome.kind == RecordOutcome::Kind::Failure) {
+      return withProblem ? seen + std::to_string(outcome.problem.position.line) + ":" +
+                               std::to_string(outcome.problem.position.column) + ": " + outcome.problem.message
+                         : seen;
+    }
+    const std::complex<double> element = outcome.record.matrix[3 * port];
+    seen += std::to_string(outcome.record.frequencyHz) + " " + std::to_string(element.real()) + " " +
+            std::to_string(element.imag()) + "\n";
+  }
+}
+
+// A reading that follows a checked one finds the same records in every
+// file that reading accepts; in one it refuses, the same records before
+// the fault (and the caller, holding it to the first by their digests,
+// takes the rest for a change of the file).
+TEST(SkippedMatrices, AReadingThatFollowsACheckedOneFindsTheSameRecords) {
+  for (const std::string& records : kTwoPortRecords) {
+    const std::string text = kTwoPortHeader + records;
+    for (std::size_t port = 0; port < 2; ++port) {
+      const std::string reference = readDiagonal(text, port, false, 1);
+      const bool sound = readFrequencies(text, false, 1).find(':') == std::string::npos;
+      const std::string before = readDiagonal(text, port, false, 1, false);
+      for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 16}) {
+        const std::string following = readDiagonal(text, port, true, pieceSize);
+        if (sound) {
+          EXPECT_EQ(following, reference) << records << " port " << port << " in pieces of " << pieceSize;
+        } else {
+          EXPECT_EQ(following.substr(0, before.size()), before) << records << " port " << port << " in pieces of "
+                                                                 << pieceSize;
+        }
+      }
     }
   }
 }
