@@ -115,7 +115,78 @@ inline const char* takeDigits(const char* at, const char* end, std::uint64_t& ma
   return at;
 }
 
+// Reads the run of digits from `at` up to `end` into `value` and returns
+// their count; more than 19 digits may leave `value` wrapped, and the
+// caller refuses them.
+inline int takeRun(const char*& at, const char* end, std::uint64_t& value) {
+  const char* const first = at;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - at >= 8) {
+      std::uint64_t bytes;
+      std::memcpy(&bytes, at, sizeof bytes);
+      if (!eightDigits(bytes)) break;
+      value = value * 100'000'000 + eightDigitsValue(bytes);
+      at += 8;
+    }
+  }
+  for (; at != end; ++at) {
+    const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
+    if (digit > 9) break;
+    value = value * 10 + digit;
+  }
+  return static_cast<int>(at - first);
+}
+
 }  // namespace
+
+std::optional<double> wordValue(std::string_view text) {
+#if FLT_EVAL_METHOD == 0
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr int kLargestPower = 22;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  if (at == end) return std::nullopt;
+  const bool negative = *at == '-';
+  if (*at == '-' || *at == '+') ++at;
+  std::uint64_t mantissa = 0;
+  const int wholeDigits = takeRun(at, end, mantissa);
+  int fractionDigits = 0;
+  if (at != end && *at == '.') {
+    ++at;
+    fractionDigits = takeRun(at, end, mantissa);
+  }
+  // At most 19 digits: no wrap of 64 bits.
+  if (wholeDigits + fractionDigits == 0 || wholeDigits + fractionDigits > 19 || mantissa >= kExactMantissas) {
+    return std::nullopt;
+  }
+  int exponent = -fractionDigits;
+  if (at != end) {
+    if ((*at | 0x20) != 'e') return std::nullopt;
+    ++at;
+    const bool negativeExponent = at != end && *at == '-';
+    if (at != end && (*at == '-' || *at == '+')) ++at;
+    const std::ptrdiff_t exponentDigits = end - at;
+    if (exponentDigits < 1 || exponentDigits > 3) return std::nullopt;
+    int written = 0;
+    for (; at != end; ++at) {
+      if (!isDigit(*at)) return std::nullopt;
+      written = written * 10 + (*at - '0');
+    }
+    exponent += negativeExponent ? -written : written;
+  }
+  double value = static_cast<double>(mantissa);
+  if (mantissa != 0) {
+    if (exponent < -kLargestPower || exponent > kLargestPower) return std::nullopt;
+    value = exponent < 0 ? value / kPowersOfTen[-exponent] : value * kPowersOfTen[exponent];
+  }
+  return negative ? -value : value;
+#else
+  (void)text;
+  return std::nullopt;
+#endif
+}
 
 const char* endOfDigits(const char* at, const char* end) {
   if constexpr (std::endian::native == std::endian::little) {

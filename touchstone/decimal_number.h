@@ -21,6 +21,12 @@ struct LeadingNumber {
 };
 std::optional<LeadingNumber> leadingNumber(std::string_view text);
 
+// The value of the word `text`, whose end is known, as parseDecimalNumber
+// gives it, by the quickest exact reading: no byte is looked at twice and
+// none past the word. nullopt when that reading cannot take it, though
+// parseDecimalNumber may.
+std::optional<double> wordValue(std::string_view text);
+
 // The end of the run of digits that begins at `at`.
 const char* endOfDigits(const char* at, const char* end);
 

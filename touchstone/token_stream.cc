@@ -411,12 +411,12 @@ const char* TokenStream::recordOnLine(const char* line, const char* end, std::sp
   const auto convert = [&](std::size_t start, double& value) {
     const char* const word = line + start;
     const char* const wordEnd = line + numbers_.wordEnd(start);
-    const auto number = leadingNumber(std::string_view(word, static_cast<std::size_t>(wordEnd - word)));
-    if (number && number->length == static_cast<std::size_t>(wordEnd - word)) {
-      value = number->value;
+    const std::string_view text(word, static_cast<std::size_t>(wordEnd - word));
+    if (const auto number = wordValue(text)) {
+      value = *number;
       return true;
     }
-    const auto general = parseDecimalNumber(std::string_view(word, static_cast<std::size_t>(wordEnd - word)));
+    const auto general = parseDecimalNumber(text);
     if (general) value = *general;
     return general.has_value();
   };

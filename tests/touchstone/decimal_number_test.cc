@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cstdint>
 #include <random>
@@ -30,6 +31,18 @@ void expectAsFromChars(const std::string& text) {
     EXPECT_EQ(leading->length, text.size()) << text;
     EXPECT_EQ(std::bit_cast<std::uint64_t>(leading->value), std::bit_cast<std::uint64_t>(expected)) << text;
   }
+  // As a word of known bounds, with digits after it that must not count.
+  const std::string padded = text + "777777777";
+  if (const auto word = wordValue(std::string_view(padded).substr(0, text.size()))) {
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*word), std::bit_cast<std::uint64_t>(expected)) << text;
+  }
+}
+
+// The value of a word of known bounds, padded with digits past its end
+// that must not count.
+std::optional<double> wordValueOf(std::string_view text) {
+  const std::string padded = std::string(text) + "555555555";
+  return wordValue(std::string_view(padded).substr(0, text.size()));
 }
 
 TEST(DecimalNumber, HardCasesRoundAsFromChars) {
@@ -93,6 +106,38 @@ TEST(DecimalNumber, RandomNumbersOfEveryFormRoundAsFromChars) {
   }
 }
 
+// The quickest reading of a word takes the forms of a file's numbers, and
+// gives a value only where parseDecimalNumber gives the same.
+TEST(DecimalNumber, AWordOfKnownBoundsReadsAsTheGeneralReading) {
+  for (const char* text : {"-0.457245211", "0.001", "+0.0729176028", "1000000000", "1.000000000E+09", "-9.69E-01",
+                           "5.", ".5", "-0", "0.0000000000000001", "1234567890123456", "12345678.12345678"}) {
+    const auto value = wordValueOf(text);
+    // Only where doubles are evaluated as doubles does the quickest reading
+    // take any.
+    if (FLT_EVAL_METHOD != 0) {
+      EXPECT_FALSE(value.has_value()) << text;
+      continue;
+    }
+    ASSERT_TRUE(value.has_value()) << text;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*value), std::bit_cast<std::uint64_t>(*parseDecimalNumber(text))) << text;
+  }
+  std::mt19937 random(41);
+  const std::string_view bytes = "0123456789.+-eE";
+  for (int round = 0; round < 400000; ++round) {
+    std::string text;
+    const auto length = 1 + random() % 24;
+    for (std::size_t i = 0; i < length; ++i) {
+      // Mostly digits, so that long runs and their ends come often.
+      text += random() % 3 == 0 ? bytes[random() % bytes.size()] : static_cast<char>('0' + random() % 10);
+    }
+    const auto value = wordValueOf(text);
+    if (!value) continue;
+    const auto general = parseDecimalNumber(text);
+    ASSERT_TRUE(general.has_value()) << text;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(*value), std::bit_cast<std::uint64_t>(*general)) << text;
+  }
+}
+
 TEST(DecimalNumber, OutOfRangeAndMalformedTexts) {
   EXPECT_EQ(parseDecimalNumber("1e400"), std::nullopt);
   EXPECT_EQ(parseDecimalNumber("-1.8e308"), std::nullopt);
@@ -101,6 +146,7 @@ TEST(DecimalNumber, OutOfRangeAndMalformedTexts) {
   for (const char* text : {"", "+", "-", ".", "e5", "1e", "1e+", "1.2.3", "--1", "+-1", "1e5.0", "0x10", "inf", "nan",
                            "1,5", "12345678x", "1234567812345678x", "1 "}) {
     EXPECT_EQ(parseDecimalNumber(text), std::nullopt) << text;
+    EXPECT_EQ(wordValueOf(text), std::nullopt) << text;
   }
 }
 
