@@ -332,6 +332,10 @@ std::uint32_t DrawnOnce::evictOldest() {
   const std::uint64_t key = a.packed | std::uint64_t{b.packed} << 32;
   const std::uint32_t flags = (reversed ? kReversed : 0) | std::uint32_t{kWhole} << kKindShift |
                               (a.negativeZeros | b.negativeZeros << 2) << kNegativeZeroShift;
+  arriveWhole(key, pen, flags);
+}
+
+[[gnu::always_inline]] inline void DrawnOnce::arriveWhole(std::uint64_t key, int pen, std::uint32_t flags) {
   // A small table stays in the cache, where fetching ahead gains nothing.
   const std::uint32_t home = homeOf(hashOfWhole(key));
   if (strokes_.size() < kBatchedFrom && batched_ == 0) {
@@ -343,9 +347,46 @@ std::uint32_t DrawnOnce::evictOldest() {
   if (batched_ == kBatch || strokes_.size() + batched_ >= places_) takeBatch();
 }
 
+// The strokes from `from` to `to`, whole points packed as in a key.
+[[gnu::always_inline]] inline void DrawnOnce::arriveWhole(int pen, std::uint32_t from, std::uint32_t to,
+                                                          bool reversed) {
+  const std::uint64_t key = reversed ? to | std::uint64_t{from} << 32 : from | std::uint64_t{to} << 32;
+  arriveWhole(key, pen, reversed ? kReversed : 0);
+}
+
+// (x0, y0), (x1, y0), (x1, y1), (x0, y1) and back, each between -32767 and
+// 32767: each stroke's way round told by its corners' order, with no point
+// converted.
+void DrawnOnce::takeWholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+  const auto packed = [](std::int32_t x, std::int32_t y) {
+    return std::uint32_t{static_cast<std::uint16_t>(x)} | std::uint32_t{static_cast<std::uint16_t>(y)} << 16;
+  };
+  const std::uint32_t a = packed(x0, y0), b = packed(x1, y0), c = packed(x1, y1), d = packed(x0, y1);
+  arriveWhole(pen, a, b, x1 < x0);
+  arriveWhole(pen, b, c, y1 < y0);
+  arriveWhole(pen, c, d, x0 < x1);
+  arriveWhole(pen, d, a, y0 < y1);
+  lastEnd_ = {static_cast<double>(x0), static_cast<double>(y0)};
+  lastWholeEnd_ = {a, 0, true};
+}
+
 void DrawnOnce::line(int pen, Point from, Point to) { takeLine(pen, from, to); }
 
 void DrawnOnce::polyline(int pen, const Point* points, std::size_t count) {
+  if (count == 5) {
+    // An upright rectangle of whole corners, as a mark is drawn, as such.
+    const std::uint64_t x0 = rawBitsOf(points[0].x), y0 = rawBitsOf(points[0].y);
+    const std::uint64_t x1 = rawBitsOf(points[2].x), y1 = rawBitsOf(points[2].y);
+    const bool upright = rawBitsOf(points[1].x) == x1 && rawBitsOf(points[1].y) == y0 &&
+                         rawBitsOf(points[3].x) == x0 && rawBitsOf(points[3].y) == y1 &&
+                         rawBitsOf(points[4].x) == x0 && rawBitsOf(points[4].y) == y0;
+    const WholePoint from = wholePointOf(points[0]), to = wholePointOf(points[2]);
+    if (upright && from.whole && to.whole && (from.negativeZeros | to.negativeZeros) == 0) {
+      takeWholeRectangle(pen, static_cast<std::int16_t>(from.packed), static_cast<std::int16_t>(from.packed >> 16),
+                         static_cast<std::int16_t>(to.packed), static_cast<std::int16_t>(to.packed >> 16));
+      return;
+    }
+  }
   for (std::size_t i = 1; i < count; ++i) takeLine(pen, points[i - 1], points[i]);
 }
 

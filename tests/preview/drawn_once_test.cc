@@ -268,19 +268,43 @@ TEST(DrawnOnce, PassesOnWhatAPlainListOfLastDrawingsWould) {
   }
 }
 
-// Rectangles as polylines, through a small table and a large one that
-// takes its lines in batches: what their strokes one by one pass on.
+// Polylines of five points, through a small table and a large one that
+// takes its lines in batches: what their strokes one by one pass on, bit
+// for bit. Most are upright rectangles of whole corners, either way round;
+// others have a corner at -0, a half or beyond 16 bits, are flat, are dots,
+// or are not rectangles at all; lines between them go on from their ends.
 TEST(DrawnOnce, APolylineIsItsStrokes) {
   for (const std::size_t places : {std::size_t{16}, std::size_t{1} << 16}) {
     SCOPED_TRACE(places);
-    RecordingVisitor byLines, byPolylines;
+    ExactRecorder byLines, byPolylines;
     DrawnOnce lines(byLines, places), polylines(byPolylines, places);
-    for (int i = 0; i < 40000; ++i) {
-      const double x = i * 7919 % 211, y = i % 13 == 0 ? 0.5 : i * 1009 % 97;
-      const Point corners[] = {{x, y}, {x + 2, y}, {x + 2, y + 2}, {x, y + 2}, {x, y}};
+    for (int i = 0; i < 12000; ++i) {
+      double x = i * 7919 % 211 - 100, y = i * 1009 % 97 - 50;
+      double width = i % 5 == 0 ? -2 : 2, height = i % 7 == 0 ? -2 : 2;
+      switch (i % 23) {
+        case 0: y = 0.5; break;
+        case 1: x = -0.0; break;
+        case 2: y = -0.0; break;
+        case 3: x = 32767 - width; break;
+        case 4: x = -32768; break;
+        case 5: x = 1e6; break;
+        case 6: width = 0; break;
+        case 7: height = 0; break;
+        case 8: width = height = 0; break;
+        default: break;
+      }
+      Point corners[] = {{x, y}, {x + width, y}, {x + width, y + height}, {x, y + height}, {x, y}};
+      if (i % 29 == 0) corners[4].y += 1;
+      if (i % 31 == 0) corners[3].x += 1;
+      if (i % 37 == 0) corners[4].x = -0.0 * corners[4].x;
       const int pen = 1 + i % 3;
       for (int at = 1; at < 5; ++at) lines.line(pen, corners[at - 1], corners[at]);
       polylines.polyline(pen, corners, 5);
+      if (i % 11 == 0) {
+        const Point to{corners[4].x + 1, corners[4].y};
+        lines.line(pen, corners[4], to);
+        polylines.line(pen, corners[4], to);
+      }
     }
     lines.flush();
     polylines.flush();
