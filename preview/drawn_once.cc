@@ -66,7 +66,7 @@ DrawnOnce::DrawnOnce(DrawingVisitor& next, std::size_t places)
       // Half as many again: a probe is short, and a slot is always free.
       index_(places_ + places_ / 2 + 1, 0),
       indexSize_(static_cast<std::uint32_t>(index_.size())),
-      mostDrawings_(places_ + places_ / 4 + 1),
+      mostDrawings_(2 * places_ + 1),
       live_((mostDrawings_ + 63) / 64, 0),
       drawingsRoom_(std::min(mostDrawings_, kLeastDrawingsRoom)) {
   // Taken as strokes come, so that a small plot touches little memory.
@@ -222,24 +222,29 @@ void DrawnOnce::recordDrawing(std::uint32_t index) {
 }
 
 // Keeps the live drawings alone, in their order: at most one a stroke, so
-// that at least a fifth of the room is free again.
+// that at least half of the room is free again.
 void DrawnOnce::compactDrawings() {
   std::size_t kept = 0;
   for (std::size_t word = oldestDrawing_ / 64; word < live_.size(); ++word) {
     for (std::uint64_t bits = live_[word]; bits != 0; bits &= bits - 1) {
-      const std::uint32_t index = drawings_[word * 64 + static_cast<std::size_t>(std::countr_zero(bits))];
-      drawings_[kept] = index;
-      strokes_[index].drawing = (strokes_[index].drawing & ~kDrawingMask) | static_cast<std::uint32_t>(kept);
-      ++kept;
+      drawings_[kept++] = drawings_[word * 64 + static_cast<std::size_t>(std::countr_zero(bits))];
     }
     live_[word] = 0;
+  }
+  // The strokes renumbered apart, each fetched well ahead: in a large
+  // table they lie anywhere.
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t at = 0; at < kept; ++at) {
+    if (at + kAhead < kept) __builtin_prefetch(&strokes_[drawings_[at + kAhead]], 1);
+    Stroke& stroke = strokes_[drawings_[at]];
+    stroke.drawing = (stroke.drawing & ~kDrawingMask) | static_cast<std::uint32_t>(at);
   }
   drawingCount_ = kept;
   for (std::size_t at = 0; at < kept; at += 64) {
     live_[at / 64] = kept - at >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (kept - at)) - 1;
   }
   oldestDrawing_ = 0;
-  drawingsRoom_ = std::min(std::max(2 * kept, kLeastDrawingsRoom), mostDrawings_);
+  drawingsRoom_ = std::min(std::max(4 * kept, kLeastDrawingsRoom), mostDrawings_);
 }
 
 void DrawnOnce::sendOn(std::uint32_t index) {
@@ -338,13 +343,25 @@ std::uint32_t DrawnOnce::evictOldest() {
 [[gnu::always_inline]] inline void DrawnOnce::arriveWhole(std::uint64_t key, int pen, std::uint32_t flags) {
   // A small table stays in the cache, where fetching ahead gains nothing.
   const std::uint32_t home = homeOf(hashOfWhole(key));
-  if (strokes_.size() < kBatchedFrom && batched_ == 0) {
+  if (strokes_.size() < kBatchedFrom && batchHead_ == batchTail_) {
     takeWhole(key, pen, flags, home);
     return;
   }
-  batch_[batched_++] = {key, pen, flags, home};
+  // A pipeline: each line's slot is fetched as it comes, its stroke
+  // kStrokeAhead lines later, and it is taken kTakenAhead lines later.
+  batch_[batchHead_++ % kBatch] = {key, pen, flags, home};
   __builtin_prefetch(&index_[home]);
-  if (batched_ == kBatch || strokes_.size() + batched_ >= places_) takeBatch();
+  const std::size_t waiting = batchHead_ - batchTail_;
+  if (waiting > kStrokeAhead) {
+    const std::uint32_t entry = index_[batch_[(batchHead_ - 1 - kStrokeAhead) % kBatch].home];
+    if (entry != 0) __builtin_prefetch(&strokes_[entry - 1]);
+  }
+  if (strokes_.size() + waiting >= places_) {
+    takeBatch();
+  } else if (waiting > kTakenAhead) {
+    const Arriving& next = batch_[batchTail_++ % kBatch];
+    takeWhole(next.key, next.pen, next.flags, next.home);
+  }
 }
 
 // The strokes from `from` to `to`, whole points packed as in a key.
@@ -391,14 +408,10 @@ void DrawnOnce::polyline(int pen, const Point* points, std::size_t count) {
 }
 
 void DrawnOnce::takeBatch() {
-  // The places first, then their strokes, each fetched while the others come.
-  for (std::size_t i = 0; i < batched_; ++i) {
-    if (const std::uint32_t entry = index_[batch_[i].home]; entry != 0) {
-      __builtin_prefetch(&strokes_[entry - 1]);
-    }
+  for (; batchTail_ != batchHead_; ++batchTail_) {
+    const Arriving& next = batch_[batchTail_ % kBatch];
+    takeWhole(next.key, next.pen, next.flags, next.home);
   }
-  for (std::size_t i = 0; i < batched_; ++i) takeWhole(batch_[i].key, batch_[i].pen, batch_[i].flags, batch_[i].home);
-  batched_ = 0;
 }
 
 void DrawnOnce::take(const Line& line, const Key& key, int pen, bool reversed) {

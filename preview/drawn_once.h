@@ -28,10 +28,10 @@ namespace zchart::preview {
 // the table's reach the drawing is plain. A label sends every waiting
 // stroke on first, so that it lies over what was drawn before it.
 //
-// In a large table, lines of whole ends wait in a small batch, as their
-// keys alone, whose places are fetched ahead, and only while none of them
-// can send a stroke on: what goes on, and when, is as if each were taken
-// at once.
+// In a large table, lines of whole ends wait in a short queue, as their
+// keys alone, while their slots and then their strokes are fetched ahead,
+// and only while none of them can send a stroke on: what goes on, and
+// when, is as if each were taken at once.
 class DrawnOnce final : public DrawingVisitor {
  public:
   static constexpr std::size_t kDefaultPlaces = std::size_t{1} << 17;
@@ -96,7 +96,9 @@ class DrawnOnce final : public DrawingVisitor {
     std::uint32_t flags;
     std::uint32_t home;
   };
-  static constexpr std::size_t kBatch = 16;
+  static constexpr std::size_t kBatch = 32;  // a power of two
+  static constexpr std::size_t kStrokeAhead = 10;
+  static constexpr std::size_t kTakenAhead = 20;
 
   // A point as half of a whole key.
   struct WholePoint {
@@ -157,14 +159,15 @@ class DrawnOnce final : public DrawingVisitor {
   std::size_t drawingCount_ = 0;
   std::vector<std::uint64_t> live_;
   std::size_t oldestDrawing_ = 0;  // no live drawing before it
-  // Squeezed at twice the live drawings, so that few strokes drawn often
+  // Squeezed at four times the live drawings, so that few strokes drawn often
   // keep their drawings in the cache; at most mostDrawings_.
   std::size_t drawingsRoom_;
   // The last stroke's end, as drawn, and its whole form.
   Point lastEnd_{std::numeric_limits<double>::quiet_NaN(), 0};
   WholePoint lastWholeEnd_{0, 0, false};
   std::array<Arriving, kBatch> batch_;
-  std::size_t batched_ = 0;
+  std::size_t batchHead_ = 0;  // lines come at the head, are taken at the tail
+  std::size_t batchTail_ = 0;
 };
 
 }  // namespace zchart::preview

@@ -206,7 +206,7 @@ TEST(DrawnOnce, PassesOnWhatAPlainListOfLastDrawingsWould) {
   // all or a few, so that the oldest go on, freed places are taken again
   // and the order of drawings is squeezed often; and among many places,
   // drawn again from the lines before, through tables large enough to take
-  // their lines in batches.
+  // their lines in batches, one of them filled.
   struct Case {
     std::size_t places;
     int range;
@@ -214,7 +214,7 @@ TEST(DrawnOnce, PassesOnWhatAPlainListOfLastDrawingsWould) {
   };
   for (const Case& test : {Case{1, 6, 2000}, Case{2, 6, 2000}, Case{4, 6, 2000}, Case{16, 6, 2000},
                            Case{64, 6, 2000}, Case{512, 6, 2000}, Case{1 << 14, 300, 20000},
-                           Case{1 << 16, 300, 20000}}) {
+                           Case{1 << 14, 300, 1 << 30}, Case{1 << 16, 300, 20000}}) {
     const std::size_t places = test.places;
     SCOPED_TRACE(std::to_string(places) + " places");
     ExactRecorder recorder;
@@ -261,6 +261,9 @@ TEST(DrawnOnce, PassesOnWhatAPlainListOfLastDrawingsWould) {
       const int pen = next(3) + 1;
       once.line(pen, from, to);
       model.line(pen, from, to);
+      // What goes on goes on when the plain list sends it, so that a
+      // picture that takes no more stops at the same stroke.
+      ASSERT_EQ(recorder.events.size(), model.out.events.size()) << "line " << i;
     }
     once.flush();
     model.flush();
