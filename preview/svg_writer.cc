@@ -365,11 +365,79 @@ void SvgWriter::continuePath(Point to) {
 // After its first stroke, each stroke continues the path of the one before.
 void SvgWriter::polyline(int pen, const Point* points, std::size_t count) {
   if (count < 2) return;
+  if (count == 5 && writeSmallWholeRectangle(pen, points)) return;
   line(pen, points[0], points[1]);
   for (std::size_t i = 2; i < count && hasRoom(); ++i) {
     extent_.add(points[i]);
     continuePath(points[i]);
   }
+}
+
+// An upright rectangle, as a mark is drawn, whose corners are whole
+// numbers below kTabled, when none of its bytes can reach the size limit:
+// the same bytes and extent as its strokes one by one, with each number's
+// text taken once and copied to the corners that share it.
+bool SvgWriter::writeSmallWholeRectangle(int pen, const Point* corners) {
+  const Point& a = corners[0];
+  const Point& c = corners[2];
+  if (!(corners[1].x == c.x && corners[1].y == a.y && corners[3].x == a.x && corners[3].y == c.y &&
+        corners[4] == a)) {
+    return false;
+  }
+  // A new path's start and five corners.
+  constexpr std::size_t kRoom = 64 + 5 * (2 * sizeof(TabledText) + 2);
+  if (full_ || (limit_ != 0 && written_ + limitReserve_ + kRoom > limit_)) return false;
+  const double values[4] = {a.x, -a.y, c.x, -c.y};
+  const TabledText* texts[4];
+  for (int i = 0; i < 4; ++i) {
+    const double value = std::fabs(values[i]) < kTabled ? values[i] : 0.5;
+    const auto whole = static_cast<std::int32_t>(value);
+    if (static_cast<double>(whole) != value) return false;
+    texts[i] = &kTabledTexts[static_cast<std::size_t>(whole + kTabled - 1)];
+  }
+  extent_.add(corners[1]);
+  extent_.add(a);
+  extent_.add(c);
+  const bool samePath = pathOpen_ && pen == pathPen_;
+  const bool continues = samePath && a == last_;
+  if (!samePath) {
+    closePath();
+    put("<path stroke=\"");
+    put(penColour(pen));
+    put("\" d=\"");
+    pathOpen_ = true;
+    pathPen_ = pen;
+  }
+  char* const start = output_.reserve(kRoom);
+  char* end = start;
+  const auto point = [&end](char separator, const TabledText* x, const TabledText* y) {
+    *end++ = separator;
+    std::memcpy(end, x->data(), sizeof(TabledText));
+    end += (*x)[7];
+    *end++ = ' ';
+    std::memcpy(end, y->data(), sizeof(TabledText));
+    end += (*y)[7];
+  };
+  const auto continuing = [this]() {
+    const bool lineFull = ++pointsOnLine_ == kPointsPerLine;
+    if (lineFull) pointsOnLine_ = 0;
+    return lineFull ? '\n' : ' ';
+  };
+  if (continues) {
+    point(continuing(), texts[2], texts[1]);
+  } else {
+    if (samePath) *end++ = '\n';
+    point('M', texts[0], texts[1]);
+    point('L', texts[2], texts[1]);
+    pointsOnLine_ = 1;
+  }
+  point(continuing(), texts[2], texts[3]);
+  point(continuing(), texts[0], texts[3]);
+  point(continuing(), texts[0], texts[1]);
+  output_.commit(end);
+  written_ += static_cast<std::size_t>(end - start);
+  last_ = corners[4];
+  return true;
 }
 
 void SvgWriter::label(const LabelRun& run) {

@@ -126,6 +126,7 @@ class SvgWriter final : public DrawingVisitor {
   bool hasRoom();
   void closePath();
   void continuePath(Point to);
+  bool writeSmallWholeRectangle(int pen, const Point* corners);
   void writeNumber(double value);
   void writePoint(char separator, Point point);  // the separator, x, then y turned downward
   void writeText(std::string_view text);

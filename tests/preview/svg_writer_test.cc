@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "preview/svg_conversion.h"
@@ -58,7 +59,10 @@ TEST(SvgWriter, RunsOfOnePenFormOnePath) {
 }
 
 // A polyline is its strokes one by one, up to the size limit and the
-// breaks of long lines, whatever path is open before it.
+// breaks of long lines, whatever path is open before it: bytes and extent.
+// Among them upright rectangles, as marks are drawn, of corners whole or
+// not, at -0, at the edges of the table of texts, flat, either way round,
+// some going on from where the last stroke ended.
 TEST(SvgWriter, PolylineWritesWhatItsStrokesWrite) {
   const auto write = [](std::uint64_t limit, bool asPolylines) {
     std::string svg;
@@ -66,6 +70,7 @@ TEST(SvgWriter, PolylineWritesWhatItsStrokesWrite) {
     zchart::preview::PictureSettings settings;
     settings.maxBytes = limit;
     SvgWriter writer(sink, Layout::Known, {}, settings);
+    std::vector<Extent> extents;
     for (int i = 0; i < 1500; ++i) {
       const Point corners[] = {{i % 7 * 1.5, 2}, {4, -0.0}, {4, i % 5 * 1e5}, {i % 7 * 1.5, 2}, {i % 3 * 1.0, 2}};
       const int pen = i % 4 == 0 ? 2 : 1;
@@ -75,16 +80,36 @@ TEST(SvgWriter, PolylineWritesWhatItsStrokesWrite) {
       } else {
         for (int at = 1; at < i % 6; ++at) writer.line(pen, corners[at - 1], corners[at]);
       }
+      constexpr double kPlaces[] = {0, -0.0, 3, -1023, 1023, 1024, -1024, 2.5, -7, 1e6};
+      const double x = kPlaces[i % 10], y = kPlaces[i / 10 % 10];
+      const double width = i % 4 == 0 ? 0 : (i % 3 - 1) * 2.0, height = i % 7 == 0 ? 0 : (i % 5 - 2) * 1.0;
+      const Point rectangle[] = {{x, y}, {x + width, y}, {x + width, y + height}, {x, y + height}, {x, y}};
+      const int rectanglePen = i % 9 == 0 ? 3 : 1;
+      if (i % 4 == 1) writer.line(rectanglePen, {5, 5}, {x + 0.0, y});
+      // Drawn again at once, a rectangle goes on from its own last corner
+      // along one path, through its breaks of lines.
+      for (int again = i % 8 == 3 ? 4 : 1; again > 0; --again) {
+        if (asPolylines) {
+          writer.polyline(rectanglePen, rectangle, 5);
+        } else {
+          for (int at = 1; at < 5; ++at) writer.line(rectanglePen, rectangle[at - 1], rectangle[at]);
+        }
+      }
+      extents.push_back(writer.extent());
     }
     EXPECT_TRUE(writer.finish());
-    return std::make_pair(svg, writer.full());
+    return std::make_tuple(svg, writer.full(), extents);
   };
-  for (const std::uint64_t limit : {std::uint64_t{0}, SvgWriter::kSmallestLimit, SvgWriter::kSmallestLimit + 3333,
-                                    SvgWriter::kSmallestLimit + 12347}) {
+  // Limits a few bytes apart, so that some fall within a rectangle.
+  std::vector<std::uint64_t> limits = {0, SvgWriter::kSmallestLimit, SvgWriter::kSmallestLimit + 12347};
+  for (std::uint64_t limit = SvgWriter::kSmallestLimit + 3000; limit < SvgWriter::kSmallestLimit + 3400; limit += 13) {
+    limits.push_back(limit);
+  }
+  for (const std::uint64_t limit : limits) {
     SCOPED_TRACE(limit);
     const auto strokes = write(limit, false);
     EXPECT_EQ(write(limit, true), strokes);
-    EXPECT_EQ(strokes.second, limit != 0);
+    EXPECT_EQ(std::get<1>(strokes), limit != 0);
   }
 }
 
