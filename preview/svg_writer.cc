@@ -365,7 +365,7 @@ void SvgWriter::continuePath(Point to) {
 // After its first stroke, each stroke continues the path of the one before.
 void SvgWriter::polyline(int pen, const Point* points, std::size_t count) {
   if (count < 2) return;
-  if (count == 5 && writeSmallWholeRectangle(pen, points)) return;
+  if (count == 5 && writeWholeRectangle(pen, points)) return;
   line(pen, points[0], points[1]);
   for (std::size_t i = 2; i < count && hasRoom(); ++i) {
     extent_.add(points[i]);
@@ -373,29 +373,43 @@ void SvgWriter::polyline(int pen, const Point* points, std::size_t count) {
   }
 }
 
-// An upright rectangle, as a mark is drawn, whose corners are whole
-// numbers below kTabled, when none of its bytes can reach the size limit:
-// the same bytes and extent as its strokes one by one, with each number's
-// text taken once and copied to the corners that share it.
-bool SvgWriter::writeSmallWholeRectangle(int pen, const Point* corners) {
+// An upright rectangle, as a mark is drawn, of whole corners.
+bool SvgWriter::writeWholeRectangle(int pen, const Point* corners) {
   const Point& a = corners[0];
   const Point& c = corners[2];
   if (!(corners[1].x == c.x && corners[1].y == a.y && corners[3].x == a.x && corners[3].y == c.y &&
         corners[4] == a)) {
     return false;
   }
+  std::int32_t wholes[4];
+  const double values[4] = {a.x, a.y, c.x, c.y};
+  for (int i = 0; i < 4; ++i) {
+    const double value = std::fabs(values[i]) < kTabled ? values[i] : 0.5;
+    wholes[i] = static_cast<std::int32_t>(value);
+    if (static_cast<double>(wholes[i]) != value) return false;
+  }
+  return writeWholeRectangle(pen, wholes[0], wholes[1], wholes[2], wholes[3]);
+}
+
+// Corners below kTabled, when none of the rectangle's bytes can reach the
+// size limit: the same bytes and extent as its strokes one by one, with
+// each number's text taken once and copied to the corners that share it.
+bool SvgWriter::writeWholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
   // A new path's start and five corners.
   constexpr std::size_t kRoom = 64 + 5 * (2 * sizeof(TabledText) + 2);
   if (full_ || (limit_ != 0 && written_ + limitReserve_ + kRoom > limit_)) return false;
-  const double values[4] = {a.x, -a.y, c.x, -c.y};
   const TabledText* texts[4];
+  const std::int32_t values[4] = {x0, -y0, x1, -y1};
   for (int i = 0; i < 4; ++i) {
-    const double value = std::fabs(values[i]) < kTabled ? values[i] : 0.5;
-    const auto whole = static_cast<std::int32_t>(value);
-    if (static_cast<double>(whole) != value) return false;
-    texts[i] = &kTabledTexts[static_cast<std::size_t>(whole + kTabled - 1)];
+    const auto at = static_cast<std::uint32_t>(values[i] + kTabled - 1);
+    if (at >= kTabledTexts.size()) return false;
+    texts[i] = &kTabledTexts[at];
   }
-  extent_.add(corners[1]);
+  const Point a{static_cast<double>(x0), static_cast<double>(y0)};
+  const Point c{static_cast<double>(x1), static_cast<double>(y1)};
+  // The second corner, the first and the third widen the extent as the
+  // strokes would; the fourth repeats their numbers.
+  extent_.add(Point{c.x, a.y});
   extent_.add(a);
   extent_.add(c);
   const bool samePath = pathOpen_ && pen == pathPen_;
@@ -436,7 +450,7 @@ bool SvgWriter::writeSmallWholeRectangle(int pen, const Point* corners) {
   point(continuing(), texts[0], texts[1]);
   output_.commit(end);
   written_ += static_cast<std::size_t>(end - start);
-  last_ = corners[4];
+  last_ = a;
   return true;
 }
 

@@ -126,7 +126,10 @@ class SvgWriter final : public DrawingVisitor {
   bool hasRoom();
   void closePath();
   void continuePath(Point to);
-  bool writeSmallWholeRectangle(int pen, const Point* corners);
+  // An upright rectangle of whole corners, written in one go where it may
+  // be; false, with nothing written, where its strokes must go one by one.
+  bool writeWholeRectangle(int pen, const Point* corners);
+  bool writeWholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
   void writeNumber(double value);
   void writePoint(char separator, Point point);  // the separator, x, then y turned downward
   void writeText(std::string_view text);
