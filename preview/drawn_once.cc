@@ -391,16 +391,22 @@ void DrawnOnce::line(int pen, Point from, Point to) { takeLine(pen, from, to); }
 
 void DrawnOnce::polyline(int pen, const Point* points, std::size_t count) {
   if (count == 5) {
-    // An upright rectangle of whole corners, as a mark is drawn, as such.
-    const std::uint64_t x0 = rawBitsOf(points[0].x), y0 = rawBitsOf(points[0].y);
-    const std::uint64_t x1 = rawBitsOf(points[2].x), y1 = rawBitsOf(points[2].y);
-    const bool upright = rawBitsOf(points[1].x) == x1 && rawBitsOf(points[1].y) == y0 &&
-                         rawBitsOf(points[3].x) == x0 && rawBitsOf(points[3].y) == y1 &&
-                         rawBitsOf(points[4].x) == x0 && rawBitsOf(points[4].y) == y0;
-    const WholePoint from = wholePointOf(points[0]), to = wholePointOf(points[2]);
-    if (upright && from.whole && to.whole && (from.negativeZeros | to.negativeZeros) == 0) {
-      takeWholeRectangle(pen, static_cast<std::int16_t>(from.packed), static_cast<std::int16_t>(from.packed >> 16),
-                         static_cast<std::int16_t>(to.packed), static_cast<std::int16_t>(to.packed >> 16));
+    // An upright rectangle of whole corners, as a mark is drawn, as such;
+    // its numbers compare as bits, so that -0 is not 0.
+    const double values[4] = {points[0].x, points[0].y, points[2].x, points[2].y};
+    std::uint64_t bits[4];
+    std::int32_t wholes[4];
+    bool whole = true;
+    for (int i = 0; i < 4; ++i) {
+      bits[i] = rawBitsOf(values[i]);
+      wholes[i] = static_cast<std::int32_t>(std::fabs(values[i]) < 32768.0 ? values[i] : 0.5);
+      whole &= rawBitsOf(static_cast<double>(wholes[i])) == bits[i];
+    }
+    const bool upright = rawBitsOf(points[1].x) == bits[2] && rawBitsOf(points[1].y) == bits[1] &&
+                         rawBitsOf(points[3].x) == bits[0] && rawBitsOf(points[3].y) == bits[3] &&
+                         rawBitsOf(points[4].x) == bits[0] && rawBitsOf(points[4].y) == bits[1];
+    if (whole && upright) {
+      takeWholeRectangle(pen, wholes[0], wholes[1], wholes[2], wholes[3]);
       return;
     }
   }

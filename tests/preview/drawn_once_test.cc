@@ -275,7 +275,8 @@ TEST(DrawnOnce, PassesOnWhatAPlainListOfLastDrawingsWould) {
 // takes its lines in batches: what their strokes one by one pass on, bit
 // for bit. Most are upright rectangles of whole corners, either way round;
 // others have a corner at -0, a half or beyond 16 bits, are flat, are dots,
-// or are not rectangles at all; lines between them go on from their ends.
+// or are not rectangles at all; lines between them go on from their ends
+// or draw a side again.
 TEST(DrawnOnce, APolylineIsItsStrokes) {
   for (const std::size_t places : {std::size_t{16}, std::size_t{1} << 16}) {
     SCOPED_TRACE(places);
@@ -307,6 +308,11 @@ TEST(DrawnOnce, APolylineIsItsStrokes) {
         const Point to{corners[4].x + 1, corners[4].y};
         lines.line(pen, corners[4], to);
         polylines.line(pen, corners[4], to);
+      }
+      if (i % 13 == 0) {
+        // A side drawn again alone, the other way round, is the same line.
+        lines.line(pen + 1, corners[1], corners[0]);
+        polylines.line(pen + 1, corners[1], corners[0]);
       }
     }
     lines.flush();
