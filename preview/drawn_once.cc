@@ -214,11 +214,17 @@ void DrawnOnce::store(std::uint32_t index, const Key& key, const Line& line, boo
 }
 
 void DrawnOnce::recordDrawing(std::uint32_t index) {
+  const std::uint32_t at = appendDrawing(index);
+  strokes_[index].drawing = (strokes_[index].drawing & ~kDrawingMask) | at;
+}
+
+// The stroke's drawing at the end of the order, which may first be squeezed.
+std::uint32_t DrawnOnce::appendDrawing(std::uint32_t index) {
   if (drawingCount_ == drawingsRoom_) compactDrawings();
   const std::size_t at = drawingCount_++;
   drawings_[at] = index;
   live_[at / 64] |= std::uint64_t{1} << (at % 64);
-  strokes_[index].drawing = (strokes_[index].drawing & ~kDrawingMask) | static_cast<std::uint32_t>(at);
+  return static_cast<std::uint32_t>(at);
 }
 
 // Keeps the live drawings alone, in their order: at most one a stroke, so
@@ -298,8 +304,7 @@ std::uint32_t DrawnOnce::evictOldest() {
       const std::size_t last = stroke.drawing & kDrawingMask;
       live_[last / 64] &= ~(std::uint64_t{1} << (last % 64));
       stroke.pen = pen;
-      stroke.drawing = flags;
-      recordDrawing(index);
+      stroke.drawing = flags | appendDrawing(index);
       return;
     }
   }
@@ -313,8 +318,7 @@ std::uint32_t DrawnOnce::evictOldest() {
     strokes_.emplace_back();
   }
   index_[slot] = index + 1;
-  strokes_[index] = {key, pen, flags};
-  recordDrawing(index);
+  strokes_[index] = {key, pen, flags | appendDrawing(index)};
 }
 
 [[gnu::always_inline]] inline void DrawnOnce::takeLine(int pen, Point from, Point to) {

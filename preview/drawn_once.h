@@ -138,6 +138,8 @@ class DrawnOnce final : public DrawingVisitor {
   std::uint32_t freeSlotFrom(std::uint32_t slot) const;
   void store(std::uint32_t index, const Key& key, const Line& line, bool reversed, int pen);
   void recordDrawing(std::uint32_t index);
+  // Where the drawing of stroke `index` lies in the order, appended.
+  std::uint32_t appendDrawing(std::uint32_t index);
   void compactDrawings();
   void sendOn(std::uint32_t index);
   std::uint32_t evictOldest();
