@@ -398,12 +398,15 @@ bool SvgWriter::writeWholeRectangle(int pen, std::int32_t x0, std::int32_t y0, s
   // A new path's start and five corners.
   constexpr std::size_t kRoom = 64 + 5 * (2 * sizeof(TabledText) + 2);
   if (full_ || (limit_ != 0 && written_ + limitReserve_ + kRoom > limit_)) return false;
+  // Each number's place in the table, y turned downward; in unsigned
+  // arithmetic, so that no number overflows.
+  constexpr auto kZeroAt = static_cast<std::uint32_t>(kTabled - 1);
+  const std::uint32_t places[4] = {kZeroAt + static_cast<std::uint32_t>(x0), kZeroAt - static_cast<std::uint32_t>(y0),
+                                   kZeroAt + static_cast<std::uint32_t>(x1), kZeroAt - static_cast<std::uint32_t>(y1)};
   const TabledText* texts[4];
-  const std::int32_t values[4] = {x0, -y0, x1, -y1};
   for (int i = 0; i < 4; ++i) {
-    const auto at = static_cast<std::uint32_t>(values[i] + kTabled - 1);
-    if (at >= kTabledTexts.size()) return false;
-    texts[i] = &kTabledTexts[at];
+    if (places[i] >= kTabledTexts.size()) return false;
+    texts[i] = &kTabledTexts[places[i]];
   }
   const Point a{static_cast<double>(x0), static_cast<double>(y0)};
   const Point c{static_cast<double>(x1), static_cast<double>(y1)};
