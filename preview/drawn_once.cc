@@ -379,6 +379,11 @@ std::uint32_t DrawnOnce::evictOldest() {
 // 32767: each stroke's way round told by its corners' order, with no point
 // converted.
 void DrawnOnce::takeWholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+  // Drawn again at once, as a mark drawn at its place again: each of its
+  // strokes is already at its last drawing, in this order, with this pen,
+  // where the table holds all four.
+  const LastRectangle rectangle{pen, x0, y0, x1, y1, true};
+  if (rectangle == lastRectangle_ && places_ >= 4) return;
   const auto packed = [](std::int32_t x, std::int32_t y) {
     return std::uint32_t{static_cast<std::uint16_t>(x)} | std::uint32_t{static_cast<std::uint16_t>(y)} << 16;
   };
@@ -389,9 +394,13 @@ void DrawnOnce::takeWholeRectangle(int pen, std::int32_t x0, std::int32_t y0, st
   arriveWhole(pen, d, a, y0 < y1);
   lastEnd_ = {static_cast<double>(x0), static_cast<double>(y0)};
   lastWholeEnd_ = {a, 0, true};
+  lastRectangle_ = rectangle;
 }
 
-void DrawnOnce::line(int pen, Point from, Point to) { takeLine(pen, from, to); }
+void DrawnOnce::line(int pen, Point from, Point to) {
+  lastRectangle_.taken = false;
+  takeLine(pen, from, to);
+}
 
 void DrawnOnce::polyline(int pen, const Point* points, std::size_t count) {
   if (count == 5) {
@@ -414,6 +423,7 @@ void DrawnOnce::polyline(int pen, const Point* points, std::size_t count) {
       return;
     }
   }
+  lastRectangle_.taken = false;
   for (std::size_t i = 1; i < count; ++i) takeLine(pen, points[i - 1], points[i]);
 }
 
@@ -460,6 +470,7 @@ void DrawnOnce::label(const LabelRun& run) {
 }
 
 void DrawnOnce::flush() {
+  lastRectangle_.taken = false;
   takeBatch();
   for (std::size_t word = oldestDrawing_ / 64; word < live_.size() && word * 64 < drawingCount_; ++word) {
     for (std::uint64_t bits = live_[word]; bits != 0; bits &= bits - 1) {

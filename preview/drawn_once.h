@@ -167,6 +167,14 @@ class DrawnOnce final : public DrawingVisitor {
   // The last stroke's end, as drawn, and its whole form.
   Point lastEnd_{std::numeric_limits<double>::quiet_NaN(), 0};
   WholePoint lastWholeEnd_{0, 0, false};
+  // The rectangle of whole corners taken last, while nothing was taken since.
+  struct LastRectangle {
+    int pen;
+    std::int32_t x0, y0, x1, y1;
+    bool taken;
+    friend bool operator==(const LastRectangle&, const LastRectangle&) = default;
+  };
+  LastRectangle lastRectangle_{0, 0, 0, 0, 0, false};
   std::array<Arriving, kBatch> batch_;
   std::size_t batchHead_ = 0;  // lines come at the head, are taken at the tail
   std::size_t batchTail_ = 0;

@@ -271,14 +271,16 @@ TEST(DrawnOnce, PassesOnWhatAPlainListOfLastDrawingsWould) {
   }
 }
 
-// Polylines of five points, through a small table and a large one that
-// takes its lines in batches: what their strokes one by one pass on, bit
-// for bit. Most are upright rectangles of whole corners, either way round;
-// others have a corner at -0, a half or beyond 16 bits, are flat, are dots,
-// or are not rectangles at all; lines between them go on from their ends
-// or draw a side again.
+// Polylines of five points, through tables that hold fewer lines than a
+// rectangle, a few, or so many that they take their lines in batches: what
+// their strokes one by one pass on, bit for bit, and when. Most are
+// upright rectangles of whole corners, either way round; others have a
+// corner at -0, a half or beyond 16 bits, are flat, are dots, or are not
+// rectangles at all. Some are drawn again at once, by the same pen or
+// another, or after a line, a label or another polyline; lines between
+// them go on from their ends or draw a side again.
 TEST(DrawnOnce, APolylineIsItsStrokes) {
-  for (const std::size_t places : {std::size_t{16}, std::size_t{1} << 16}) {
+  for (const std::size_t places : {std::size_t{1}, std::size_t{2}, std::size_t{16}, std::size_t{1} << 16}) {
     SCOPED_TRACE(places);
     ExactRecorder byLines, byPolylines;
     DrawnOnce lines(byLines, places), polylines(byPolylines, places);
@@ -301,9 +303,27 @@ TEST(DrawnOnce, APolylineIsItsStrokes) {
       if (i % 29 == 0) corners[4].y += 1;
       if (i % 31 == 0) corners[3].x += 1;
       if (i % 37 == 0) corners[4].x = -0.0 * corners[4].x;
+      for (int again = 0; again < 1 + i % 3; ++again) {
+        const int pen = 1 + (i + (i % 4 == 0 ? again : 0)) % 3;
+        if (again > 0 && i % 17 == 0) {
+          lines.line(pen, corners[2], corners[2]);
+          polylines.line(pen, corners[2], corners[2]);
+        }
+        if (again > 0 && i % 19 == 0) {
+          lines.label(LabelRun{});
+          polylines.label(LabelRun{});
+        }
+        if (again > 0 && i % 7 == 3) {
+          const Point path[] = {corners[2], corners[0], corners[1]};
+          lines.line(pen, path[0], path[1]);
+          lines.line(pen, path[1], path[2]);
+          polylines.polyline(pen, path, 3);
+        }
+        for (int at = 1; at < 5; ++at) lines.line(pen, corners[at - 1], corners[at]);
+        polylines.polyline(pen, corners, 5);
+        ASSERT_EQ(byPolylines.events.size(), byLines.events.size()) << "polyline " << i;
+      }
       const int pen = 1 + i % 3;
-      for (int at = 1; at < 5; ++at) lines.line(pen, corners[at - 1], corners[at]);
-      polylines.polyline(pen, corners, 5);
       if (i % 11 == 0) {
         const Point to{corners[4].x + 1, corners[4].y};
         lines.line(pen, corners[4], to);
@@ -318,7 +338,7 @@ TEST(DrawnOnce, APolylineIsItsStrokes) {
     lines.flush();
     polylines.flush();
     EXPECT_EQ(byPolylines.events, byLines.events);
-    // More lines than the small table holds, and than the large one
+    // More lines than the small tables hold, and than the large one
     // takes one at a time.
     EXPECT_GT(byLines.events.size(), std::min(places, std::size_t{8192}));
   }
