@@ -410,9 +410,7 @@ bool SvgWriter::writeWholeRectangle(int pen, std::int32_t x0, std::int32_t y0, s
   }
   const Point a{static_cast<double>(x0), static_cast<double>(y0)};
   const Point c{static_cast<double>(x1), static_cast<double>(y1)};
-  // The second corner, the first and the third widen the extent as the
-  // strokes would; the fourth repeats their numbers.
-  extent_.add(Point{c.x, a.y});
+  // Two opposite corners hold every number of the four.
   extent_.add(a);
   extent_.add(c);
   const bool samePath = pathOpen_ && pen == pathPen_;
