@@ -402,6 +402,17 @@ void DrawnOnce::line(int pen, Point from, Point to) {
   takeLine(pen, from, to);
 }
 
+void DrawnOnce::wholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+  // As wholePointOf() takes them: from -32767 to 32767, in unsigned
+  // arithmetic so that no corner overflows.
+  const auto within = [](std::int32_t value) { return static_cast<std::uint32_t>(value) + 32767u <= 65534u; };
+  if (within(x0) && within(y0) && within(x1) && within(y1)) {
+    takeWholeRectangle(pen, x0, y0, x1, y1);
+  } else {
+    DrawingVisitor::wholeRectangle(pen, x0, y0, x1, y1);
+  }
+}
+
 void DrawnOnce::polyline(int pen, const Point* points, std::size_t count) {
   if (count == 5) {
     // An upright rectangle of whole corners, as a mark is drawn, as such;

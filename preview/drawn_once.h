@@ -44,6 +44,8 @@ class DrawnOnce final : public DrawingVisitor {
   void line(int pen, Point from, Point to) override;
   // The same strokes, each taken where it stands, without a call.
   void polyline(int pen, const Point* points, std::size_t count) override;
+  // Within 16 bits, its four strokes' keys straight from the corners.
+  void wholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) override;
   void label(const LabelRun& run) override;
   bool wantsMore() const override { return next_.wantsMore(); }
 

@@ -455,6 +455,10 @@ bool SvgWriter::writeWholeRectangle(int pen, std::int32_t x0, std::int32_t y0, s
   return true;
 }
 
+void SvgWriter::wholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+  if (!writeWholeRectangle(pen, x0, y0, x1, y1)) DrawingVisitor::wholeRectangle(pen, x0, y0, x1, y1);
+}
+
 void SvgWriter::label(const LabelRun& run) {
   if (!hasRoom()) return;
   extent_.add(run);

@@ -93,6 +93,7 @@ class SvgWriter final : public DrawingVisitor {
 
   void line(int pen, Point from, Point to) override;
   void polyline(int pen, const Point* points, std::size_t count) override;
+  void wholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) override;
   void label(const LabelRun& run) override;
   bool wantsMore() const override { return !full_; }
 

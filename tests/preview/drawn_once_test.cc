@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <list>
 #include <map>
 #include <string>
@@ -341,6 +343,45 @@ TEST(DrawnOnce, APolylineIsItsStrokes) {
     // More lines than the small tables hold, and than the large one
     // takes one at a time.
     EXPECT_GT(byLines.events.size(), std::min(places, std::size_t{8192}));
+  }
+}
+
+// A rectangle handed on as whole corners is the polyline of its corners,
+// bit for bit and when it goes on: within 16 bits, at their ends, beyond
+// them and at the ends of 32 bits, drawn again at once or not, a side of
+// it drawn again alone or not, through
+// tables that hold fewer lines than a rectangle, a few, or take them in
+// batches.
+TEST(DrawnOnce, AWholeRectangleIsItsPolyline) {
+  constexpr std::int32_t kEdges[] = {32767, -32767, 32768, -32768, 1 << 20, std::numeric_limits<std::int32_t>::min(),
+                                     std::numeric_limits<std::int32_t>::max()};
+  for (const std::size_t places : {std::size_t{2}, std::size_t{16}, std::size_t{1} << 16}) {
+    SCOPED_TRACE(places);
+    ExactRecorder byPolylines, byRectangles;
+    DrawnOnce polylines(byPolylines, places), rectangles(byRectangles, places);
+    std::int32_t corners[4] = {};
+    for (int i = 0; i < 30000; ++i) {
+      if (i % 3 != 0) {
+        for (int at = 0; at < 4; ++at) corners[at] = (i * 7919 + at * 104729) % 301 - 150;
+        if (i % 7 == 0) corners[i % 4] = kEdges[i / 7 % std::size(kEdges)];
+        if (i % 11 == 0) corners[2] = corners[0];
+      }
+      const int pen = 1 + i % 2;
+      const Point a{static_cast<double>(corners[0]), static_cast<double>(corners[1])};
+      const Point c{static_cast<double>(corners[2]), static_cast<double>(corners[3])};
+      const Point path[] = {a, {c.x, a.y}, c, {a.x, c.y}, a};
+      polylines.polyline(pen, path, 5);
+      rectangles.wholeRectangle(pen, corners[0], corners[1], corners[2], corners[3]);
+      if (i % 5 == 0) {
+        // A side drawn again alone is the same line.
+        polylines.line(pen + 1, path[1], path[0]);
+        rectangles.line(pen + 1, path[1], path[0]);
+      }
+      ASSERT_EQ(byRectangles.events.size(), byPolylines.events.size()) << "rectangle " << i;
+    }
+    polylines.flush();
+    rectangles.flush();
+    EXPECT_EQ(byRectangles.events, byPolylines.events);
   }
 }
 

@@ -64,7 +64,11 @@ TEST(SvgWriter, RunsOfOnePenFormOnePath) {
 // not, at -0, at the edges of the table of texts, flat, either way round,
 // some going on from where the last stroke ended.
 TEST(SvgWriter, PolylineWritesWhatItsStrokesWrite) {
-  const auto write = [](std::uint64_t limit, bool asPolylines) {
+  // A rectangle as its four strokes, as a polyline or, where its corners
+  // are whole and none is -0, as a whole rectangle.
+  enum class As { kLines, kPolylines, kWholeRectangles };
+  const auto write = [](std::uint64_t limit, As as) {
+    const bool asPolylines = as != As::kLines;
     std::string svg;
     MemorySink sink(svg);
     zchart::preview::PictureSettings settings;
@@ -88,8 +92,15 @@ TEST(SvgWriter, PolylineWritesWhatItsStrokesWrite) {
       if (i % 4 == 1) writer.line(rectanglePen, {5, 5}, {x + 0.0, y});
       // Drawn again at once, a rectangle goes on from its own last corner
       // along one path, through its breaks of lines.
+      const auto whole = [](double value) {
+        return value == static_cast<std::int32_t>(value) && !(value == 0 && std::signbit(value));
+      };
+      const bool wholeCorners = whole(x) && whole(y) && whole(x + width) && whole(y + height);
       for (int again = i % 8 == 3 ? 4 : 1; again > 0; --again) {
-        if (asPolylines) {
+        if (as == As::kWholeRectangles && wholeCorners) {
+          writer.wholeRectangle(rectanglePen, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+                                static_cast<std::int32_t>(x + width), static_cast<std::int32_t>(y + height));
+        } else if (asPolylines) {
           writer.polyline(rectanglePen, rectangle, 5);
         } else {
           for (int at = 1; at < 5; ++at) writer.line(rectanglePen, rectangle[at - 1], rectangle[at]);
@@ -107,8 +118,9 @@ TEST(SvgWriter, PolylineWritesWhatItsStrokesWrite) {
   }
   for (const std::uint64_t limit : limits) {
     SCOPED_TRACE(limit);
-    const auto strokes = write(limit, false);
-    EXPECT_EQ(write(limit, true), strokes);
+    const auto strokes = write(limit, As::kLines);
+    EXPECT_EQ(write(limit, As::kPolylines), strokes);
+    EXPECT_EQ(write(limit, As::kWholeRectangles), strokes);
     EXPECT_EQ(std::get<1>(strokes), limit != 0);
   }
 }
