@@ -118,7 +118,7 @@ class DrawnOnce final : public DrawingVisitor {
   void take(const Line& line, const Key& key, int pen, bool reversed);
   // A line of whole ends, its flags those of Stroke::drawing.
   inline void takeWhole(std::uint64_t key, int pen, std::uint32_t flags, std::uint32_t home);  // in drawn_once.cc
-  // A line of whole ends on its way, taken at once or batched.
+  // A line of whole ends on its way, taken at once or queued.
   inline void arriveWhole(std::uint64_t key, int pen, std::uint32_t flags);  // in drawn_once.cc
   inline void arriveWhole(int pen, std::uint32_t from, std::uint32_t to, bool reversed);  // in drawn_once.cc
   void takeWholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
