@@ -227,6 +227,20 @@ struct TraceBeingWritten {
   const std::vector<MarkerFrequency>& markers;
 };
 
+// Whether |s| is at most 1 + kActiveTolerance, told without a square root
+// for most points: a rounded re² + im² of at most 1 leaves |s| within a few
+// units in the last place of 1.
+bool surelyPassive(std::complex<double> s) { return s.real() * s.real() + s.imag() * s.imag() <= 1.0; }
+
+void noteIfActive(double frequencyHz, double magnitude, ConversionReport& report) {
+  if (magnitude <= 1.0 + ConversionReport::kActiveTolerance) return;
+  if (!report.firstActiveHz) {
+    report.firstActiveHz = frequencyHz;
+    report.firstActiveMagnitude = magnitude;
+  }
+  ++report.activeCount;
+}
+
 // Writes a point for every record of `reading` from its first on; the
 // frequencies read and the number of points written are added to `seen`
 // and `pointsWritten`.
@@ -282,23 +296,19 @@ void writeRecords(Reading& reading, const TraceBeingWritten& trace, DataFileWrit
       continue;
     }
     // The pen of the point as drawn: its reflection coefficient against
-    // the chart's Z0, which need not be the port's reference.
+    // the chart's Z0, which need not be the port's reference, where the
+    // pen depends on it.
     const std::complex<double> drawn =
-        (impedance.impedance - trace.chartReference) / (impedance.impedance + trace.chartReference);
+        trace.pens.needsReflection()
+            ? (impedance.impedance - trace.chartReference) / (impedance.impedance + trace.chartReference)
+            : std::complex<double>();
     const int pen = trace.pens.penFor(frequencyHz, drawn);
     if (!writer.writePoint(impedance.impedance, pen)) {
       noteLeftOut(frequencyHz, LeftOutFrequency::Reason::Unplaceable, report);
       continue;
     }
     ++pointsWritten;
-    const double magnitude = std::abs(impedance.reflection);
-    if (magnitude > 1.0 + ConversionReport::kActiveTolerance) {
-      if (!report.firstActiveHz) {
-        report.firstActiveHz = frequencyHz;
-        report.firstActiveMagnitude = magnitude;
-      }
-      ++report.activeCount;
-    }
+    if (!surelyPassive(impedance.reflection)) noteIfActive(frequencyHz, std::abs(impedance.reflection), report);
   }
   report.markers = markers.finish();
   for (const MarkerOutcome& marker : report.markers) {

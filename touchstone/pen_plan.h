@@ -51,6 +51,9 @@ class PenPlan {
 
   // Pen 2 to 8.
   int penFor(double frequencyHz, std::complex<double> reflection) const;
+  // Whether penFor looks at the reflection coefficient, which a caller
+  // need work out only then.
+  bool needsReflection() const { return rule_ == Rule::ReturnLoss; }
   // One word per pen, "-" for pens that mark nothing.
   const std::array<std::string, kPenCount>& legendWords() const { return words_; }
 

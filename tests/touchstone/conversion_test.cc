@@ -388,6 +388,18 @@ TEST(Conversion, OpenCircuitsAreDrawnAtTheChartsEndAndActivePointsNoted) {
   EXPECT_EQ(run.report.activeCount, 2u);
 }
 
+TEST(Conversion, OnlyAMagnitudeAboveTheToleranceIsActive) {
+  // Just within the tolerance, just above it, on the unit circle, and at
+  // its point nearest a tolerance's reach along the diagonal.
+  const ConversionRun run = convert(
+      "# MHz RI\n1 0 1.0000000009\n2 0.6 0.8\n3 0.70710678187 -0.70710678187\n4 0 -1.0000000011\n", {});
+  ASSERT_EQ(run.report.outcome, ConversionReport::Outcome::Converted);
+  ASSERT_TRUE(run.report.firstActiveHz);
+  EXPECT_EQ(*run.report.firstActiveHz, 4e6);
+  EXPECT_EQ(run.report.firstActiveMagnitude, 1.0000000011);
+  EXPECT_EQ(run.report.activeCount, 1u);
+}
+
 TEST(Conversion, AnOpenCircuitIsLeftOutWhereNoResistanceReachesTheChartsEnd) {
   OneTrace settings;
   settings.chartReference = 1e35;
