@@ -137,8 +137,13 @@ ProcessResult runProgram(const std::string& binary, const std::filesystem::path&
   startup.hStdError = options.closeError ? nullptr : errors.value;
   PROCESS_INFORMATION child{};
   const std::string workingFolder = folder.string();
-  const bool started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      workingFolder.c_str(), &startup, &child) != 0;
+  // Under wine on a loaded machine a start now and then fails with nothing
+  // run, as .ci/wine-started finds for the test programs: try it again.
+  bool started = false;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, workingFolder.c_str(),
+                             &startup, &child) != 0;
+  }
   // The child holds its own copies now.
   input[0].reset();
   output[1].reset();
