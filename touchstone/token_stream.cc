@@ -362,7 +362,7 @@ std::optional<TokenStream::RecordInBlock> TokenStream::nextRecordInBlock(std::sp
     return readWordInBlock(at, end, value);
   };
   skipBlanks(true);
-  RecordInBlock record{0.0, here_};
+  RecordInBlock record{0.0, here_, false};
   if (lineEnds == 0) {
     record.frequencyPosition.column += static_cast<std::size_t>(at - (block_.data() + position_));
   } else {
@@ -370,8 +370,15 @@ std::optional<TokenStream::RecordInBlock> TokenStream::nextRecordInBlock(std::sp
     record.frequencyPosition.column = 1 + static_cast<std::size_t>(at - lineStart);
   }
   if (oneLine) {
-    if (const auto taken = recordOnLine(at, end, values, firstRead, endRead, checkedBefore, record.frequency)) {
-      advanceInBlock(taken, lineEnds, lineStart);
+    if (const char* const taken = recordOnLine(at, end, values, firstRead, endRead, checkedBefore, record.frequency)) {
+      // The next line's first word, right after the line end, is all that
+      // skipLineEndsInBlock() would take there.
+      record.wordFollows = taken + 1 != end && kByteClasses.startsWord[static_cast<unsigned char>(taken[1])];
+      if (record.wordFollows) {
+        advanceInBlock(taken + 1, lineEnds + 1, taken + 1);
+      } else {
+        advanceInBlock(taken, lineEnds, lineStart);
+      }
       return record;
     }
   }

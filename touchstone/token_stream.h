@@ -66,10 +66,13 @@ class TokenStream {
   // that is no number, the block's end), with nothing taken. With
   // `checkedBefore` (the bytes are those of a reading that checked every
   // number), a record on one line only finds the bounds of the numbers it
-  // does not read.
+  // does not read. A record on one line whose next line begins with a word
+  // is taken with its line end: `wordFollows` says so, and that word is the
+  // one next() would give after skipLineEndsInBlock().
   struct RecordInBlock {
     double frequency;
     SourcePosition frequencyPosition;
+    bool wordFollows;
   };
   std::optional<RecordInBlock> nextRecordInBlock(std::span<double> values, std::size_t firstRead,
                                                  std::size_t endRead, bool oneLine, bool checkedBefore = false);
@@ -90,6 +93,8 @@ class TokenStream {
   // The numbers of the last whole Port Impedance comment read since the
   // last call, if any.
   std::optional<std::vector<double>> takePortImpedances();
+  // Whether takePortImpedances() would give numbers.
+  bool portImpedancesComplete() const { return portImpedanceComplete_; }
   // What is wrong with a Port Impedance comment, once one is.
   const std::optional<InputProblem>& portImpedanceProblem() const { return portImpedanceProblem_; }
 

@@ -72,10 +72,10 @@ Token TouchstoneReader::nextDataToken() {
   return token;
 }
 
-std::optional<InputProblem> TouchstoneReader::finishRecord(SourcePosition frequencyPosition) {
+std::optional<InputProblem> TouchstoneReader::finishRecord(SourcePosition frequencyPosition, bool wordFollows) {
   // A word that follows after line ends alone needs no holding: the next
   // token read is the one it begins.
-  if (!tokens_.skipLineEndsInBlock()) {
+  if (!wordFollows && !tokens_.skipLineEndsInBlock()) {
     Token next = tokens_.next();
     while (next.kind == Token::Kind::LineEnd) next = tokens_.next();
     held_ = HeldToken{next.kind, next.position, std::string(next.text), next.length};
@@ -540,7 +540,14 @@ RecordOutcome TouchstoneReader::readRecord() {
   if (!numbersRead) {
     if (auto problem = skipNumbers(2 * (pairCount - endRead))) return failure(*problem);
   }
-  if (auto problem = finishRecord(frequency.position)) return failure(*problem);
+  // The usual record, followed by the next one's frequency, has nothing
+  // after it to finish.
+  const bool finished = inBlock && inBlock->wordFollows &&
+                        (!portImpedanceComments_ || (hasPortImpedances_ == false && !tokens_.portImpedancesComplete() &&
+                                                     !tokens_.portImpedanceProblem()));
+  if (!finished) {
+    if (auto problem = finishRecord(frequency.position, inBlock && inBlock->wordFollows)) return failure(*problem);
+  }
   previousFrequency_ = frequency.value;
   ++recordCount_;
   const bool withPortImpedances = hasPortImpedances_.value_or(false);

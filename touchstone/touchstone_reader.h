@@ -123,7 +123,8 @@ class TouchstoneReader {
   Token nextDataToken();
   // Reads up to the next token after a record, so that the comments that
   // follow its data are read, and takes their port impedances.
-  std::optional<InputProblem> finishRecord(SourcePosition frequencyPosition);
+  // `wordFollows`: the record's line end is taken, and a word follows it.
+  std::optional<InputProblem> finishRecord(SourcePosition frequencyPosition, bool wordFollows);
   void storeValue(std::size_t pairIndex, std::complex<double> value);
 
   TokenStream tokens_;
