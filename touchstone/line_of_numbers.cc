@@ -139,12 +139,4 @@ std::size_t LineOfNumbers::wordStart(std::size_t index) const {
   }
 }
 
-std::size_t LineOfNumbers::wordEnd(std::size_t start) const {
-  std::size_t chunk = start / 64;
-  // The bytes from `start` on that are no word's: the first ends it.
-  std::uint64_t outside = ~inWord_[chunk] & (~std::uint64_t{0} << (start % 64));
-  while (outside == 0) outside = ~inWord_[++chunk];
-  return 64 * chunk + static_cast<std::size_t>(std::countr_zero(outside));
-}
-
 }  // namespace zchart::touchstone

@@ -2,6 +2,7 @@
 #define ZCHART_TOUCHSTONE_LINE_OF_NUMBERS_H
 
 #include <cstddef>
+#include <bit>
 #include <cstdint>
 
 #include "touchstone/byte_kinds.h"
@@ -37,7 +38,21 @@ class LineOfNumbers {
   // (below wordCount()) begins and ends.
   std::size_t wordCount() const { return wordCount_; }
   std::size_t wordStart(std::size_t index) const;
-  std::size_t wordEnd(std::size_t start) const;
+  std::size_t wordEnd(std::size_t start) const {
+    std::size_t chunk = start / 64;
+    // The bytes from `start` on that are no word's: the first ends it.
+    std::uint64_t outside = ~inWord_[chunk] & (~std::uint64_t{0} << (start % 64));
+    while (outside == 0) outside = ~inWord_[++chunk];
+    return 64 * chunk + static_cast<std::size_t>(std::countr_zero(outside));
+  }
+  // Where the first word from byte `from` on begins, when one does: the
+  // next word's start from a word's end, without counting the words before.
+  std::size_t nextWordStart(std::size_t from) const {
+    std::size_t chunk = from / 64;
+    std::uint64_t starts = starts_[chunk] & (~std::uint64_t{0} << (from % 64));
+    while (starts == 0) starts = starts_[++chunk];
+    return 64 * chunk + static_cast<std::size_t>(std::countr_zero(starts));
+  }
 
  private:
   static constexpr std::size_t kChunks = (kMaxLength + 1 + 63) / 64;

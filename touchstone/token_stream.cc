@@ -415,10 +415,11 @@ const char* TokenStream::recordOnLine(const char* line, const char* end, std::sp
       numbers_.wordCount() != values.size() + 1) {
     return nullptr;
   }
+  // Converts the word at `start`, leaving its end in `wordEnd`.
+  std::size_t wordEnd = 0;
   const auto convert = [&](std::size_t start, double& value) {
-    const char* const word = line + start;
-    const char* const wordEnd = line + numbers_.wordEnd(start);
-    const std::string_view text(word, static_cast<std::size_t>(wordEnd - word));
+    wordEnd = numbers_.wordEnd(start);
+    const std::string_view text(line + start, wordEnd - start);
     if (const auto number = wordValue(text)) {
       value = *number;
       return true;
@@ -428,8 +429,11 @@ const char* TokenStream::recordOnLine(const char* line, const char* end, std::sp
     return general.has_value();
   };
   if (!convert(0, frequency)) return nullptr;
+  // The numbers read are words one after another, the first of them
+  // right after the frequency or counted from the line's start.
   for (std::size_t i = firstRead; i < endRead; ++i) {
-    if (!convert(numbers_.wordStart(i + 1), values[i])) return nullptr;
+    const std::size_t start = i == firstRead && i > 0 ? numbers_.wordStart(i + 1) : numbers_.nextWordStart(wordEnd);
+    if (!convert(start, values[i])) return nullptr;
   }
   return lineEnd;
 }

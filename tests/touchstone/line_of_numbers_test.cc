@@ -158,6 +158,9 @@ void expectAsReference(const std::string& line) {
     for (std::size_t i = 0; i < words.size(); ++i) {
       ASSERT_EQ(numbers.wordStart(i), words[i].first) << i;
       ASSERT_EQ(numbers.wordEnd(words[i].first), words[i].second) << i;
+      if (i > 0) {
+        ASSERT_EQ(numbers.nextWordStart(words[i - 1].second), words[i].first) << i;
+      }
     }
   }
   const bool expected = isCertainlyPlain(line);
@@ -167,6 +170,9 @@ void expectAsReference(const std::string& line) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     ASSERT_EQ(numbers.wordStart(i), words[i].first) << i;
     ASSERT_EQ(numbers.wordEnd(words[i].first), words[i].second) << i;
+    if (i > 0) {
+      ASSERT_EQ(numbers.nextWordStart(words[i - 1].second), words[i].first) << i;
+    }
     // What the line's check takes for certain, the general reading takes.
     ASSERT_TRUE(parseDecimalNumber(std::string_view(line).substr(words[i].first, words[i].second - words[i].first)));
   }
