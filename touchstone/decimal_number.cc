@@ -151,7 +151,14 @@ std::optional<double> wordValue(std::string_view text) {
   const bool negative = *at == '-';
   if (*at == '-' || *at == '+') ++at;
   std::uint64_t mantissa = 0;
-  const int wholeDigits = takeRun(at, end, mantissa);
+  int wholeDigits = 1;
+  // Most numbers of network data have one whole digit: no run to look for.
+  if (end - at >= 2 && at[1] == '.' && isDigit(*at)) {
+    mantissa = static_cast<unsigned char>(*at) - unsigned{'0'};
+    ++at;
+  } else {
+    wholeDigits = takeRun(at, end, mantissa);
+  }
   int fractionDigits = 0;
   if (at != end && *at == '.') {
     ++at;
