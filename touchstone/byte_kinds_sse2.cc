@@ -13,6 +13,14 @@ __m128i bytesOf(char c) { return _mm_set1_epi8(c); }
 // Bit i for each byte i of `test` that is all ones.
 std::uint64_t bitsOf(__m128i test) { return static_cast<std::uint32_t>(_mm_movemask_epi8(test)); }
 
+// All ones in each byte of `v` from `first` to `last`: those bytes moved to
+// the lowest signed ones, one addition and one comparison.
+template <char first, char last>
+__m128i bytesBetween(__m128i v) {
+  return _mm_cmplt_epi8(_mm_add_epi8(v, bytesOf(static_cast<char>(0x80 - first))),
+                        bytesOf(static_cast<char>(0x80 + (last - first) + 1)));
+}
+
 }  // namespace
 
 ByteKinds byteKindsSse2(const char* bytes, std::size_t count) {
@@ -20,14 +28,13 @@ ByteKinds byteKindsSse2(const char* bytes, std::size_t count) {
   std::uint64_t known = 0;
   for (std::size_t at = 0; at < count; at += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-    // Signed comparisons: a byte from 0x80 on is below them all.
-    const __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(v, bytesOf('0' - 1)), _mm_cmpgt_epi8(bytesOf('9' + 1), v));
+    const __m128i digits = bytesBetween<'0', '9'>(v);
     const __m128i points = _mm_cmpeq_epi8(v, bytesOf('.'));
     const __m128i signs = _mm_or_si128(_mm_cmpeq_epi8(v, bytesOf('+')), _mm_cmpeq_epi8(v, bytesOf('-')));
     const __m128i exponents = _mm_cmpeq_epi8(_mm_or_si128(v, bytesOf(0x20)), bytesOf('e'));
     const __m128i blanks = _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(v, bytesOf(' ')), _mm_cmpeq_epi8(v, bytesOf('\t'))),
-        _mm_and_si128(_mm_cmpgt_epi8(v, bytesOf('\v' - 1)), _mm_cmpgt_epi8(bytesOf('\f' + 1), v)));
+        bytesBetween<'\v', '\f'>(v));
     const __m128i any =
         _mm_or_si128(_mm_or_si128(digits, points), _mm_or_si128(_mm_or_si128(signs, exponents), blanks));
     kinds.digits |= bitsOf(digits) << at;
@@ -53,10 +60,9 @@ WordBytes wordBytesSse2(const char* bytes, std::size_t count) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
     // With no LF among them, the blanks are the spaces and the bytes from
     // tab to FF.
-    const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, bytesOf(' ')), _mm_and_si128(_mm_cmpgt_epi8(v, bytesOf('\t' - 1)),
-                                                                                    _mm_cmpgt_epi8(bytesOf('\f' + 1), v)));
-    const __m128i ofNumbers = _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(v, bytesOf('+' - 1)), _mm_cmpgt_epi8(bytesOf('9' + 1), v)),
-                                           _mm_cmpeq_epi8(_mm_or_si128(v, bytesOf(0x20)), bytesOf('e')));
+    const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, bytesOf(' ')), bytesBetween<'\t', '\f'>(v));
+    const __m128i ofNumbers =
+        _mm_or_si128(bytesBetween<'+', '9'>(v), _mm_cmpeq_epi8(_mm_or_si128(v, bytesOf(0x20)), bytesOf('e')));
     blanks |= bitsOf(blank) << at;
     known |= bitsOf(_mm_or_si128(blank, ofNumbers)) << at;
   }
