@@ -335,9 +335,40 @@ bool TokenStream::skipLineEndsInBlock() {
   return at != end && kByteClasses.startsWord[static_cast<unsigned char>(*at)];
 }
 
+void TokenStream::takeRecordLine(RecordInBlock& record, const char* lineEnd, std::uint64_t lineEnds,
+                                 const char* lineStart) {
+  // The next line's first word, right after the line end, is all that
+  // skipLineEndsInBlock() would take there.
+  const char* const end = block_.data() + limit_;
+  record.wordFollows = lineEnd + 1 != end && kByteClasses.startsWord[static_cast<unsigned char>(lineEnd[1])];
+  if (record.wordFollows) {
+    advanceInBlock(lineEnd + 1, lineEnds + 1, lineEnd + 1);
+  } else {
+    advanceInBlock(lineEnd, lineEnds, lineStart);
+  }
+}
+
 std::optional<TokenStream::RecordInBlock> TokenStream::nextRecordInBlock(std::span<double> values,
                                                                          std::size_t firstRead, std::size_t endRead,
                                                                          bool oneLine, bool checkedBefore) {
+  // The usual record begins where the one before it left off.
+  const char* const at = block_.data() + position_;
+  const bool wordHere = position_ != limit_ && kByteClasses.startsWord[static_cast<unsigned char>(*at)];
+  if (oneLine && wordHere) {
+    RecordInBlock record{0.0, here_, false};
+    if (const char* const taken =
+            recordOnLine(at, block_.data() + limit_, values, firstRead, endRead, checkedBefore, record.frequency)) {
+      takeRecordLine(record, taken, 0, at);
+      return record;
+    }
+  }
+  return recordAfterBlanks(values, firstRead, endRead, oneLine, checkedBefore, oneLine && wordHere);
+}
+
+std::optional<TokenStream::RecordInBlock> TokenStream::recordAfterBlanks(std::span<double> values,
+                                                                         std::size_t firstRead, std::size_t endRead,
+                                                                         bool oneLine, bool checkedBefore,
+                                                                         bool lineTried) {
   const char* const end = block_.data() + limit_;
   const char* at = block_.data() + position_;
   const char* lineStart = at;
@@ -369,16 +400,9 @@ std::optional<TokenStream::RecordInBlock> TokenStream::nextRecordInBlock(std::sp
     record.frequencyPosition.line += lineEnds;
     record.frequencyPosition.column = 1 + static_cast<std::size_t>(at - lineStart);
   }
-  if (oneLine) {
+  if (oneLine && !lineTried) {
     if (const char* const taken = recordOnLine(at, end, values, firstRead, endRead, checkedBefore, record.frequency)) {
-      // The next line's first word, right after the line end, is all that
-      // skipLineEndsInBlock() would take there.
-      record.wordFollows = taken + 1 != end && kByteClasses.startsWord[static_cast<unsigned char>(taken[1])];
-      if (record.wordFollows) {
-        advanceInBlock(taken + 1, lineEnds + 1, taken + 1);
-      } else {
-        advanceInBlock(taken, lineEnds, lineStart);
-      }
+      takeRecordLine(record, taken, lineEnds, lineStart);
       return record;
     }
   }

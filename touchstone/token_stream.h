@@ -109,6 +109,13 @@ class TokenStream {
   // A record that is the whole of the line at `line`, whose end lies in
   // the block before `end`, read as nextRecordInBlock does; where the line
   // ends, or nullptr when it is no plain line of as many numbers.
+  // nextRecordInBlock() after blanks and line ends, or number by number;
+  // `lineTried`: the record's own line was no plain line of as many numbers.
+  std::optional<RecordInBlock> recordAfterBlanks(std::span<double> values, std::size_t firstRead, std::size_t endRead,
+                                                 bool oneLine, bool checkedBefore, bool lineTried);
+  // Takes the record's line, which ends at `lineEnd`, and its line end when
+  // a word follows that.
+  void takeRecordLine(RecordInBlock& record, const char* lineEnd, std::uint64_t lineEnds, const char* lineStart);
   const char* recordOnLine(const char* line, const char* end, std::span<double> values, std::size_t firstRead,
                            std::size_t endRead, bool checkedBefore, double& frequency);
   void notePortImpedanceComment(SourcePosition position);
