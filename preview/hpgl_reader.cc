@@ -1,6 +1,8 @@
 #include "preview/hpgl_reader.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -454,21 +456,26 @@ constexpr std::ptrdiff_t kLongestMarkRecord = 2 + 3 + 3 + 2 + 5 * 10 + 2 + 2;
 // The end of each mark record that zchart writes.
 constexpr std::string_view kZchartRectangle = ";ER2,2\r\n";
 
-// [+|-] and one to nine digits at `at`, then no digit, with room for all
-// of it before the block's end; the caller sees that a separator follows,
-// as shortIntegerAt() does. Returns its end, or nullptr; `negativeZero`
-// for -0.
+// [-] and one to nine digits at `at`, then no digit, with room for all of
+// it before the block's end; the caller sees that a separator follows, as
+// shortIntegerAt() does. Returns its end, or nullptr; `negativeZero` for
+// -0. A '+' is left to the general path.
 [[gnu::always_inline]] inline const char* wholeAt(const char* at, std::int32_t& value, bool& negativeZero) {
   constexpr std::ptrdiff_t kMaxDigits = 9;
   const bool negative = *at == '-';
-  const char* const firstDigit = at + (negative || *at == '+' ? 1 : 0);
+  const char* const firstDigit = at + (negative ? 1 : 0);
   const auto digitAt = [](const char* byte) { return static_cast<std::uint32_t>(*byte) - std::uint32_t{'0'}; };
   std::uint32_t integer = digitAt(firstDigit);
   if (integer > 9) return nullptr;
-  at = firstDigit + 1;
-  for (std::uint32_t digit; (digit = digitAt(at)) <= 9; ++at) {
-    if (at - firstDigit == kMaxDigits) return nullptr;
-    integer = integer * 10 + digit;
+  // Most of zchart's numbers have one or two digits.
+  if (std::uint32_t second = digitAt(firstDigit + 1); second > 9) {
+    at = firstDigit + 1;
+  } else {
+    integer = integer * 10 + second;
+    for (at = firstDigit + 2; (second = digitAt(at)) <= 9; ++at) {
+      if (at - firstDigit == kMaxDigits) return nullptr;
+      integer = integer * 10 + second;
+    }
   }
   value = negative ? -static_cast<std::int32_t>(integer) : static_cast<std::int32_t>(integer);
   negativeZero = negative && integer == 0;
@@ -480,11 +487,26 @@ constexpr std::string_view kZchartRectangle = ";ER2,2\r\n";
 struct MarkRecord {
   std::int32_t pen;
   std::int32_t x, y, dx, dy;
-  std::size_t length;  // up to its ';' or line feed
+  const char* end;  // after its ';' or line feed
   bool lineFeed;
 };
 
-// The mark record at `at`, with at least kLongestMarkRecord bytes before
+// Eight bytes as one word, the first at the lowest address whatever the
+// byte order, as std::memcpy loads them.
+constexpr std::uint64_t wordOf(std::array<char, 8> bytes) { return std::bit_cast<std::uint64_t>(bytes); }
+std::uint64_t wordAt(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+// SP, a pen of one digit (not compared), ';PU': how zchart's records start.
+constexpr std::uint64_t kMarkHead = wordOf({'S', 'P', 0, ';', 'P', 'U', 0, 0});
+constexpr std::uint64_t kMarkHeadMask = wordOf({-1, -1, 0, -1, -1, -1, 0, 0});
+
+// A letter, in three instructions.
+bool isLetterByte(char byte) { return static_cast<unsigned char>((byte | 0x20) - 'a') < 26; }
+
+// The mark record at `start`, with at least kLongestMarkRecord bytes before
 // the block's end; false when the bytes there are anything else. Its
 // place is never -0, so that its whole corners stand for the same points.
 [[gnu::always_inline]] inline bool markRecordAt(const char* const start, MarkRecord& record) {
@@ -492,15 +514,17 @@ struct MarkRecord {
   // -0 as the pen or the rectangle's size is 0, added to a place that is not -0.
   bool negativeZero = false;
   bool unused = false;
-  const char* at = start;
-  if (!isPair(at, 'S', 'P')) return false;
-  if (isDigit(at[2]) && at[3] == ';') {  // zchart's pens, of one digit
-    record.pen = at[2] - '0';
-    at += 3;
-  } else if (!(at = wholeAt(at + 2, record.pen, unused))) {
+  const char* at;
+  if ((wordAt(start) & kMarkHeadMask) == kMarkHead && isDigit(start[2])) {  // zchart's pens, of one digit
+    record.pen = start[2] - '0';
+    at = start + 6;
+  } else if (!isPair(start, 'S', 'P') || !(at = wholeAt(start + 2, record.pen, unused)) || *at != ';' ||
+             !isPair(at + 1, 'P', 'U')) {
     return false;
+  } else {
+    at += 3;
   }
-  if (*at != ';' || !isPair(at + 1, 'P', 'U') || !(at = wholeAt(at + 3, record.x, negativeZero))) return false;
+  if (!(at = wholeAt(at, record.x, negativeZero))) return false;
   if (negativeZero || *at != ',' || !(at = wholeAt(at + 1, record.y, negativeZero)) || negativeZero) return false;
   const char* last;
   if (std::memcmp(at, kZchartRectangle.data(), kZchartRectangle.size()) == 0) {
@@ -514,8 +538,8 @@ struct MarkRecord {
     last = at[0] == '\r' && at[1] == '\n' ? at + 1 : at;
     record.lineFeed = *last == '\n';
   }
-  if (record.lineFeed ? !isLetter(last[1]) || !isLetter(last[2]) : *at != ';') return false;
-  record.length = static_cast<std::size_t>(last + 1 - start);
+  if (record.lineFeed ? !isLetterByte(last[1]) || !isLetterByte(last[2]) : *at != ';') return false;
+  record.end = last + 1;
   return true;
 }
 
@@ -546,6 +570,64 @@ std::size_t HpglReader::shortPair(Point& values) {
   return static_cast<std::size_t>(at - start);
 }
 
+// The mark records at the block's front, SP pen;PU x,y;ER dx,dy each, as
+// many as follow one another, read where neither SP nor PU can draw (no
+// dot pending with the pen down) and PU moves to x,y: each record's three
+// commands go at once, its rectangle handed on with its whole corners, the
+// read position and the pen's place kept here until the run ends. As for
+// any command that draws, the visitor is asked after each record whether
+// it wants more.
+HpglReader::MarkRun HpglReader::readMarkRecords() {
+  if ((dotPending_ && penDown_) || relative_) return MarkRun::None;
+  const std::string_view bytes = input_.buffered();
+  if (bytes.size() < static_cast<std::size_t>(kLongestMarkRecord)) return MarkRun::None;
+  const char* const start = bytes.data();
+  const char* const lastStart = start + bytes.size() - kLongestMarkRecord;
+  const char* at = start;
+  const char* lineStart = nullptr;
+  std::uint64_t lineFeeds = 0;
+  std::uint64_t records = 0;
+  MarkRecord record;
+  MarkRecord last{};  // taken: a record not taken may be half read
+  MarkRun run = MarkRun::None;
+  while (at <= lastStart && markRecordAt(at, record)) {
+    run = MarkRun::More;
+    ++records;
+    last = record;
+    at = record.end;
+    if (record.lineFeed) {
+      ++lineFeeds;
+      lineStart = at;
+    }
+    if (record.pen == 0) continue;
+    if (record.dx == 0 && record.dy == 0) {
+      const Point place{static_cast<double>(record.x), static_cast<double>(record.y)};
+      visitor_->line(record.pen, place, place);
+    } else {
+      // Within 2 * kLargestNumber, as an int32_t holds them.
+      visitor_->wholeRectangle(record.pen, record.x, record.y, record.x + record.dx, record.y + record.dy);
+    }
+    if (!visitor_->wantsMore()) {
+      run = MarkRun::Last;
+      break;
+    }
+  }
+  if (run == MarkRun::None) return run;
+  pen_ = last.pen;
+  dotPending_ = false;
+  penDown_ = false;
+  position_ = {static_cast<double>(last.x), static_cast<double>(last.y)};
+  carriageReturn_ = position_;
+  const auto taken = static_cast<std::size_t>(at - start);
+  report_.commands += 3 * records;
+  if (lineFeeds == 0) {
+    input_.skipWithinLine(taken);
+  } else {
+    input_.skipPastLineFeeds(taken, lineFeeds, static_cast<std::size_t>(lineStart - start));
+  }
+  return run;
+}
+
 // zchart's own records, such as SP8;PU-13,4;ER2,2 and a line feed, read
 // in one loop straight from the block: SP with a pen, PU PD PA PR with no
 // pair or one, ER EA with one, every number a short integer, each command
@@ -564,33 +646,9 @@ bool HpglReader::readRecords() {
     const char* const start = bytes.data();
     const char* const end = start + bytes.size();
     if (bytes.size() < 3) return took;
-    // The three commands of a mark record at once where neither SP nor PU
-    // can draw (no dot pending with the pen down) and PU moves to x,y.
-    if (MarkRecord record; end - start >= kLongestMarkRecord && !(dotPending_ && penDown_) && !relative_ &&
-                           markRecordAt(start, record)) {
-      pen_ = record.pen;
-      dotPending_ = false;
-      penDown_ = false;
-      position_ = {static_cast<double>(record.x), static_cast<double>(record.y)};
-      carriageReturn_ = position_;
-      if (pen_ != 0) {
-        // Within 2 * kLargestNumber, as an int32_t holds them.
-        const std::int32_t cornerX = record.x + record.dx;
-        const std::int32_t cornerY = record.y + record.dy;
-        if (record.dx == 0 && record.dy == 0) {
-          visitor_->line(pen_, position_, position_);
-        } else {
-          visitor_->wholeRectangle(pen_, record.x, record.y, cornerX, cornerY);
-        }
-      }
-      if (record.lineFeed) {
-        input_.skipPastLineFeed(record.length);
-      } else {
-        input_.skipWithinLine(record.length);
-      }
-      report_.commands += 3;
+    if (const MarkRun run = readMarkRecords(); run != MarkRun::None) {
       took = true;
-      if (pen_ != 0 && !visitor_->wantsMore()) return took;
+      if (run == MarkRun::Last) return took;
       continue;
     }
     const int mnemonic = code(start[0], start[1]);

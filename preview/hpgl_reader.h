@@ -65,12 +65,16 @@ class HpglReader {
  private:
   // Where a command's parameter list stands.
   enum class List { Start, AfterNumber, AfterComma, Ended };
+  // What a run of mark records took: nothing, some with the visitor
+  // wanting more, or some until it wanted no more.
+  enum class MarkRun { None, More, Last };
 
   void fail(std::string expected);
   // Whether the pen may stand at `point`; if not, stops the read at `at`.
   bool reachable(Point point, PlotPosition at);
   void command(char first, char second);
   bool readRecords();
+  MarkRun readMarkRecords();
   void skipUnknownParameters();
   void skipDeviceControl();
   std::optional<double> parameter();

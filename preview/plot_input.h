@@ -53,6 +53,14 @@ class PlotInput {
     ++line_;
     lineStart_ = offsetOfNext();
   }
+  // Passes over `count` of the buffered bytes, in which `lineFeeds` lines
+  // end, each with a line feed (after a carriage return or not), the last
+  // of them before the byte `lastLineStart` bytes on, and no other line.
+  void skipPastLineFeeds(std::size_t count, std::uint64_t lineFeeds, std::size_t lastLineStart) {
+    lineStart_ = offsetOfNext() + lastLineStart;
+    line_ += lineFeeds;
+    next_ += count;
+  }
 
   PlotPosition position() const;
   // The source failed (rather than ended).

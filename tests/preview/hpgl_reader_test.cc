@@ -453,6 +453,10 @@ TEST(HpglReader, MarkRecordsReadAsTheGeneralPathReadsThem) {
       "SP1;PU1,2;ER2,2\r\nSP12;PU1,2;ER2,2\r\nSP1;PU1,2;ER2,2\r\n\r\nSP1;PU1,2;ER2,20\r\nSP1;PU1,2;ER2,2\r\nS;"
       "SP1;PU1,2;ER2,2\r\nSP1;PU1,2;ER2,2\r\r\nSP1;PU1,2;ER2,2\r\nSP1.;PU1,2;ER2,2\r\nSP1 ;PU1,2;ER2,2;\r\n",
       "SP1;PU1,2;ER2,2\r\nSP2;PU1,2;ER2,2\r\nSP3;PU1,2;ER2,2\r\nSP4;PU1,2;ER2,2\r\n1SP5;PU1,2;ER2,2\r\n",
+      // Runs of records ended by ';' and by line ends, then an error: its
+      // line and column count from the run's last line end.
+      "SP1;PU1,2;ER2,2;SP2;PU3,4;ER5,6\nSP3;PU7,8;ER2,2;SP4;PU9,9;ER2,2;SP5;PU1,1;ER2,2\r\nSP6;PU2,2;ER1,1;SP7;"
+      "PU3,3;ER2,2;SP8;PU1,2;ER3,4;SP9;PU1,2;ER3,4;SP1;PU12,34;ER-1,-1;SP2;PU1,2;ER3,x",
   };
   for (const std::string_view once : plots) {
     // Three times over, so that each record has the room after it that
@@ -565,8 +569,10 @@ TEST(HpglReader, MarkRecordNumbersReadAsTheGeneralPathReadsThem) {
 // A visitor that wants no more is asked before each command, as it is on
 // the general path: the read stops at the same command.
 TEST(HpglReader, MarkRecordsStopWhereTheVisitorWantsNoMore) {
-  const std::string plot = "SP8;PU-13,4;ER2,2\nSP2;PD5,5;PD6,6;PU;PD;SP3;PU1,1;ER0,0\nSP8;PU-13,4;ER2,2\n";
-  for (std::size_t most = 0; most <= 11; ++most) {
+  // Records in a run, each a rectangle or a dot, then other commands.
+  const std::string plot = "SP8;PU-13,4;ER2,2\nSP2;PU1,1;ER0,0\nSP0;PU3,3;ER2,2\nSP3;PU5,6;ER2,2;SP4;PU7,8;ER2,2\n"
+                           "SP5;PU1,2;ER2,2\nSP6;PU3,4;ER2,2\nSP2;PD5,5;PD6,6;PU;PD;SP3;PU1,1;ER0,0\nSP8;PU-13,4;ER2,2\n";
+  for (std::size_t most = 0; most <= 32; ++most) {
     SCOPED_TRACE(most);
     const auto readWith = [most](const std::string& text, ReadReport& report) {
       MemorySource source(text);
