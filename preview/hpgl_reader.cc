@@ -538,7 +538,11 @@ bool isLetterByte(char byte) { return static_cast<unsigned char>((byte | 0x20) -
     last = at[0] == '\r' && at[1] == '\n' ? at + 1 : at;
     record.lineFeed = *last == '\n';
   }
-  if (record.lineFeed ? !isLetterByte(last[1]) || !isLetterByte(last[2]) : *at != ';') return false;
+  // Most often the next record's SP, in one comparison.
+  if (record.lineFeed ? std::memcmp(last + 1, "SP", 2) != 0 && (!isLetterByte(last[1]) || !isLetterByte(last[2]))
+                      : *at != ';') {
+    return false;
+  }
   record.end = last + 1;
   return true;
 }
