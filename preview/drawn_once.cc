@@ -250,7 +250,7 @@ void DrawnOnce::compactDrawings() {
     live_[at / 64] = kept - at >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (kept - at)) - 1;
   }
   oldestDrawing_ = 0;
-  drawingsRoom_ = std::min(std::max(4 * kept, kLeastDrawingsRoom), mostDrawings_);
+  drawingsRoom_ = std::min(std::max(8 * kept, kLeastDrawingsRoom), mostDrawings_);
 }
 
 void DrawnOnce::sendOn(std::uint32_t index) {

@@ -163,8 +163,9 @@ class DrawnOnce final : public DrawingVisitor {
   std::size_t drawingCount_ = 0;
   std::vector<std::uint64_t> live_;
   std::size_t oldestDrawing_ = 0;  // no live drawing before it
-  // Squeezed at four times the live drawings, so that few strokes drawn often
-  // keep their drawings in the cache; at most mostDrawings_.
+  // Squeezed at eight times the live drawings, so that few strokes drawn
+  // often keep their drawings in the cache while many, each fetched to be
+  // renumbered, are squeezed seldom; at most mostDrawings_.
   std::size_t drawingsRoom_;
   // The last stroke's end, as drawn, and its whole form.
   Point lastEnd_{std::numeric_limits<double>::quiet_NaN(), 0};
