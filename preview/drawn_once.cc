@@ -368,11 +368,34 @@ std::uint32_t DrawnOnce::evictOldest() {
   }
 }
 
-// The strokes from `from` to `to`, whole points packed as in a key.
-[[gnu::always_inline]] inline void DrawnOnce::arriveWhole(int pen, std::uint32_t from, std::uint32_t to,
-                                                          bool reversed) {
-  const std::uint64_t key = reversed ? to | std::uint64_t{from} << 32 : from | std::uint64_t{to} << 32;
-  arriveWhole(key, pen, reversed ? kReversed : 0);
+// As four lines arriving one by one, with the pipeline's checks made once:
+// a line the queue would have taken at once is taken at once here too, and
+// the others are taken in the same order with nothing sent on.
+void DrawnOnce::arriveFour(int pen, const std::array<std::uint64_t, 4>& keys,
+                           const std::array<std::uint32_t, 4>& flags) {
+  std::array<std::uint32_t, 4> homes;
+  for (std::size_t i = 0; i < 4; ++i) homes[i] = homeOf(hashOfWhole(keys[i]));
+  if (strokes_.size() < kBatchedFrom && batchHead_ == batchTail_) {
+    for (std::size_t i = 0; i < 4; ++i) takeWhole(keys[i], pen, flags[i], homes[i]);
+    return;
+  }
+  for (std::size_t i = 0; i < 4; ++i) {
+    batch_[batchHead_++ % kBatch] = {keys[i], pen, flags[i], homes[i]};
+    __builtin_prefetch(&index_[homes[i]]);
+  }
+  const std::size_t waiting = batchHead_ - batchTail_;
+  for (std::size_t i = 0; i < 4 && waiting > kStrokeAhead + i; ++i) {
+    const std::uint32_t entry = index_[batch_[(batchHead_ - 1 - kStrokeAhead - i) % kBatch].home];
+    if (entry != 0) __builtin_prefetch(&strokes_[entry - 1]);
+  }
+  if (strokes_.size() + waiting >= places_) {
+    takeBatch();
+    return;
+  }
+  for (; batchHead_ - batchTail_ > kTakenAhead; ++batchTail_) {
+    const Arriving& next = batch_[batchTail_ % kBatch];
+    takeWhole(next.key, next.pen, next.flags, next.home);
+  }
 }
 
 // (x0, y0), (x1, y0), (x1, y1), (x0, y1) and back, each between -32767 and
@@ -388,10 +411,12 @@ void DrawnOnce::takeWholeRectangle(int pen, std::int32_t x0, std::int32_t y0, st
     return std::uint32_t{static_cast<std::uint16_t>(x)} | std::uint32_t{static_cast<std::uint16_t>(y)} << 16;
   };
   const std::uint32_t a = packed(x0, y0), b = packed(x1, y0), c = packed(x1, y1), d = packed(x0, y1);
-  arriveWhole(pen, a, b, x1 < x0);
-  arriveWhole(pen, b, c, y1 < y0);
-  arriveWhole(pen, c, d, x0 < x1);
-  arriveWhole(pen, d, a, y0 < y1);
+  // The stroke from `from` to `to`, drawn backwards when `to` comes first.
+  const auto keyOf = [](std::uint32_t from, std::uint32_t to, bool reversed) {
+    return reversed ? to | std::uint64_t{from} << 32 : from | std::uint64_t{to} << 32;
+  };
+  arriveFour(pen, {keyOf(a, b, x1 < x0), keyOf(b, c, y1 < y0), keyOf(c, d, x0 < x1), keyOf(d, a, y0 < y1)},
+             {x1 < x0 ? kReversed : 0, y1 < y0 ? kReversed : 0, x0 < x1 ? kReversed : 0, y0 < y1 ? kReversed : 0});
   lastEnd_ = {static_cast<double>(x0), static_cast<double>(y0)};
   lastWholeEnd_ = {a, 0, true};
   lastRectangle_ = rectangle;

@@ -120,7 +120,8 @@ class DrawnOnce final : public DrawingVisitor {
   inline void takeWhole(std::uint64_t key, int pen, std::uint32_t flags, std::uint32_t home);  // in drawn_once.cc
   // A line of whole ends on its way, taken at once or queued.
   inline void arriveWhole(std::uint64_t key, int pen, std::uint32_t flags);  // in drawn_once.cc
-  inline void arriveWhole(int pen, std::uint32_t from, std::uint32_t to, bool reversed);  // in drawn_once.cc
+  // A rectangle's four lines of whole ends on their way, in order.
+  void arriveFour(int pen, const std::array<std::uint64_t, 4>& keys, const std::array<std::uint32_t, 4>& flags);
   void takeWholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
   void takeBatch();
   // The high bits of the hash scaled to the index.

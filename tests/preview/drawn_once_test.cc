@@ -385,6 +385,44 @@ TEST(DrawnOnce, AWholeRectangleIsItsPolyline) {
   }
 }
 
+// Rectangles that fill a table taking its lines in batches, many drawn
+// again after others: what their sides drawn one by one pass on, and when,
+// as the oldest go on.
+TEST(DrawnOnce, RectanglesThroughAFilledTableAreTheirSides) {
+  constexpr std::size_t kPlaces = std::size_t{1} << 14;
+  ExactRecorder bySides, byRectangles;
+  DrawnOnce sides(bySides, kPlaces), rectangles(byRectangles, kPlaces);
+  std::vector<std::array<std::int32_t, 4>> drawn;
+  std::uint64_t state = 1;
+  for (int i = 0; i < 40000; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    std::array<std::int32_t, 4> corners;
+    if (i % 3 == 0 && !drawn.empty()) {
+      // Drawn again, from among the last rectangles or long ago.
+      corners = drawn[drawn.size() - 1 - (state >> 33) % std::min<std::size_t>(drawn.size(), i % 2 == 0 ? 64 : 20000)];
+    } else {
+      const auto x = static_cast<std::int32_t>((state >> 40) % 2001) - 1000;
+      const auto y = static_cast<std::int32_t>((state >> 20) % 2001) - 1000;
+      const std::int32_t width = (state & 1) != 0 ? 2 : -2, height = (state & 2) != 0 ? 3 : -3;
+      corners = {x, y, x + width, y + height};
+      drawn.push_back(corners);
+    }
+    const int pen = 1 + i % 3;
+    const auto [x0, y0, x1, y1] = corners;
+    const auto at = [](std::int32_t x, std::int32_t y) {
+      return Point{static_cast<double>(x), static_cast<double>(y)};
+    };
+    const Point path[] = {at(x0, y0), at(x1, y0), at(x1, y1), at(x0, y1), at(x0, y0)};
+    for (int side = 1; side < 5; ++side) sides.line(pen, path[side - 1], path[side]);
+    rectangles.wholeRectangle(pen, x0, y0, x1, y1);
+    ASSERT_EQ(byRectangles.events.size(), bySides.events.size()) << "rectangle " << i;
+  }
+  sides.flush();
+  rectangles.flush();
+  EXPECT_EQ(byRectangles.events, bySides.events);
+  EXPECT_GT(bySides.events.size(), 2 * kPlaces);
+}
+
 TEST(DrawnOnce, ALabelLiesOverWhatWasDrawnBeforeIt) {
   RecordingVisitor recorder;
   DrawnOnce once(recorder);
