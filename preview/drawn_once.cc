@@ -371,8 +371,8 @@ std::uint32_t DrawnOnce::evictOldest() {
 // As four lines arriving one by one, with the pipeline's checks made once:
 // a line the queue would have taken at once is taken at once here too, and
 // the others are taken in the same order with nothing sent on.
-void DrawnOnce::arriveFour(int pen, const std::array<std::uint64_t, 4>& keys,
-                           const std::array<std::uint32_t, 4>& flags) {
+[[gnu::always_inline]] inline void DrawnOnce::arriveFour(int pen, const std::array<std::uint64_t, 4>& keys,
+                                                         const std::array<std::uint32_t, 4>& flags) {
   std::array<std::uint32_t, 4> homes;
   for (std::size_t i = 0; i < 4; ++i) homes[i] = homeOf(hashOfWhole(keys[i]));
   if (strokes_.size() < kBatchedFrom && batchHead_ == batchTail_) {
@@ -392,7 +392,7 @@ void DrawnOnce::arriveFour(int pen, const std::array<std::uint64_t, 4>& keys,
     takeBatch();
     return;
   }
-  for (; batchHead_ - batchTail_ > kTakenAhead; ++batchTail_) {
+  for (std::size_t taken = kTakenAhead; taken < waiting; ++taken, ++batchTail_) {
     const Arriving& next = batch_[batchTail_ % kBatch];
     takeWhole(next.key, next.pen, next.flags, next.home);
   }

@@ -121,7 +121,8 @@ class DrawnOnce final : public DrawingVisitor {
   // A line of whole ends on its way, taken at once or queued.
   inline void arriveWhole(std::uint64_t key, int pen, std::uint32_t flags);  // in drawn_once.cc
   // A rectangle's four lines of whole ends on their way, in order.
-  void arriveFour(int pen, const std::array<std::uint64_t, 4>& keys, const std::array<std::uint32_t, 4>& flags);
+  inline void arriveFour(int pen, const std::array<std::uint64_t, 4>& keys,
+                         const std::array<std::uint32_t, 4>& flags);  // in drawn_once.cc
   void takeWholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
   void takeBatch();
   // The high bits of the hash scaled to the index.
