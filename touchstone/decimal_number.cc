@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace zchart::touchstone {
 
@@ -92,12 +93,11 @@ std::uint64_t eightDigitsValue(std::uint64_t bytes) {
   return (value * (1 + (std::uint64_t{10000} << 32))) >> 32;
 }
 
-// Appends the digits from `at` on to `mantissa` and returns their end;
-// nullptr when that would reach 2^53.
-inline const char* takeDigits(const char* at, const char* end, std::uint64_t& mantissa) {
-  std::uint64_t value = mantissa;
+// Appends whole groups of eight digits from `at` on to `value` while
+// `value` is below `limit`, where the byte order allows it.
+inline void takeEightDigitGroups(const char*& at, const char* end, std::uint64_t& value, std::uint64_t limit) {
   if constexpr (std::endian::native == std::endian::little) {
-    while (end - at >= 8 && value < kRoomForEightDigits) {
+    while (end - at >= 8 && value < limit) {
       std::uint64_t bytes;
       std::memcpy(&bytes, at, sizeof bytes);
       if (!eightDigits(bytes)) break;
@@ -105,6 +105,13 @@ inline const char* takeDigits(const char* at, const char* end, std::uint64_t& ma
       at += 8;
     }
   }
+}
+
+// Appends the digits from `at` on to `mantissa` and returns their end;
+// nullptr when that would reach 2^53.
+inline const char* takeDigits(const char* at, const char* end, std::uint64_t& mantissa) {
+  std::uint64_t value = mantissa;
+  takeEightDigitGroups(at, end, value, kRoomForEightDigits);
   for (; at != end; ++at) {
     const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
     if (digit > 9) break;
@@ -120,15 +127,7 @@ inline const char* takeDigits(const char* at, const char* end, std::uint64_t& ma
 // caller refuses them.
 inline int takeRun(const char*& at, const char* end, std::uint64_t& value) {
   const char* const first = at;
-  if constexpr (std::endian::native == std::endian::little) {
-    while (end - at >= 8) {
-      std::uint64_t bytes;
-      std::memcpy(&bytes, at, sizeof bytes);
-      if (!eightDigits(bytes)) break;
-      value = value * 100'000'000 + eightDigitsValue(bytes);
-      at += 8;
-    }
-  }
+  takeEightDigitGroups(at, end, value, std::numeric_limits<std::uint64_t>::max());
   for (; at != end; ++at) {
     const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
     if (digit > 9) break;
