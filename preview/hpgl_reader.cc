@@ -493,7 +493,7 @@ struct MarkRecord {
 
 // Eight bytes as one word, the first at the lowest address whatever the
 // byte order, as std::memcpy loads them.
-constexpr std::uint64_t wordOf(std::array<char, 8> bytes) { return std::bit_cast<std::uint64_t>(bytes); }
+constexpr std::uint64_t wordOf(std::array<unsigned char, 8> bytes) { return std::bit_cast<std::uint64_t>(bytes); }
 std::uint64_t wordAt(const char* at) {
   std::uint64_t word;
   std::memcpy(&word, at, sizeof word);
@@ -501,7 +501,7 @@ std::uint64_t wordAt(const char* at) {
 }
 // SP, a pen of one digit (not compared), ';PU': how zchart's records start.
 constexpr std::uint64_t kMarkHead = wordOf({'S', 'P', 0, ';', 'P', 'U', 0, 0});
-constexpr std::uint64_t kMarkHeadMask = wordOf({-1, -1, 0, -1, -1, -1, 0, 0});
+constexpr std::uint64_t kMarkHeadMask = wordOf({0xff, 0xff, 0, 0xff, 0xff, 0xff, 0, 0});
 
 // A letter, in three instructions.
 bool isLetterByte(char byte) { return static_cast<unsigned char>((byte | 0x20) - 'a') < 26; }
