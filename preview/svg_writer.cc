@@ -394,7 +394,9 @@ bool SvgWriter::writeWholeRectangle(int pen, const Point* corners) {
 // Corners below kTabled, when none of the rectangle's bytes can reach the
 // size limit: the same bytes and extent as its strokes one by one, with
 // each number's text taken once and copied to the corners that share it.
-bool SvgWriter::writeWholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+// Taken into both its users, so that a mark costs no call of its own.
+[[gnu::always_inline]] inline bool SvgWriter::writeWholeRectangle(int pen, std::int32_t x0, std::int32_t y0,
+                                                                  std::int32_t x1, std::int32_t y1) {
   // A new path's start and five corners.
   constexpr std::size_t kRoom = 64 + 5 * (2 * sizeof(TabledText) + 2);
   if (full_ || (limit_ != 0 && written_ + limitReserve_ + kRoom > limit_)) return false;

@@ -132,7 +132,8 @@ class SvgWriter final : public DrawingVisitor {
   // An upright rectangle of whole corners, written in one go where it may
   // be; false, with nothing written, where its strokes must go one by one.
   bool writeWholeRectangle(int pen, const Point* corners);
-  bool writeWholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+  inline bool writeWholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                                  std::int32_t y1);  // in svg_writer.cc, with both its users
   void writeNumber(double value);
   void writePoint(char separator, Point point);  // the separator, x, then y turned downward
   void writeText(std::string_view text);
