@@ -401,12 +401,22 @@ std::uint32_t DrawnOnce::evictOldest() {
 // (x0, y0), (x1, y0), (x1, y1), (x0, y1) and back, each between -32767 and
 // 32767: each stroke's way round told by its corners' order, with no point
 // converted.
-void DrawnOnce::takeWholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+// Taken into both its users, so that a mark drawn again at once costs no
+// call of its own.
+[[gnu::always_inline]] inline void DrawnOnce::takeWholeRectangle(int pen, std::int32_t x0, std::int32_t y0,
+                                                                 std::int32_t x1, std::int32_t y1) {
   // Drawn again at once, as a mark drawn at its place again: each of its
   // strokes is already at its last drawing, in this order, with this pen,
   // where the table holds all four.
   const LastRectangle rectangle{pen, x0, y0, x1, y1, true};
   if (rectangle == lastRectangle_ && places_ >= 4) return;
+  takeNewRectangle(pen, x0, y0, x1, y1);
+}
+
+// A rectangle other than the one taken last, in a call of its own, so
+// that its users stay small.
+[[gnu::noinline]] void DrawnOnce::takeNewRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                                                   std::int32_t y1) {
   const auto packed = [](std::int32_t x, std::int32_t y) {
     return std::uint32_t{static_cast<std::uint16_t>(x)} | std::uint32_t{static_cast<std::uint16_t>(y)} << 16;
   };
@@ -419,7 +429,7 @@ void DrawnOnce::takeWholeRectangle(int pen, std::int32_t x0, std::int32_t y0, st
              {x1 < x0 ? kReversed : 0, y1 < y0 ? kReversed : 0, x0 < x1 ? kReversed : 0, y0 < y1 ? kReversed : 0});
   lastEnd_ = {static_cast<double>(x0), static_cast<double>(y0)};
   lastWholeEnd_ = {a, 0, true};
-  lastRectangle_ = rectangle;
+  lastRectangle_ = {pen, x0, y0, x1, y1, true};
 }
 
 void DrawnOnce::line(int pen, Point from, Point to) {

@@ -123,7 +123,10 @@ class DrawnOnce final : public DrawingVisitor {
   // A rectangle's four lines of whole ends on their way, in order.
   inline void arriveFour(int pen, const std::array<std::uint64_t, 4>& keys,
                          const std::array<std::uint32_t, 4>& flags);  // in drawn_once.cc
-  void takeWholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+  inline void takeWholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                                 std::int32_t y1);  // in drawn_once.cc, with both its users
+  // As takeWholeRectangle(), for any other than the rectangle taken last.
+  void takeNewRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
   void takeBatch();
   // The high bits of the hash scaled to the index.
   std::uint32_t homeOf(std::uint64_t hash) const {
