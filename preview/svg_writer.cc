@@ -324,6 +324,15 @@ void SvgWriter::closePath() {
   pathOpen_ = false;
 }
 
+void SvgWriter::openPath(int pen) {
+  closePath();
+  put("<path stroke=\"");
+  put(penColour(pen));
+  put("\" d=\"");
+  pathOpen_ = true;
+  pathPen_ = pen;
+}
+
 bool SvgWriter::hasRoom() {
   if (limit_ != 0 && written_ + limitReserve_ > limit_) full_ = true;
   return !full_;
@@ -340,12 +349,7 @@ void SvgWriter::line(int pen, Point from, Point to) {
   if (pathOpen_ && pen == pathPen_) {
     put("\n");
   } else {
-    closePath();
-    put("<path stroke=\"");
-    put(penColour(pen));
-    put("\" d=\"");
-    pathOpen_ = true;
-    pathPen_ = pen;
+    openPath(pen);
   }
   writePoint('M', from);
   writePoint('L', to);
@@ -418,12 +422,7 @@ bool SvgWriter::writeWholeRectangle(int pen, const Point* corners) {
   const bool samePath = pathOpen_ && pen == pathPen_;
   const bool continues = samePath && a == last_;
   if (!samePath) {
-    closePath();
-    put("<path stroke=\"");
-    put(penColour(pen));
-    put("\" d=\"");
-    pathOpen_ = true;
-    pathPen_ = pen;
+    openPath(pen);
   }
   char* const start = output_.reserve(kRoom);
   char* end = start;

@@ -128,6 +128,8 @@ class SvgWriter final : public DrawingVisitor {
   // Whether one more element and the document's end stay within the limit.
   bool hasRoom();
   void closePath();
+  // Closes the open path and begins one in `pen`'s colour.
+  void openPath(int pen);
   void continuePath(Point to);
   // An upright rectangle of whole corners, written in one go where it may
   // be; false, with nothing written, where its strokes must go one by one.
