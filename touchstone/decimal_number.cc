@@ -136,14 +136,25 @@ inline int takeRun(const char*& at, const char* end, std::uint64_t& value) {
   return static_cast<int>(at - first);
 }
 
-}  // namespace
-
-std::optional<double> wordValue(std::string_view text) {
 #if FLT_EVAL_METHOD == 0
+// mantissa · 10^exponent, rounded once: a mantissa below 2^53 and a power
+// of ten up to 10^22 are both exact doubles. nullopt for a larger power.
+inline std::optional<double> exactlyScaled(std::uint64_t mantissa, int exponent) {
   static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   constexpr int kLargestPower = 22;
+  const double value = static_cast<double>(mantissa);
+  if (mantissa == 0) return value;
+  if (exponent < -kLargestPower || exponent > kLargestPower) return std::nullopt;
+  return exponent < 0 ? value / kPowersOfTen[-exponent] : value * kPowersOfTen[exponent];
+}
+#endif
+
+}  // namespace
+
+std::optional<double> wordValue(std::string_view text) {
+#if FLT_EVAL_METHOD == 0
   const char* at = text.data();
   const char* const end = at + text.size();
   if (at == end) return std::nullopt;
@@ -182,12 +193,9 @@ std::optional<double> wordValue(std::string_view text) {
     }
     exponent += negativeExponent ? -written : written;
   }
-  double value = static_cast<double>(mantissa);
-  if (mantissa != 0) {
-    if (exponent < -kLargestPower || exponent > kLargestPower) return std::nullopt;
-    value = exponent < 0 ? value / kPowersOfTen[-exponent] : value * kPowersOfTen[exponent];
-  }
-  return negative ? -value : value;
+  const std::optional<double> value = exactlyScaled(mantissa, exponent);
+  if (!value) return std::nullopt;
+  return negative ? -*value : *value;
 #else
   (void)text;
   return std::nullopt;
@@ -211,10 +219,6 @@ const char* endOfDigits(const char* at, const char* end) {
 // more.
 std::optional<LeadingNumber> leadingNumber(std::string_view text) {
 #if FLT_EVAL_METHOD == 0
-  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  constexpr int kLargestPower = 22;
   constexpr int kMostExponentDigits = 3;
   const char* const begin = text.data();
   const char* const end = begin + text.size();
@@ -247,18 +251,14 @@ std::optional<LeadingNumber> leadingNumber(std::string_view text) {
     if (at == exponentDigits || (at != end && isDigit(*at))) return std::nullopt;
     exponent += negativeExponent ? -written : written;
   }
-  double value = static_cast<double>(mantissa);
-  if (mantissa != 0) {
-    if (exponent < -kLargestPower || exponent > kLargestPower) return std::nullopt;
-    value = exponent < 0 ? value / kPowersOfTen[-exponent] : value * kPowersOfTen[exponent];
-  }
-  return LeadingNumber{negative ? -value : value, static_cast<std::size_t>(at - begin)};
+  const std::optional<double> value = exactlyScaled(mantissa, exponent);
+  if (!value) return std::nullopt;
+  return LeadingNumber{negative ? -*value : *value, static_cast<std::size_t>(at - begin)};
 #else
   (void)text;
   return std::nullopt;
 #endif
 }
-
 
 std::optional<double> parseDecimalNumber(std::string_view text) {
   if (const auto number = leadingNumber(text); number && number->length == text.size()) return number->value;
