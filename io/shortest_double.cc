@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "io/full_product.h"
 #include "io/powers_of_ten_128.h"
@@ -29,16 +30,83 @@ namespace {
 
 using namespace powers_of_ten;
 
-// floor(x·power / 2^128), its lowest bit set when the fraction is nonzero.
-// With `wholeFraction` false the fraction's last 64 bits are not counted:
-// then a fraction below 2^-64 is taken for none.
-std::uint64_t scaledToOdd(const std::uint64_t (&power)[2], std::uint64_t x, bool wholeFraction) {
+// x·power in full, 192 bits: whole quarters in `high`, the fraction below.
+struct Scaled {
+  std::uint64_t high;
+  std::uint64_t middle;
+  std::uint64_t low;
+};
+
+Scaled scaledInFull(const std::uint64_t (&power)[2], std::uint64_t x) {
   const ProductHalves byLow = fullProduct(x, power[1]);
   const ProductHalves byHigh = fullProduct(x, power[0]);
   const std::uint64_t middle = byHigh.low + byLow.high;
-  const std::uint64_t whole = byHigh.high + (middle < byHigh.low ? 1 : 0);
-  const bool fraction = (middle != 0) | (wholeFraction & (byLow.low != 0));
-  return whole | (fraction ? 1 : 0);
+  return {byHigh.high + (middle < byHigh.low ? 1 : 0), middle, byLow.low};
+}
+
+// floor(x / 2^128), its lowest bit set when the fraction is nonzero. With
+// `wholeFraction` false the fraction's last 64 bits are not counted: then
+// a fraction below 2^-64 is taken for none.
+std::uint64_t roundedToOdd(const Scaled& x, bool wholeFraction) {
+  const bool fraction = (x.middle != 0) | (wholeFraction & (x.low != 0));
+  return x.high | (fraction ? 1 : 0);
+}
+
+// The candidates: the value's `lower` and `lower + 1`, and the multiples
+// of ten about it.
+struct Candidates {
+  std::uint64_t lower;
+  std::uint64_t nearest;
+  std::uint64_t lowerTen;
+};
+
+// The nearest of lower and lower + 1 within the interval (ties to even),
+// from the value and whether each is in.
+Candidates candidatesOf(std::uint64_t value, bool lowerIn, bool upperIn) {
+  const std::uint64_t lower = value >> 2;
+  const std::uint64_t midway = (lower << 2) + 2;
+  const bool nearerUpper = (value > midway) | ((value == midway) & ((lower & 1) != 0));
+  return {lower, lower + (((!lowerIn) | (upperIn & nearerUpper)) ? 1 : 0), lower / 10 * 10};
+}
+
+// One of the fewer digits where the interval holds just one, else the
+// nearest. The choice is made without branches: which way it goes is as
+// good as random from one number to the next.
+std::uint64_t chosen(const Candidates& candidates, bool lowerTenIn, bool upperTenIn) {
+  const std::uint64_t ten = candidates.lowerTen + (lowerTenIn ? 0 : 10);
+  // A mask, which compilers keep as one, where a condition may become a jump.
+  const std::uint64_t tenMask = std::uint64_t{0} - ((lowerTenIn != upperTenIn) ? 1 : 0);
+  return candidates.nearest ^ ((candidates.nearest ^ ten) & tenMask);
+}
+
+// As shortestWithin, from the value's product alone, where c's neighbours
+// are equally far: each end lies the power's half step from the value.
+// In units of 2^-56 of a quarter the ends come within three units of
+// their places; unless one comes within four of a whole quarter, its whole
+// quarters are its place's, and no candidate lies on an end. Nothing then:
+// there the ends' own products decide.
+std::optional<std::uint64_t> digitsFromValue(const std::uint64_t (&power)[2], std::uint64_t c, int h,
+                                             bool wholeFraction) {
+  const Scaled scaled = scaledInFull(power, c << (h + 2));
+  const std::uint64_t value = roundedToOdd(scaled, wholeFraction);
+  const std::uint64_t lower = value >> 2;
+  const std::uint64_t lowerTen = lower / 10 * 10;
+  // The value above 4·lowerTen, below 40 quarters; the half step, below 20.
+  constexpr int kFractionBits = 56;
+  const auto fromTen =
+      static_cast<std::int64_t>(((scaled.high - (lowerTen << 2)) << kFractionBits) | (scaled.middle >> 8));
+  const auto halfStep = static_cast<std::int64_t>(power[0] >> (7 - h));
+  const std::int64_t belowEnd = fromTen - halfStep;
+  const std::int64_t aboveEnd = fromTen + halfStep;
+  constexpr std::uint64_t kFraction = (std::uint64_t{1} << kFractionBits) - 1;
+  const auto nearWhole = [](std::int64_t end) { return ((static_cast<std::uint64_t>(end) + 4) & kFraction) <= 8; };
+  if (nearWhole(belowEnd) | nearWhole(aboveEnd)) return std::nullopt;
+  // Whole quarters above 4·lowerTen, rounded down.
+  const std::int64_t belowQuarters = belowEnd >> kFractionBits;
+  const std::int64_t aboveQuarters = aboveEnd >> kFractionBits;
+  const auto lowerQuarters = static_cast<std::int64_t>(lower - lowerTen) * 4;
+  return chosen(candidatesOf(value, belowQuarters < lowerQuarters, aboveQuarters >= lowerQuarters + 4),
+                belowQuarters < 0, aboveQuarters >= 40);
 }
 
 // digits·10^level.
@@ -63,31 +131,20 @@ Decimal shortestWithin(std::uint64_t c, int q, bool closerBelow) {
   // least 5^-27 > 2^-64, so the fraction's last bits are left out; on the
   // other levels no scaled value is a whole number.
   const bool wholeFraction = k <= 0 || k > 27;
+  if (!closerBelow) {
+    if (const auto digits = digitsFromValue(power, c, h, wholeFraction)) return {*digits, k};
+  }
   const std::uint64_t quarters = c << 2;
-  const std::uint64_t value = scaledToOdd(power, quarters << h, wholeFraction);
-  const std::uint64_t below = scaledToOdd(power, (quarters - (closerBelow ? 1 : 2)) << h, wholeFraction);
-  const std::uint64_t above = scaledToOdd(power, (quarters + 2) << h, wholeFraction);
+  const std::uint64_t value = roundedToOdd(scaledInFull(power, quarters << h), wholeFraction);
+  const std::uint64_t below =
+      roundedToOdd(scaledInFull(power, (quarters - (closerBelow ? 1 : 2)) << h), wholeFraction);
+  const std::uint64_t above = roundedToOdd(scaledInFull(power, (quarters + 2) << h), wholeFraction);
   // An odd c's interval leaves out its ends.
   const std::uint64_t open = c & 1;
-
-  // The choice is made without branches: which way it goes is as good as
-  // random from one number to the next.
   const std::uint64_t lower = value >> 2;
-  const std::uint64_t upper = lower + 1;
-  const bool lowerIn = below + open <= lower << 2;
-  const bool upperIn = (upper << 2) + open <= above;
-  const std::uint64_t midway = (lower << 2) + 2;
-  const bool nearerUpper = (value > midway) | ((value == midway) & ((lower & 1) != 0));
-  const std::uint64_t nearest = lower + (((!lowerIn) | (upperIn & nearerUpper)) ? 1 : 0);
-  // One of the fewer digits, if the interval holds one.
-  const std::uint64_t lowerTen = lower / 10 * 10;
-  const std::uint64_t upperTen = lowerTen + 10;
-  const bool lowerTenIn = below + open <= lowerTen << 2;
-  const bool upperTenIn = (upperTen << 2) + open <= above;
-  const std::uint64_t ten = lowerTenIn ? lowerTen : upperTen;
-  // A mask, which compilers keep as one, where a condition may become a jump.
-  const std::uint64_t tenMask = std::uint64_t{0} - ((lowerTenIn != upperTenIn) ? 1 : 0);
-  return {nearest ^ ((nearest ^ ten) & tenMask), k};
+  const Candidates candidates = candidatesOf(value, below + open <= lower << 2, ((lower + 1) << 2) + open <= above);
+  return {chosen(candidates, below + open <= candidates.lowerTen << 2, ((candidates.lowerTen + 10) << 2) + open <= above),
+          k};
 }
 
 // x, below 10^8, as eight digit values in eight bytes, the first digit in
@@ -227,7 +284,7 @@ char* writeShortestDouble(double value, char* out) {
   digitsAt[0] = static_cast<char>('0' + top / 100000000);
   const int zeros = storeSixteenDigits(digitsAt + 1, static_cast<std::uint32_t>(top % 100000000),
                                        static_cast<std::uint32_t>(decimal.digits % 100000000));
-  std::memset(digitsAt + kPlaces, '0', 24);
+  std::memcpy(digitsAt + kPlaces, "000000000000000000000000", 24);
   // Most have 16 or 17 digits; subnormals may have fewer.
   int length = decimal.digits >= kPowersOfTen[16] ? 17 : 16;
   while (length > 1 && decimal.digits < kPowersOfTen[length - 1]) --length;
