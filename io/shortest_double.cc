@@ -115,25 +115,59 @@ struct Decimal {
   int level;
 };
 
+// The decimal level k of c·2^q's rounding interval: floor(log10(2^q)), or
+// floor(log10(3/4·2^q)) where the neighbour below is closer.
+constexpr int levelOf(int q, bool closerBelow) {
+  const std::int64_t scaledQ = std::int64_t{q} * kLog10Pow2;
+  return static_cast<int>(closerBelow ? (scaledQ - kLog10ThreeQuarters) >> 41 : scaledQ >> 41);
+}
+
+// The scaled values' unit is 2^-h of the power's: h is 0 to 4.
+constexpr int unitShiftOf(int q, int k) { return q + static_cast<int>((std::int64_t{-k} * kLog2Pow10) >> 38) + 1; }
+
+// Where the power is exact, the fraction is. Elsewhere the rounded-up power
+// adds less than 2^-69: on levels 1 to 27 a whole number can come out (when
+// 5^k divides it), and any other number has a fraction of at least
+// 5^-27 > 2^-64, so the fraction's last bits are left out; on the other
+// levels no scaled value is a whole number.
+constexpr bool countsWholeFraction(int k) { return k <= 0 || k > 27; }
+
+// Each binade's level, h and fraction rule where the neighbours are
+// equally far, looked up rather than computed for every number.
+struct BinadeLevel {
+  std::int16_t level;
+  std::uint8_t unitShift;
+  bool wholeFraction;
+};
+constexpr int kSmallestQ = -1074;
+constexpr int kLargestQ = 2046 - 1075;
+constexpr auto kBinadeLevels = [] {
+  std::array<BinadeLevel, kLargestQ - kSmallestQ + 1> levels{};
+  for (int q = kSmallestQ; q <= kLargestQ; ++q) {
+    const int k = levelOf(q, false);
+    levels[static_cast<std::size_t>(q - kSmallestQ)] = {static_cast<std::int16_t>(k),
+                                                        static_cast<std::uint8_t>(unitShiftOf(q, k)),
+                                                        countsWholeFraction(k)};
+  }
+  return levels;
+}();
+
 // The decimal of the fewest digits within the rounding interval of c·2^q,
 // the nearest to it where several have as few, ties to the even one.
 // `closerBelow` when c is the smallest of its binade's and has a neighbour
 // below at half the distance of the one above.
 Decimal shortestWithin(std::uint64_t c, int q, bool closerBelow) {
-  const std::int64_t scaledQ = std::int64_t{q} * kLog10Pow2;
-  const int k = static_cast<int>(closerBelow ? (scaledQ - kLog10ThreeQuarters) >> 41 : scaledQ >> 41);
-  // The scaled values' unit is 2^-h of the power's: h is 0 to 4.
-  const int h = q + static_cast<int>((std::int64_t{-k} * kLog2Pow10) >> 38) + 1;
-  const std::uint64_t(&power)[2] = kScaledPowers[k - kSmallestLevel];
-  // Where the power is exact, the fraction is. Elsewhere the rounded-up
-  // power adds less than 2^-69: on levels 1 to 27 a whole number can come
-  // out (when 5^k divides it), and any other number has a fraction of at
-  // least 5^-27 > 2^-64, so the fraction's last bits are left out; on the
-  // other levels no scaled value is a whole number.
-  const bool wholeFraction = k <= 0 || k > 27;
   if (!closerBelow) {
-    if (const auto digits = digitsFromValue(power, c, h, wholeFraction)) return {*digits, k};
+    const BinadeLevel& binade = kBinadeLevels[static_cast<std::size_t>(q - kSmallestQ)];
+    const std::uint64_t(&power)[2] = kScaledPowers[binade.level - kSmallestLevel];
+    if (const auto digits = digitsFromValue(power, c, binade.unitShift, binade.wholeFraction)) {
+      return {*digits, binade.level};
+    }
   }
+  const int k = levelOf(q, closerBelow);
+  const int h = unitShiftOf(q, k);
+  const bool wholeFraction = countsWholeFraction(k);
+  const std::uint64_t(&power)[2] = kScaledPowers[k - kSmallestLevel];
   const std::uint64_t quarters = c << 2;
   const std::uint64_t value = roundedToOdd(scaledInFull(power, quarters << h), wholeFraction);
   const std::uint64_t below =
@@ -285,9 +319,11 @@ char* writeShortestDouble(double value, char* out) {
   const int zeros = storeSixteenDigits(digitsAt + 1, static_cast<std::uint32_t>(top % 100000000),
                                        static_cast<std::uint32_t>(decimal.digits % 100000000));
   std::memcpy(digitsAt + kPlaces, "000000000000000000000000", 24);
-  // Most have 16 or 17 digits; subnormals may have fewer.
+  // A normal number has 16 or 17 digits; a subnormal may have fewer.
   int length = decimal.digits >= kPowersOfTen[16] ? 17 : 16;
-  while (length > 1 && decimal.digits < kPowersOfTen[length - 1]) --length;
+  if (decimal.digits < kPowersOfTen[15]) {
+    while (length > 1 && decimal.digits < kPowersOfTen[length - 1]) --length;
+  }
   const char* const digits = digitsAt + kPlaces - length;
   const int significant = length - zeros;
   const int exponent = decimal.level + length - 1;
@@ -299,9 +335,10 @@ char* writeShortestDouble(double value, char* out) {
   const int moreThanOne = significant > 1 ? 1 : 0;
   if (exponent >= 0) {
     if (significant > exponent + 1) {
-      std::memcpy(out, digits, 24);
+      // At most 16 digits on either side of the point.
+      std::memcpy(out, digits, 16);
       out[exponent + 1] = '.';
-      std::memcpy(out + exponent + 2, digits + exponent + 1, 24);
+      std::memcpy(out + exponent + 2, digits + exponent + 1, 16);
       return out + significant + 1;
     }
     if (exponent + 1 <= significant + 4 + moreThanOne) {
