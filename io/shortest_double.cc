@@ -310,15 +310,14 @@ char* writeShortestDouble(double value, char* out) {
   }
   const Decimal decimal = shortestWithin(c, q, fraction == 0 && biasedExponent > 1);
 
-  // The digits, below 10^17, in 17 places, then zeros as far as any block
-  // below reads.
+  // The digits, below 10^17, in 17 places. The blocks copied below reach
+  // past them, into room whose bytes land after the text's end.
   constexpr int kPlaces = 17;
   char digitsAt[kPlaces + 24];
   const std::uint64_t top = decimal.digits / 100000000;
   digitsAt[0] = static_cast<char>('0' + top / 100000000);
   const int zeros = storeSixteenDigits(digitsAt + 1, static_cast<std::uint32_t>(top % 100000000),
                                        static_cast<std::uint32_t>(decimal.digits % 100000000));
-  std::memcpy(digitsAt + kPlaces, "000000000000000000000000", 24);
   // A normal number has 16 or 17 digits; a subnormal may have fewer.
   int length = decimal.digits >= kPowersOfTen[16] ? 17 : 16;
   if (decimal.digits < kPowersOfTen[15]) {

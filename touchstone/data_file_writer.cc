@@ -43,10 +43,13 @@ bool readsAsRounded(std::uint64_t bits) {
 // That rounding, in integers, so no wider evaluation of floating point can
 // touch it.
 float roundedToSingle(std::uint64_t bits) {
-  const int biasedExponent = static_cast<int>((bits >> 52) & 0x7ff);
+  constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
+  // The exponent rebiased from a double's to a single's: with the fraction's
+  // leading 23 bits after it, the single's magnitude.
+  constexpr std::uint64_t kRebias = std::uint64_t{1023 - 127} << 52;
+  const auto magnitude = static_cast<std::uint32_t>(((bits & ~kSign) - kRebias) >> 29);
+  const auto sign = static_cast<std::uint32_t>(bits >> 32) & 0x80000000u;
   const std::uint64_t dropped = bits & ((kMidway << 1) - 1);
-  const auto magnitude = static_cast<std::uint32_t>(((biasedExponent - 1023 + 127) << 23) | ((bits >> 29) & 0x7fffff));
-  const auto sign = static_cast<std::uint32_t>(bits >> 63) << 31;
   return std::bit_cast<float>(sign | (magnitude + (dropped > kMidway ? 1 : 0)));
 }
 
