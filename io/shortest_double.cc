@@ -64,9 +64,11 @@ struct Candidates {
 // from the value and whether each is in.
 Candidates candidatesOf(std::uint64_t value, bool lowerIn, bool upperIn) {
   const std::uint64_t lower = value >> 2;
-  const std::uint64_t midway = (lower << 2) + 2;
-  const bool nearerUpper = (value > midway) | ((value == midway) & ((lower & 1) != 0));
-  return {lower, lower + (((!lowerIn) | (upperIn & nearerUpper)) ? 1 : 0), lower / 10 * 10};
+  // The value rounded to whole units, ties to even: less than two quarters
+  // past lower rounds down, more up, two exactly (an even `value`) to an
+  // odd lower's neighbour.
+  const std::uint64_t rounded = (value + 1 + (lower & 1)) >> 2;
+  return {lower, lower + (((!lowerIn) | (upperIn & (rounded != lower))) ? 1 : 0), lower / 10 * 10};
 }
 
 // One of the fewer digits where the interval holds just one, else the
@@ -318,9 +320,10 @@ char* writeShortestDouble(double value, char* out) {
   digitsAt[0] = static_cast<char>('0' + top / 100000000);
   const int zeros = storeSixteenDigits(digitsAt + 1, static_cast<std::uint32_t>(top % 100000000),
                                        static_cast<std::uint32_t>(decimal.digits % 100000000));
-  // A normal number has 16 or 17 digits; a subnormal may have fewer.
-  int length = decimal.digits >= kPowersOfTen[16] ? 17 : 16;
-  if (decimal.digits < kPowersOfTen[15]) {
+  // A normal number has 16 or 17 digits, as good as at random; a subnormal
+  // may have fewer.
+  int length = 16 + static_cast<int>(decimal.digits >= kPowersOfTen[16]);
+  if (biasedExponent == 0) {
     while (length > 1 && decimal.digits < kPowersOfTen[length - 1]) --length;
   }
   const char* const digits = digitsAt + kPlaces - length;
