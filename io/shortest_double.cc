@@ -101,8 +101,11 @@ std::optional<std::uint64_t> digitsFromValue(const std::uint64_t (&power)[2], st
   const std::int64_t belowEnd = fromTen - halfStep;
   const std::int64_t aboveEnd = fromTen + halfStep;
   constexpr std::uint64_t kFraction = (std::uint64_t{1} << kFractionBits) - 1;
-  const auto nearWhole = [](std::int64_t end) { return ((static_cast<std::uint64_t>(end) + 4) & kFraction) <= 8; };
-  if (nearWhole(belowEnd) | nearWhole(aboveEnd)) return std::nullopt;
+  // 1 where it is, in a number, so the two are told in one jump.
+  const auto nearWhole = [](std::int64_t end) {
+    return static_cast<unsigned>(((static_cast<std::uint64_t>(end) + 4) & kFraction) <= 8);
+  };
+  if ((nearWhole(belowEnd) | nearWhole(aboveEnd)) != 0) return std::nullopt;
   // Whole quarters above 4·lowerTen, rounded down.
   const std::int64_t belowQuarters = belowEnd >> kFractionBits;
   const std::int64_t aboveQuarters = aboveEnd >> kFractionBits;
