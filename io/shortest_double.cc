@@ -223,8 +223,11 @@ int storeSixteenDigits(char* out, std::uint32_t high, std::uint32_t low) {
   const __m128i fours = _mm_or_si128(highFours, _mm_slli_epi64(lowFours, 32));
   // v / 100 = (v·5243 >> 16) >> 3 for v below 43699.
   const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
-  const __m128i pairs =
-      _mm_or_si128(hundreds, _mm_slli_epi32(_mm_sub_epi16(fours, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100))), 16));
+  // v - 100·(v / 100) in one step, from v and its hundreds side by side:
+  // v·1 + hundreds·-100.
+  const __m128i sideBySide = _mm_or_si128(fours, _mm_slli_epi32(hundreds, 16));
+  const __m128i remainders = _mm_madd_epi16(sideBySide, _mm_set1_epi32(static_cast<int>(0xff9c0001u)));
+  const __m128i pairs = _mm_or_si128(hundreds, _mm_slli_epi32(remainders, 16));
   // v / 10 = v·6554 >> 16 for v below 16389.
   const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
   const __m128i digits =
