@@ -156,6 +156,13 @@ constexpr auto kBinadeLevels = [] {
   }
   return levels;
 }();
+// h is 0 to 4: the half step is the power's high half shifted right by 3 to 7.
+static_assert([] {
+  for (const BinadeLevel& binade : kBinadeLevels) {
+    if (binade.unitShift > 4) return false;
+  }
+  return true;
+}());
 
 // The decimal of the fewest digits within the rounding interval of c·2^q,
 // the nearest to it where several have as few, ties to the even one.
