@@ -167,14 +167,22 @@ std::optional<ScannedSweep> scanSweep(const TraceInput& trace, ConversionReport&
   sweep.portCount = network.portCount;
   sweep.references = network.references;
   sweep.firstPortImpedances.assign(firstPortImpedances.begin(), firstPortImpedances.end());
-  for (RecordOutcome outcome = std::move(reading->first);; outcome = reading->reader->readRecord()) {
-    if (outcome.kind == RecordOutcome::Kind::End) break;
-    if (outcome.kind == RecordOutcome::Kind::Failure) {
-      noteFaultyRecord(outcome, report);
-      return std::nullopt;
-    }
+  RecordOutcome outcome = std::move(reading->first);
+  if (outcome.kind == RecordOutcome::Kind::Record) {
     sweep.summary.add(outcome.record.frequencyHz);
     spacing.add(outcome.record.frequencyHz);
+    RecordRun run;
+    do {
+      outcome = reading->reader->readRun(run);
+      for (std::size_t i = 0; i < run.count; ++i) {
+        sweep.summary.add(run.frequencyHz[i]);
+        spacing.add(run.frequencyHz[i]);
+      }
+    } while (outcome.kind == RecordOutcome::Kind::Record);
+  }
+  if (outcome.kind == RecordOutcome::Kind::Failure) {
+    noteFaultyRecord(outcome, report);
+    return std::nullopt;
   }
   sweep.logarithmic = spacing.logarithmic(sweep.summary);
   sweep.digest = reading->wholeDigest();
@@ -252,48 +260,31 @@ void writeRecords(Reading& reading, const TraceBeingWritten& trace, DataFileWrit
   PortImpedanceCalculator calculator(network.options.kind,
                                      static_cast<std::size_t>(network.portCount));
   MarkerSampler markers(trace.markers);
-  // The impedance of S data takes the port's own reflection alone.
-  if (network.options.kind == ParameterKind::Scattering) reader.readDiagonalOnly(trace.port);
-  for (RecordOutcome outcome = std::move(reading.first);; outcome = reader.readRecord()) {
-    if (outcome.kind == RecordOutcome::Kind::End) break;
-    if (outcome.kind == RecordOutcome::Kind::Failure) {
-      noteFaultyRecord(outcome, report);
-      break;
-    }
-    const double frequencyHz = outcome.record.frequencyHz;
+  // A point for each frequency from the port's impedance there, against
+  // `reference`.
+  const auto writeAt = [&](double frequencyHz, const PortImpedance& impedance, std::complex<double> reference) {
     seen.add(frequencyHz);
-
-    const auto& portImpedances = outcome.record.portImpedances;
-    for (std::size_t port = 0; port < portImpedances.size() && !report.portImpedancesDifferFromR; ++port) {
-      report.portImpedancesDifferFromR = portImpedances[port] != std::complex<double>(network.references[port]);
-    }
-    const PortImpedance impedance =
-        portImpedances.empty() ? calculator.compute(outcome.record.matrix, network.references, trace.port)
-                               : calculator.compute(outcome.record.matrix, portImpedances, trace.port);
     if (!trace.markers.empty()) {
-      markers.add(frequencyHz, impedance.reflection,
-                  portImpedances.empty() ? std::complex<double>(network.references[trace.port])
-                                         : portImpedances[trace.port],
-                  impedance.kind != PortImpedance::Kind::Unconvertible);
+      markers.add(frequencyHz, impedance.reflection, reference, impedance.kind != PortImpedance::Kind::Unconvertible);
     }
     if (impedance.kind == PortImpedance::Kind::Infinite) {
       // The chart's right end: the pen of a reflection coefficient of 1.
       if (!writer.writeOpenCircuit(trace.pens.penFor(frequencyHz, 1.0))) {
         noteLeftOut(frequencyHz, LeftOutFrequency::Reason::OpenCircuit, report);
-        continue;
+        return;
       }
       if (report.openCircuitCount++ == 0) report.firstOpenCircuitHz = frequencyHz;
       report.openCircuitResistance = writer.openCircuitResistance().value_or(0.0f);
       ++pointsWritten;
-      continue;
+      return;
     }
     if (impedance.kind == PortImpedance::Kind::Unconvertible) {
       noteLeftOut(frequencyHz, LeftOutFrequency::Reason::Unconvertible, report);
-      continue;
+      return;
     }
     if (impedance.kind == PortImpedance::Kind::Overflow) {
       noteLeftOut(frequencyHz, LeftOutFrequency::Reason::Overflow, report);
-      continue;
+      return;
     }
     // The pen of the point as drawn: its reflection coefficient against
     // the chart's Z0, which need not be the port's reference, where the
@@ -305,11 +296,46 @@ void writeRecords(Reading& reading, const TraceBeingWritten& trace, DataFileWrit
     const int pen = trace.pens.penFor(frequencyHz, drawn);
     if (!writer.writePoint(impedance.impedance, pen)) {
       noteLeftOut(frequencyHz, LeftOutFrequency::Reason::Unplaceable, report);
-      continue;
+      return;
     }
     ++pointsWritten;
     if (!surelyPassive(impedance.reflection)) noteIfActive(frequencyHz, std::abs(impedance.reflection), report);
+  };
+  const auto writeRecord = [&](const SweepRecord& record) {
+    const auto& portImpedances = record.portImpedances;
+    for (std::size_t port = 0; port < portImpedances.size() && !report.portImpedancesDifferFromR; ++port) {
+      report.portImpedancesDifferFromR = portImpedances[port] != std::complex<double>(network.references[port]);
+    }
+    if (portImpedances.empty()) {
+      writeAt(record.frequencyHz, calculator.compute(record.matrix, network.references, trace.port),
+              network.references[trace.port]);
+    } else {
+      writeAt(record.frequencyHz, calculator.compute(record.matrix, portImpedances, trace.port),
+              portImpedances[trace.port]);
+    }
+  };
+  // The impedance of S data takes the port's own reflection alone, and
+  // without port impedances the records are read in runs.
+  const bool scattering = network.options.kind == ParameterKind::Scattering;
+  if (scattering) reader.readDiagonalOnly(trace.port);
+  RecordOutcome outcome = std::move(reading.first);
+  const bool inRuns = scattering && outcome.kind == RecordOutcome::Kind::Record && outcome.record.portImpedances.empty();
+  while (outcome.kind == RecordOutcome::Kind::Record) {
+    writeRecord(outcome.record);
+    if (inRuns) break;
+    outcome = reader.readRecord();
   }
+  if (inRuns) {
+    const double reference = network.references[trace.port];
+    RecordRun run;
+    do {
+      outcome = reader.readRun(run);
+      for (std::size_t i = 0; i < run.count; ++i) {
+        writeAt(run.frequencyHz[i], impedanceFromReflection(run.diagonal[i], reference), reference);
+      }
+    } while (outcome.kind == RecordOutcome::Kind::Record);
+  }
+  if (outcome.kind == RecordOutcome::Kind::Failure) noteFaultyRecord(outcome, report);
   report.markers = markers.finish();
   for (const MarkerOutcome& marker : report.markers) {
     report.markerPens.push_back(marker.sample ? trace.pens.penFor(marker.sample->frequencyHz, marker.sample->reflection)

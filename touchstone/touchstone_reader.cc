@@ -368,6 +368,7 @@ std::optional<InputProblem> TouchstoneReader::readNumber(std::string_view what, 
 
 void TouchstoneReader::readDiagonalOnly(std::size_t port) {
   const auto ports = static_cast<std::size_t>(description_.portCount);
+  onlyPairPort_ = port;
   // Row by row: Lower rows hold columns 0..r, Upper rows r..N-1.
   switch (description_.layout) {
     case MatrixLayout::Full: onlyPair_ = port * ports + port; break;
@@ -412,19 +413,72 @@ RecordOutcome TouchstoneReader::failure(InputProblem problem) {
   return RecordOutcome{RecordOutcome::Kind::Failure, {}, std::move(problem)};
 }
 
+TouchstoneReader::PairsRead TouchstoneReader::pairsRead(std::size_t pairCount) const {
+  if (skipMatrices_) return PairsRead{pairCount, pairCount};
+  if (onlyPair_) return PairsRead{*onlyPair_, *onlyPair_ + 1};
+  return PairsRead{0, pairCount};
+}
+
+std::optional<TokenStream::RecordInBlock> TouchstoneReader::recordInBlock(std::size_t pairCount, PairsRead pairs) {
+  if (pendingFrequency_ || held_ || pairValues_.size() != 2 * pairCount) return std::nullopt;
+  return tokens_.nextRecordInBlock(pairValues_, 2 * pairs.firstRead, 2 * pairs.endRead, recordsAreLines(),
+                                   checkedBefore_);
+}
+
+bool TouchstoneReader::endsPlainly(const TokenStream::RecordInBlock& inBlock) const {
+  return inBlock.wordFollows &&
+         (!portImpedanceComments_ ||
+          (hasPortImpedances_ == false && !tokens_.portImpedancesComplete() && !tokens_.portImpedanceProblem()));
+}
+
 RecordOutcome TouchstoneReader::readRecord() {
   if (finished_) return RecordOutcome{RecordOutcome::Kind::End, {}, {}};
   const std::size_t pairCount = pairsPerRecord();
-  // The pairs from firstRead up to endRead are read, the others only
-  // checked.
-  const std::size_t firstRead = skipMatrices_ ? pairCount : onlyPair_.value_or(0);
-  const std::size_t endRead = skipMatrices_ ? pairCount : onlyPair_ ? *onlyPair_ + 1 : pairCount;
-  PendingNumber frequency{};
+  const PairsRead pairs = pairsRead(pairCount);
   // The usual record, all in the block, is read in one pass.
-  std::optional<TokenStream::RecordInBlock> inBlock;
-  if (!pendingFrequency_ && !held_ && pairValues_.size() == 2 * pairCount) {
-    inBlock = tokens_.nextRecordInBlock(pairValues_, 2 * firstRead, 2 * endRead, recordsAreLines(), checkedBefore_);
+  return recordFrom(recordInBlock(pairCount, pairs), pairCount, pairs);
+}
+
+RecordOutcome TouchstoneReader::readRun(RecordRun& run) {
+  run.count = 0;
+  const std::size_t pairCount = pairsPerRecord();
+  const PairsRead pairs = pairsRead(pairCount);
+  const bool readsDiagonal = !skipMatrices_ && onlyPair_.has_value();
+  const auto ports = static_cast<std::size_t>(description_.portCount);
+  const std::size_t diagonal = readsDiagonal ? *onlyPair_ : 0;
+  const std::size_t diagonalInMatrix = onlyPairPort_ * ports + onlyPairPort_;
+  const double hertzPerUnit = description_.options.hertzPerUnit;
+  while (run.count < RecordRun::kCapacity) {
+    if (finished_) return RecordOutcome{RecordOutcome::Kind::End, {}, {}};
+    const std::optional<TokenStream::RecordInBlock> inBlock = recordInBlock(pairCount, pairs);
+    // A record above the one before it, with nothing after it to read, is
+    // all that readRecord() would check of it.
+    if (inBlock && recordCount_ > 0 && inBlock->frequency > previousFrequency_ &&
+        std::isfinite(inBlock->frequency * hertzPerUnit) && endsPlainly(*inBlock)) {
+      previousFrequency_ = inBlock->frequency;
+      ++recordCount_;
+      run.frequencyHz[run.count] = inBlock->frequency * hertzPerUnit;
+      if (readsDiagonal) {
+        run.diagonal[run.count] = absoluteValue(
+            pairValue(description_.options.format, pairValues_[2 * diagonal], pairValues_[2 * diagonal + 1]));
+      }
+      ++run.count;
+      continue;
+    }
+    const RecordOutcome outcome = recordFrom(inBlock, pairCount, pairs);
+    if (outcome.kind != RecordOutcome::Kind::Record) return outcome;
+    run.frequencyHz[run.count] = outcome.record.frequencyHz;
+    if (readsDiagonal) run.diagonal[run.count] = outcome.record.matrix[diagonalInMatrix];
+    ++run.count;
   }
+  return RecordOutcome{RecordOutcome::Kind::Record, {}, {}};
+}
+
+RecordOutcome TouchstoneReader::recordFrom(const std::optional<TokenStream::RecordInBlock>& inBlock,
+                                           std::size_t pairCount, PairsRead pairs) {
+  const std::size_t firstRead = pairs.firstRead;
+  const std::size_t endRead = pairs.endRead;
+  PendingNumber frequency{};
   if (inBlock) {
     frequency = PendingNumber{inBlock->frequency, inBlock->frequencyPosition};
   } else if (pendingFrequency_) {
@@ -542,9 +596,7 @@ RecordOutcome TouchstoneReader::readRecord() {
   }
   // The usual record, followed by the next one's frequency, has nothing
   // after it to finish.
-  const bool finished = inBlock && inBlock->wordFollows &&
-                        (!portImpedanceComments_ || (hasPortImpedances_ == false && !tokens_.portImpedancesComplete() &&
-                                                     !tokens_.portImpedanceProblem()));
+  const bool finished = inBlock && endsPlainly(*inBlock);
   if (!finished) {
     if (auto problem = finishRecord(frequency.position, inBlock && inBlock->wordFollows)) return failure(*problem);
   }
@@ -558,12 +610,17 @@ RecordOutcome TouchstoneReader::readRecord() {
   return RecordOutcome{RecordOutcome::Kind::Record, record, {}};
 }
 
-void TouchstoneReader::storeValue(std::size_t pairIndex, std::complex<double> value) {
-  const auto ports = static_cast<std::size_t>(description_.portCount);
+std::complex<double> TouchstoneReader::absoluteValue(std::complex<double> value) const {
   if (description_.normalised) {
     if (description_.options.kind == ParameterKind::Impedance) value *= description_.options.resistance;
     if (description_.options.kind == ParameterKind::Admittance) value /= description_.options.resistance;
   }
+  return value;
+}
+
+void TouchstoneReader::storeValue(std::size_t pairIndex, std::complex<double> value) {
+  const auto ports = static_cast<std::size_t>(description_.portCount);
+  value = absoluteValue(value);
   std::size_t row = pairIndex / ports;
   std::size_t column = pairIndex % ports;
   if (description_.layout == MatrixLayout::Full) {

@@ -1,6 +1,7 @@
 #ifndef ZCHART_TOUCHSTONE_TOUCHSTONE_READER_H
 #define ZCHART_TOUCHSTONE_TOUCHSTONE_READER_H
 
+#include <array>
 #include <complex>
 #include <cstdint>
 #include <optional>
@@ -34,6 +35,15 @@ struct RecordOutcome {
   InputProblem problem;
 };
 
+// Records read in one call: of each, its frequency and, for a reading of
+// one diagonal element, that element.
+struct RecordRun {
+  static constexpr std::size_t kCapacity = 64;
+  std::size_t count = 0;
+  std::array<double, kCapacity> frequencyHz;
+  std::array<std::complex<double>, kCapacity> diagonal;
+};
+
 // A keyword that the reader does not know and skipped.
 struct IgnoredKeyword {
   SourcePosition position;
@@ -56,6 +66,11 @@ class TouchstoneReader {
 
   std::optional<InputProblem> readHeader();
   RecordOutcome readRecord();
+  // Reads records into `run`, as many readRecord() calls would, until it
+  // is full: Record then, or the End or Failure that came after the
+  // run's records. For a reading of the frequencies alone or of one
+  // diagonal element; the records' port impedances are not given.
+  RecordOutcome readRun(RecordRun& run);
 
   // From the next record on, the numbers of each record's matrix are only
   // checked, not read, and its `matrix` is empty: for a reading that needs
@@ -114,6 +129,22 @@ class TouchstoneReader {
   bool recordsAreLines() const { return description_.version == 1 && description_.portCount <= 2; }
   std::size_t pairsPerRecord() const;
   // `lineDone`: the line of `firstValue` has been read whole already.
+  // The numbers of pairs from firstRead up to endRead are read, the
+  // others only checked.
+  struct PairsRead {
+    std::size_t firstRead;
+    std::size_t endRead;
+  };
+  PairsRead pairsRead(std::size_t pairCount) const;
+  // The record that begins here taken from the block in one pass, when it
+  // lies there in the usual form; nullopt with nothing taken otherwise.
+  std::optional<TokenStream::RecordInBlock> recordInBlock(std::size_t pairCount, PairsRead pairs);
+  // Whether nothing after a record in the block, whose line end is taken
+  // with it, needs reading before the next: no port impedances.
+  bool endsPlainly(const TokenStream::RecordInBlock& inBlock) const;
+  // readRecord() once any record taken from the block is `inBlock`.
+  RecordOutcome recordFrom(const std::optional<TokenStream::RecordInBlock>& inBlock, std::size_t pairCount,
+                           PairsRead pairs);
   RecordOutcome skipNoiseData(std::optional<PendingNumber> firstValue, bool lineDone = false);
   RecordOutcome finishData(SourcePosition position);
   RecordOutcome failure(InputProblem problem);
@@ -126,6 +157,8 @@ class TouchstoneReader {
   // `wordFollows`: the record's line end is taken, and a word follows it.
   std::optional<InputProblem> finishRecord(SourcePosition frequencyPosition, bool wordFollows);
   void storeValue(std::size_t pairIndex, std::complex<double> value);
+  // A value of the file in absolute units.
+  std::complex<double> absoluteValue(std::complex<double> value) const;
 
   TokenStream tokens_;
   int portCountFromName_;
@@ -154,6 +187,7 @@ class TouchstoneReader {
   bool skipMatrices_ = false;
   bool checkedBefore_ = false;
   std::optional<std::size_t> onlyPair_;
+  std::size_t onlyPairPort_ = 0;
   std::optional<IgnoredKeyword> firstIgnored_;
   std::uint64_t ignoredCount_ = 0;
   std::optional<SourcePosition> firstLaterOptionLine_;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,106 @@ TEST(SkippedMatrices, AReadingThatFollowsACheckedOneFindsTheSameRecords) {
         } else {
           EXPECT_EQ(following.substr(0, before.size()), before) << records << " port " << port << " in pieces of "
                                                                  << pieceSize;
+        }
+      }
+    }
+  }
+}
+
+// Every record of a two-port file, read one by one or in runs, for the
+// frequencies alone or with the diagonal element of `port`, and what ends
+// the reading, as text.
+std::string readRecords(const std::string& text, std::optional<std::size_t> port, bool followsChecked, bool inRuns,
+                        std::size_t pieceSize) {
+  zchart::MemorySource source(text, pieceSize);
+  TouchstoneReader reader(source, 2);
+  if (reader.readHeader()) return "no header";
+  if (port) {
+    reader.readDiagonalOnly(*port);
+  } else {
+    reader.skipMatrices();
+  }
+  if (followsChecked) reader.followCheckedReading();
+  std::string seen;
+  const auto note = [&](double frequencyHz, std::complex<double> element) {
+    char line[96];
+    if (port) {
+      std::snprintf(line, sizeof line, "%.17g %.17g %.17g\n", frequencyHz, element.real(), element.imag());
+    } else {
+      std::snprintf(line, sizeof line, "%.17g\n", frequencyHz);
+    }
+    seen += line;
+  };
+  RecordOutcome outcome = reader.readRecord();
+  while (outcome.kind == RecordOutcome::Kind::Record) {
+    note(outcome.record.frequencyHz, port ? outcome.record.matrix[3 * *port] : std::complex<double>());
+    if (!inRuns) {
+      outcome = reader.readRecord();
+      continue;
+    }
+    RecordRun run;
+    do {
+      outcome = reader.readRun(run);
+      EXPECT_LE(run.count, RecordRun::kCapacity);
+      for (std::size_t i = 0; i < run.count; ++i) note(run.frequencyHz[i], run.diagonal[i]);
+    } while (outcome.kind == RecordOutcome::Kind::Record);
+  }
+  if (outcome.kind == RecordOutcome::Kind::Failure) {
+    seen += std::to_string(outcome.problem.position.line) + ":" + std::to_string(outcome.problem.position.column) +
+            ": " + outcome.problem.message + "\n";
+  }
+  if (const auto& repeated = reader.firstRepeatedFrequency()) {
+    seen += "repeated " + std::to_string(reader.repeatedFrequencyCount()) + " from " + std::to_string(repeated->line) +
+            ":" + std::to_string(repeated->column) + "\n";
+  }
+  return seen + "later option lines " + std::to_string(reader.laterOptionLineCount());
+}
+
+// Sound records before each of kTwoPortRecords, so that what they hold
+// falls at the start, the middle and the end of a run.
+// Each record is followed by `after`.
+std::string recordsBefore(std::size_t count, const std::string& after = "") {
+  std::string records;
+  for (std::size_t i = 1; i <= count; ++i) {
+    records += "0." + std::to_string(1000 + i).substr(1) + " 0." + std::to_string(i % 10) + " -0.25 3 4 5 6 7 0.8\n" +
+               after;
+  }
+  return records;
+}
+
+// A run of records is what as many readRecord() calls give: the same
+// frequencies and elements, the same fault at the same place after the
+// records before it, whatever follows a record (comments, port impedances,
+// noise data, a repeated or falling frequency) and wherever blocks end.
+TEST(SkippedMatrices, ARunOfRecordsIsTheRecordsReadOneByOne) {
+  std::vector<std::string> files;
+  for (const std::size_t before : {std::size_t{0}, std::size_t{62}, std::size_t{63}, std::size_t{64}, std::size_t{130}}) {
+    const std::string head = "# GHz S RI R 50\n" + recordsBefore(before) + "1 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8\n";
+    for (const std::string& records : kTwoPortRecords) files.push_back(head + records);
+    files.push_back(head + "2 1 2 3 4 5 6 7 8\n2 -1 -2 3 4 5 6 7 8\n3 1 2 3 4 5 6 7 8\n2.5 1 2 3 4 5 6 7 8\n");
+    files.push_back(head + "2 1 2 3 4 5 6 7 8\n1e300 1 2 3 4 5 6 7 8\n3 1 2 3 4 5 6 7 8\n");
+    files.push_back(head + "2 1 2 3 4 5 6 7 8\n# MHz S MA R 50\n3 1 2 3 4 5 6 7 8\n");
+    const std::string portImpedances = "! Port Impedance 50 0 25 1\n";
+    files.push_back("# GHz S MA R 50\n" + recordsBefore(before, portImpedances) + "1 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8\n" +
+                    portImpedances + "2 1 2 3 4 5 6 7 8\n" + portImpedances);
+    files.push_back("# GHz S MA R 50\n" + recordsBefore(before, portImpedances) + "1 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8\n" +
+                    "2 1 2 3 4 5 6 7 8\n" + portImpedances);
+    files.push_back("# GHz S DB R 50\n" + recordsBefore(before) +
+                    "1 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8\n! Port Impedance 50 0 25 1\n2 1 2 3 4 5 6 7 8\n");
+    files.push_back("[Version] 2.0\n# GHz S RI R 50\n[Number of Ports] 2\n[Two-Port Data Order] 21_12\n"
+                    "[Number of Frequencies] " + std::to_string(before + 3) + "\n[Network Data]\n" +
+                    recordsBefore(before) + "1 0.1 0.2\n 0.3 0.4 0.5 0.6\n0.7 0.8\n2 1 2 3 4 5 6 7 8\n"
+                    "3 1 2 3 4 5 6 7 8 [Noise Data]\n 4 1 2 3 4\n[End]\n");
+  }
+  for (const std::string& file : files) {
+    for (const std::optional<std::size_t> port : {std::optional<std::size_t>(), std::optional<std::size_t>(0),
+                                                  std::optional<std::size_t>(1)}) {
+      for (const bool followsChecked : {false, true}) {
+        for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 16}) {
+          EXPECT_EQ(readRecords(file, port, followsChecked, true, pieceSize),
+                    readRecords(file, port, followsChecked, false, pieceSize))
+              << file << " port " << port.value_or(9) << (followsChecked ? " following" : "") << " in pieces of "
+              << pieceSize;
         }
       }
     }
