@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <span>
 #include <string>
@@ -363,6 +364,36 @@ std::optional<TokenStream::RecordInBlock> TokenStream::nextRecordInBlock(std::sp
     }
   }
   return recordAfterBlanks(values, firstRead, endRead, oneLine, checkedBefore, oneLine && wordHere);
+}
+
+std::size_t TokenStream::takeRecordLines(const RecordLines& lines) {
+  const char* const end = block_.data() + limit_;
+  const char* at = block_.data() + position_;
+  const std::size_t readCount = lines.endRead - lines.firstRead;
+  double previous = lines.after;
+  std::size_t taken = 0;
+  for (; taken < lines.frequencies.size(); ++taken) {
+    if (at == end || !kByteClasses.startsWord[static_cast<unsigned char>(*at)]) break;
+    double frequency = 0.0;
+    const char* const lineEnd =
+        recordOnLine(at, end, lines.values, lines.firstRead, lines.endRead, lines.checkedBefore, frequency);
+    if (lineEnd == nullptr || !(frequency > previous) || !std::isfinite(frequency * lines.scale) ||
+        lineEnd + 1 == end || !kByteClasses.startsWord[static_cast<unsigned char>(lineEnd[1])]) {
+      break;
+    }
+    lines.frequencies[taken] = frequency;
+    std::copy_n(lines.values.begin() + static_cast<std::ptrdiff_t>(lines.firstRead), readCount,
+                lines.read.begin() + static_cast<std::ptrdiff_t>(taken * readCount));
+    previous = frequency;
+    at = lineEnd + 1;
+  }
+  // Each record took its line end: the next begins a line.
+  if (taken > 0) {
+    here_.line += taken;
+    here_.column = 1;
+    position_ = static_cast<std::size_t>(at - block_.data());
+  }
+  return taken;
 }
 
 std::optional<TokenStream::RecordInBlock> TokenStream::recordAfterBlanks(std::span<double> values,

@@ -76,6 +76,25 @@ class TokenStream {
   };
   std::optional<RecordInBlock> nextRecordInBlock(std::span<double> values, std::size_t firstRead,
                                                  std::size_t endRead, bool oneLine, bool checkedBefore = false);
+  // Records that each stand on a line of their own in the block, as
+  // nextRecordInBlock() takes them with `oneLine`, one after another while
+  // the next line begins with a word and each frequency is above the one
+  // before it (the first above `after`) and finite times `scale`: at most
+  // `frequencies.size()`. Of each, its frequency, and its numbers from
+  // `firstRead` up to `endRead` in `read`, record after record; `values`
+  // holds the numbers of the record being read. How many it took; the
+  // record after them is left untaken.
+  struct RecordLines {
+    std::span<double> frequencies;
+    std::span<double> read;
+    std::span<double> values;
+    std::size_t firstRead;
+    std::size_t endRead;
+    bool checkedBefore;
+    double after;
+    double scale;
+  };
+  std::size_t takeRecordLines(const RecordLines& lines);
   // Takes the blanks and line ends that lie in the block; true when a word
   // begins right after them, which next() would give.
   bool skipLineEndsInBlock();

@@ -425,10 +425,13 @@ std::optional<TokenStream::RecordInBlock> TouchstoneReader::recordInBlock(std::s
                                    checkedBefore_);
 }
 
+bool TouchstoneReader::withPortImpedanceComments() const {
+  return portImpedanceComments_ &&
+         (hasPortImpedances_ != false || tokens_.portImpedancesComplete() || tokens_.portImpedanceProblem());
+}
+
 bool TouchstoneReader::endsPlainly(const TokenStream::RecordInBlock& inBlock) const {
-  return inBlock.wordFollows &&
-         (!portImpedanceComments_ ||
-          (hasPortImpedances_ == false && !tokens_.portImpedancesComplete() && !tokens_.portImpedanceProblem()));
+  return inBlock.wordFollows && !withPortImpedanceComments();
 }
 
 RecordOutcome TouchstoneReader::readRecord() {
@@ -448,8 +451,32 @@ RecordOutcome TouchstoneReader::readRun(RecordRun& run) {
   const std::size_t diagonal = readsDiagonal ? *onlyPair_ : 0;
   const std::size_t diagonalInMatrix = onlyPairPort_ * ports + onlyPairPort_;
   const double hertzPerUnit = description_.options.hertzPerUnit;
+  const std::size_t readCount = 2 * (pairs.endRead - pairs.firstRead);
+  // A line that the token stream read but did not take is read once more
+  // below: after a try that took none, the run's records go one by one.
+  bool linesMayFollow = recordsAreLines() && readCount <= runNumbers_.size() / RecordRun::kCapacity &&
+                        pairValues_.size() == 2 * pairCount;
   while (run.count < RecordRun::kCapacity) {
     if (finished_) return RecordOutcome{RecordOutcome::Kind::End, {}, {}};
+    if (linesMayFollow && recordCount_ > 0 && !pendingFrequency_ && !held_ && !withPortImpedanceComments()) {
+      const std::size_t taken = tokens_.takeRecordLines(TokenStream::RecordLines{
+          std::span(run.frequencyHz).subspan(run.count), runNumbers_, pairValues_, 2 * pairs.firstRead,
+          2 * pairs.endRead, checkedBefore_, previousFrequency_, hertzPerUnit});
+      linesMayFollow = taken > 0;
+      if (taken > 0) {
+        previousFrequency_ = run.frequencyHz[run.count + taken - 1];
+        recordCount_ += taken;
+        for (std::size_t i = 0; i < taken; ++i) {
+          run.frequencyHz[run.count + i] *= hertzPerUnit;
+          if (readsDiagonal) {
+            run.diagonal[run.count + i] =
+                absoluteValue(pairValue(description_.options.format, runNumbers_[2 * i], runNumbers_[2 * i + 1]));
+          }
+        }
+        run.count += taken;
+        continue;
+      }
+    }
     const std::optional<TokenStream::RecordInBlock> inBlock = recordInBlock(pairCount, pairs);
     // A record above the one before it, with nothing after it to read, is
     // all that readRecord() would check of it.

@@ -142,6 +142,9 @@ class TouchstoneReader {
   // Whether nothing after a record in the block, whose line end is taken
   // with it, needs reading before the next: no port impedances.
   bool endsPlainly(const TokenStream::RecordInBlock& inBlock) const;
+  // Whether port impedances may follow a record: the file has their
+  // comments, or one has begun.
+  bool withPortImpedanceComments() const;
   // readRecord() once any record taken from the block is `inBlock`.
   RecordOutcome recordFrom(const std::optional<TokenStream::RecordInBlock>& inBlock, std::size_t pairCount,
                            PairsRead pairs);
@@ -188,6 +191,8 @@ class TouchstoneReader {
   bool checkedBefore_ = false;
   std::optional<std::size_t> onlyPair_;
   std::size_t onlyPairPort_ = 0;
+  // The numbers of a run's records read from their lines.
+  std::array<double, 2 * RecordRun::kCapacity> runNumbers_;
   std::optional<IgnoredKeyword> firstIgnored_;
   std::uint64_t ignoredCount_ = 0;
   std::optional<SourcePosition> firstLaterOptionLine_;
