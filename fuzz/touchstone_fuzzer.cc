@@ -49,6 +49,23 @@ Conversion convert(std::string_view touchstone, std::string_view later, TraceInp
   return conversion;
 }
 
+// Whether two conversions of the same bytes found the same faults and the
+// same warnings of the reader, at the same places.
+bool sameFindings(const zchart::touchstone::ChartReport& a, const zchart::touchstone::ChartReport& b) {
+  if (a.traces.size() != b.traces.size()) return false;
+  for (std::size_t i = 0; i < a.traces.size(); ++i) {
+    const ConversionReport& x = a.traces[i];
+    const ConversionReport& y = b.traces[i];
+    if (x.problem.has_value() != y.problem.has_value() ||
+        (x.problem && (x.problem->position != y.problem->position || x.problem->message != y.problem->message)) ||
+        x.firstRepeatedFrequency != y.firstRepeatedFrequency || x.repeatedFrequencyCount != y.repeatedFrequencyCount ||
+        x.firstLaterOptionLine != y.firstLaterOptionLine || x.laterOptionLineCount != y.laterOptionLineCount) {
+      return false;
+    }
+  }
+  return true;
+}
+
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "touchstone property broken: %s\n", what);
   std::abort();
@@ -86,6 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   // A changed file may be found changed at different records.
   if (whole.report.outcome != pieces.report.outcome || (!changed && whole.dataFile != pieces.dataFile)) {
     fail("the result depends on how the input is split into blocks");
+  }
+  if (!changed && !sameFindings(whole.report, pieces.report)) {
+    fail("the faults or warnings found depend on how the input is split into blocks");
   }
   if (whole.report.outcome != ConversionReport::Outcome::Converted) return 0;
   if (changed && zchart::touchstone::needsTwoReadings(twoTraces ? 2 : 1, settings)) {

@@ -336,6 +336,42 @@ bool TokenStream::skipLineEndsInBlock() {
   return at != end && kByteClasses.startsWord[static_cast<unsigned char>(*at)];
 }
 
+// Inlined in its callers: a record's calls cost about as much as its bookkeeping.
+[[gnu::always_inline]] inline const char* TokenStream::recordOnLine(const char* line, const char* end, std::span<double> values,
+                                      std::size_t firstRead, std::size_t endRead, bool checkedBefore,
+                                      double& frequency) {
+  const auto* const lineEnd = static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
+  if (lineEnd == nullptr) return nullptr;
+  // A CR before the LF is a blank of the line.
+  const char* const wordsEnd = lineEnd != line && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
+  const auto length = static_cast<std::size_t>(wordsEnd - line);
+  if (!(checkedBefore ? numbers_.readBounds(line, length) : numbers_.read(line, length)) ||
+      numbers_.wordCount() != values.size() + 1) {
+    return nullptr;
+  }
+  // Converts the word at `start`, leaving its end in `wordEnd`.
+  std::size_t wordEnd = 0;
+  const auto convert = [&](std::size_t start, double& value) {
+    wordEnd = numbers_.wordEnd(start);
+    const std::string_view text(line + start, wordEnd - start);
+    if (const auto number = wordValue(text)) {
+      value = *number;
+      return true;
+    }
+    const auto general = parseDecimalNumber(text);
+    if (general) value = *general;
+    return general.has_value();
+  };
+  if (!convert(0, frequency)) return nullptr;
+  // The numbers read are words one after another, the first of them
+  // right after the frequency or counted from the line's start.
+  for (std::size_t i = firstRead; i < endRead; ++i) {
+    const std::size_t start = i == firstRead && i > 0 ? numbers_.wordStart(i + 1) : numbers_.nextWordStart(wordEnd);
+    if (!convert(start, values[i])) return nullptr;
+  }
+  return lineEnd;
+}
+
 void TokenStream::takeRecordLine(RecordInBlock& record, const char* lineEnd, std::uint64_t lineEnds,
                                  const char* lineStart) {
   // The next line's first word, right after the line end, is all that
@@ -456,41 +492,6 @@ std::optional<TokenStream::RecordInBlock> TokenStream::recordAfterBlanks(std::sp
   }
   advanceInBlock(at, lineEnds, lineStart);
   return record;
-}
-
-const char* TokenStream::recordOnLine(const char* line, const char* end, std::span<double> values,
-                                      std::size_t firstRead, std::size_t endRead, bool checkedBefore,
-                                      double& frequency) {
-  const auto* const lineEnd = static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
-  if (lineEnd == nullptr) return nullptr;
-  // A CR before the LF is a blank of the line.
-  const char* const wordsEnd = lineEnd != line && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
-  const auto length = static_cast<std::size_t>(wordsEnd - line);
-  if (!(checkedBefore ? numbers_.readBounds(line, length) : numbers_.read(line, length)) ||
-      numbers_.wordCount() != values.size() + 1) {
-    return nullptr;
-  }
-  // Converts the word at `start`, leaving its end in `wordEnd`.
-  std::size_t wordEnd = 0;
-  const auto convert = [&](std::size_t start, double& value) {
-    wordEnd = numbers_.wordEnd(start);
-    const std::string_view text(line + start, wordEnd - start);
-    if (const auto number = wordValue(text)) {
-      value = *number;
-      return true;
-    }
-    const auto general = parseDecimalNumber(text);
-    if (general) value = *general;
-    return general.has_value();
-  };
-  if (!convert(0, frequency)) return nullptr;
-  // The numbers read are words one after another, the first of them
-  // right after the frequency or counted from the line's start.
-  for (std::size_t i = firstRead; i < endRead; ++i) {
-    const std::size_t start = i == firstRead && i > 0 ? numbers_.wordStart(i + 1) : numbers_.nextWordStart(wordEnd);
-    if (!convert(start, values[i])) return nullptr;
-  }
-  return lineEnd;
 }
 
 Token TokenStream::next() {
