@@ -448,48 +448,41 @@ RecordOutcome TouchstoneReader::readRun(RecordRun& run) {
   const PairsRead pairs = pairsRead(pairCount);
   const bool readsDiagonal = !skipMatrices_ && onlyPair_.has_value();
   const auto ports = static_cast<std::size_t>(description_.portCount);
-  const std::size_t diagonal = readsDiagonal ? *onlyPair_ : 0;
   const std::size_t diagonalInMatrix = onlyPairPort_ * ports + onlyPairPort_;
   const double hertzPerUnit = description_.options.hertzPerUnit;
-  const std::size_t readCount = 2 * (pairs.endRead - pairs.firstRead);
+  // A record above the one before it, with nothing after it to read, needs
+  // none of recordFrom()'s checks; `numbers` are its diagonal element's.
+  const auto addChecked = [&](double frequency, const double* numbers) {
+    run.frequencyHz[run.count] = frequency * hertzPerUnit;
+    if (readsDiagonal) {
+      run.diagonal[run.count] = absoluteValue(pairValue(description_.options.format, numbers[0], numbers[1]));
+    }
+    ++run.count;
+  };
   // A line that the token stream read but did not take is read once more
   // below: after a try that took none, the run's records go one by one.
-  bool linesMayFollow = recordsAreLines() && readCount <= runNumbers_.size() / RecordRun::kCapacity &&
+  bool linesMayFollow = recordsAreLines() && pairs.endRead - pairs.firstRead <= 1 &&
                         pairValues_.size() == 2 * pairCount;
   while (run.count < RecordRun::kCapacity) {
     if (finished_) return RecordOutcome{RecordOutcome::Kind::End, {}, {}};
     if (linesMayFollow && recordCount_ > 0 && !pendingFrequency_ && !held_ && !withPortImpedanceComments()) {
       const std::size_t taken = tokens_.takeRecordLines(TokenStream::RecordLines{
-          std::span(run.frequencyHz).subspan(run.count), runNumbers_, pairValues_, 2 * pairs.firstRead,
-          2 * pairs.endRead, checkedBefore_, previousFrequency_, hertzPerUnit});
+          std::span(lineFrequencies_).first(RecordRun::kCapacity - run.count), lineNumbers_, pairValues_,
+          2 * pairs.firstRead, 2 * pairs.endRead, checkedBefore_, previousFrequency_, hertzPerUnit});
       linesMayFollow = taken > 0;
+      for (std::size_t i = 0; i < taken; ++i) addChecked(lineFrequencies_[i], lineNumbers_.data() + 2 * i);
       if (taken > 0) {
-        previousFrequency_ = run.frequencyHz[run.count + taken - 1];
+        previousFrequency_ = lineFrequencies_[taken - 1];
         recordCount_ += taken;
-        for (std::size_t i = 0; i < taken; ++i) {
-          run.frequencyHz[run.count + i] *= hertzPerUnit;
-          if (readsDiagonal) {
-            run.diagonal[run.count + i] =
-                absoluteValue(pairValue(description_.options.format, runNumbers_[2 * i], runNumbers_[2 * i + 1]));
-          }
-        }
-        run.count += taken;
         continue;
       }
     }
     const std::optional<TokenStream::RecordInBlock> inBlock = recordInBlock(pairCount, pairs);
-    // A record above the one before it, with nothing after it to read, is
-    // all that readRecord() would check of it.
     if (inBlock && recordCount_ > 0 && inBlock->frequency > previousFrequency_ &&
         std::isfinite(inBlock->frequency * hertzPerUnit) && endsPlainly(*inBlock)) {
       previousFrequency_ = inBlock->frequency;
       ++recordCount_;
-      run.frequencyHz[run.count] = inBlock->frequency * hertzPerUnit;
-      if (readsDiagonal) {
-        run.diagonal[run.count] = absoluteValue(
-            pairValue(description_.options.format, pairValues_[2 * diagonal], pairValues_[2 * diagonal + 1]));
-      }
-      ++run.count;
+      addChecked(inBlock->frequency, pairValues_.data() + 2 * pairs.firstRead);
       continue;
     }
     const RecordOutcome outcome = recordFrom(inBlock, pairCount, pairs);

@@ -128,7 +128,6 @@ class TouchstoneReader {
   // one or two ports.
   bool recordsAreLines() const { return description_.version == 1 && description_.portCount <= 2; }
   std::size_t pairsPerRecord() const;
-  // `lineDone`: the line of `firstValue` has been read whole already.
   // The numbers of pairs from firstRead up to endRead are read, the
   // others only checked.
   struct PairsRead {
@@ -148,6 +147,7 @@ class TouchstoneReader {
   // readRecord() once any record taken from the block is `inBlock`.
   RecordOutcome recordFrom(const std::optional<TokenStream::RecordInBlock>& inBlock, std::size_t pairCount,
                            PairsRead pairs);
+  // `lineDone`: the line of `firstValue` has been read whole already.
   RecordOutcome skipNoiseData(std::optional<PendingNumber> firstValue, bool lineDone = false);
   RecordOutcome finishData(SourcePosition position);
   RecordOutcome failure(InputProblem problem);
@@ -191,8 +191,10 @@ class TouchstoneReader {
   bool checkedBefore_ = false;
   std::optional<std::size_t> onlyPair_;
   std::size_t onlyPairPort_ = 0;
-  // The numbers of a run's records read from their lines.
-  std::array<double, 2 * RecordRun::kCapacity> runNumbers_;
+  // The frequencies and diagonal elements' numbers of a run's records
+  // taken from their lines.
+  std::array<double, RecordRun::kCapacity> lineFrequencies_;
+  std::array<double, 2 * RecordRun::kCapacity> lineNumbers_;
   std::optional<IgnoredKeyword> firstIgnored_;
   std::uint64_t ignoredCount_ = 0;
   std::optional<SourcePosition> firstLaterOptionLine_;
