@@ -167,18 +167,16 @@ std::optional<ScannedSweep> scanSweep(const TraceInput& trace, ConversionReport&
   sweep.portCount = network.portCount;
   sweep.references = network.references;
   sweep.firstPortImpedances.assign(firstPortImpedances.begin(), firstPortImpedances.end());
+  const auto add = [&](double frequencyHz) {
+    sweep.summary.add(frequencyHz);
+    spacing.add(frequencyHz);
+  };
   RecordOutcome outcome = std::move(reading->first);
-  if (outcome.kind == RecordOutcome::Kind::Record) {
-    sweep.summary.add(outcome.record.frequencyHz);
-    spacing.add(outcome.record.frequencyHz);
-    RecordRun run;
-    do {
-      outcome = reading->reader->readRun(run);
-      for (std::size_t i = 0; i < run.count; ++i) {
-        sweep.summary.add(run.frequencyHz[i]);
-        spacing.add(run.frequencyHz[i]);
-      }
-    } while (outcome.kind == RecordOutcome::Kind::Record);
+  if (outcome.kind == RecordOutcome::Kind::Record) add(outcome.record.frequencyHz);
+  RecordRun run;
+  while (outcome.kind == RecordOutcome::Kind::Record) {
+    outcome = reading->reader->readRun(run);
+    for (std::size_t i = 0; i < run.count; ++i) add(run.frequencyHz[i]);
   }
   if (outcome.kind == RecordOutcome::Kind::Failure) {
     noteFaultyRecord(outcome, report);
@@ -320,20 +318,19 @@ void writeRecords(Reading& reading, const TraceBeingWritten& trace, DataFileWrit
   if (scattering) reader.readDiagonalOnly(trace.port);
   RecordOutcome outcome = std::move(reading.first);
   const bool inRuns = scattering && outcome.kind == RecordOutcome::Kind::Record && outcome.record.portImpedances.empty();
+  if (outcome.kind == RecordOutcome::Kind::Record) writeRecord(outcome.record);
+  const double reference = network.references[trace.port];
+  RecordRun run;
   while (outcome.kind == RecordOutcome::Kind::Record) {
-    writeRecord(outcome.record);
-    if (inRuns) break;
-    outcome = reader.readRecord();
-  }
-  if (inRuns) {
-    const double reference = network.references[trace.port];
-    RecordRun run;
-    do {
-      outcome = reader.readRun(run);
-      for (std::size_t i = 0; i < run.count; ++i) {
-        writeAt(run.frequencyHz[i], impedanceFromReflection(run.diagonal[i], reference), reference);
-      }
-    } while (outcome.kind == RecordOutcome::Kind::Record);
+    if (!inRuns) {
+      outcome = reader.readRecord();
+      if (outcome.kind == RecordOutcome::Kind::Record) writeRecord(outcome.record);
+      continue;
+    }
+    outcome = reader.readRun(run);
+    for (std::size_t i = 0; i < run.count; ++i) {
+      writeAt(run.frequencyHz[i], impedanceFromReflection(run.diagonal[i], reference), reference);
+    }
   }
   if (outcome.kind == RecordOutcome::Kind::Failure) noteFaultyRecord(outcome, report);
   report.markers = markers.finish();
