@@ -55,6 +55,22 @@ std::uint64_t hashWide(const std::array<double, 4>& ends) {
   return hash * kFinal;
 }
 
+// A point of 16-bit whole coordinates as half of a line's key.
+std::uint32_t packedPoint(std::int32_t x, std::int32_t y) {
+  return std::uint32_t{static_cast<std::uint16_t>(x)} | std::uint32_t{static_cast<std::uint16_t>(y)} << 16;
+}
+
+// The keys of a rectangle's four sides, each the line from `from` to `to`
+// named by its ends in order, as takeLine() names it.
+std::array<std::uint64_t, 4> sideKeysOf(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+  const std::uint32_t a = packedPoint(x0, y0), b = packedPoint(x1, y0), c = packedPoint(x1, y1),
+                      d = packedPoint(x0, y1);
+  const auto keyOf = [](std::uint32_t from, std::uint32_t to, bool reversed) {
+    return reversed ? to | std::uint64_t{from} << 32 : from | std::uint64_t{to} << 32;
+  };
+  return {keyOf(a, b, x1 < x0), keyOf(b, c, y1 < y0), keyOf(c, d, x0 < x1), keyOf(d, a, y0 < y1)};
+}
+
 constexpr std::uint32_t kNegativeZeroFloatBits = 0x80000000;
 constexpr std::uint64_t kNegativeZeroBits = std::uint64_t{1} << 63;
 
@@ -68,10 +84,15 @@ DrawnOnce::DrawnOnce(DrawingVisitor& next, std::size_t places)
       indexSize_(static_cast<std::uint32_t>(index_.size())),
       mostDrawings_(2 * places_ + 1),
       live_((mostDrawings_ + 63) / 64, 0),
-      drawingsRoom_(std::min(mostDrawings_, kLeastDrawingsRoom)) {
+      drawingsRoom_(std::min(mostDrawings_, kLeastDrawingsRoom)),
+      // Four sides a rectangle, when none is shared.
+      mostRectangles_(places_ / 4),
+      rectangleIndex_(mostRectangles_ + mostRectangles_ / 2 + 1, 0),
+      rectangleIndexSize_(static_cast<std::uint32_t>(rectangleIndex_.size())) {
   // Taken as strokes come, so that a small plot touches little memory.
   strokes_.reserve(places_);
   sideEnds_.reserve(places_);
+  rectangles_.reserve(mostRectangles_);
   drawings_ = std::make_unique_for_overwrite<std::uint32_t[]>(mostDrawings_);
 }
 
@@ -80,7 +101,8 @@ std::uint64_t DrawnOnce::hashOfWhole(std::uint64_t key) { return key * kOdd; }
 std::uint64_t DrawnOnce::hashOf(std::uint32_t index) const {
   const Stroke& stroke = strokes_[index];
   switch (kindOf(stroke)) {
-    case kWhole: return hashOfWhole(stroke.key);
+    case kWhole:
+    case kSide: return hashOfWhole(stroke.key);
     case kFloat: return stroke.key;
     default: {
       const std::array<std::uint64_t, 3>& ends = sideEnds_[index];
@@ -145,9 +167,10 @@ DrawnOnce::Line DrawnOnce::lineOf(std::uint32_t index) const {
   double values[4];
   switch (kindOf(stroke)) {
     case kWhole:
+    case kSide:
       for (int i = 0; i < 4; ++i) {
         values[i] = static_cast<std::int16_t>(stroke.key >> (16 * i) & 0xFFFF);
-        if ((stroke.drawing >> (kNegativeZeroShift + i) & 1) != 0) values[i] = -0.0;
+        if (kindOf(stroke) == kWhole && (stroke.drawing >> (kNegativeZeroShift + i) & 1) != 0) values[i] = -0.0;
       }
       break;
     case kFloat:
@@ -240,10 +263,13 @@ void DrawnOnce::compactDrawings() {
   // The strokes renumbered apart, each fetched well ahead: in a large
   // table they lie anywhere.
   constexpr std::size_t kAhead = 16;
+  const auto drawingOf = [this](std::uint32_t entry) -> std::uint32_t& {
+    return (entry & kRectangleDrawing) != 0 ? rectangles_[entry & ~kRectangleDrawing].drawing : strokes_[entry].drawing;
+  };
   for (std::size_t at = 0; at < kept; ++at) {
-    if (at + kAhead < kept) __builtin_prefetch(&strokes_[drawings_[at + kAhead]], 1);
-    Stroke& stroke = strokes_[drawings_[at]];
-    stroke.drawing = (stroke.drawing & ~kDrawingMask) | static_cast<std::uint32_t>(at);
+    if (at + kAhead < kept) __builtin_prefetch(&drawingOf(drawings_[at + kAhead]), 1);
+    std::uint32_t& drawing = drawingOf(drawings_[at]);
+    drawing = (drawing & ~kDrawingMask) | static_cast<std::uint32_t>(at);
   }
   drawingCount_ = kept;
   for (std::size_t at = 0; at < kept; at += 64) {
@@ -280,6 +306,7 @@ void DrawnOnce::removeFromIndex(std::uint32_t slot) {
 
 // The stroke drawn longest ago goes on; its index is free for the next.
 std::uint32_t DrawnOnce::evictOldest() {
+  if (!rectangles_.empty()) drawRectanglesAsSides();
   std::size_t word = oldestDrawing_ / 64;
   std::uint64_t bits = live_[word] & (~std::uint64_t{0} << (oldestDrawing_ % 64));
   while (bits == 0) bits = live_[++word];
@@ -300,9 +327,8 @@ std::uint32_t DrawnOnce::evictOldest() {
   for (; index_[slot] != 0; slot = nextSlot(slot)) {
     const std::uint32_t index = index_[slot] - 1;
     Stroke& stroke = strokes_[index];
-    if (stroke.key == key && kindOf(stroke) == kWhole) {
-      const std::size_t last = stroke.drawing & kDrawingMask;
-      live_[last / 64] &= ~(std::uint64_t{1} << (last % 64));
+    if (stroke.key == key && (stroke.drawing & kOtherEnds) == 0) {
+      leaveDrawing(stroke);
       stroke.pen = pen;
       stroke.drawing = flags | appendDrawing(index);
       return;
@@ -417,19 +443,168 @@ std::uint32_t DrawnOnce::evictOldest() {
 // that its users stay small.
 [[gnu::noinline]] void DrawnOnce::takeNewRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1,
                                                    std::int32_t y1) {
-  const auto packed = [](std::int32_t x, std::int32_t y) {
-    return std::uint32_t{static_cast<std::uint16_t>(x)} | std::uint32_t{static_cast<std::uint16_t>(y)} << 16;
-  };
-  const std::uint32_t a = packed(x0, y0), b = packed(x1, y0), c = packed(x1, y1), d = packed(x0, y1);
-  // The stroke from `from` to `to`, drawn backwards when `to` comes first.
-  const auto keyOf = [](std::uint32_t from, std::uint32_t to, bool reversed) {
-    return reversed ? to | std::uint64_t{from} << 32 : from | std::uint64_t{to} << 32;
-  };
-  arriveFour(pen, {keyOf(a, b, x1 < x0), keyOf(b, c, y1 < y0), keyOf(c, d, x0 < x1), keyOf(d, a, y0 < y1)},
-             {x1 < x0 ? kReversed : 0, y1 < y0 ? kReversed : 0, x0 < x1 ? kReversed : 0, y0 < y1 ? kReversed : 0});
+  // A flat one draws a side twice.
+  if (x0 == x1 || y0 == y1 || !takeAsOne(pen, x0, y0, x1, y1)) takeBySides(pen, x0, y0, x1, y1);
   lastEnd_ = {static_cast<double>(x0), static_cast<double>(y0)};
-  lastWholeEnd_ = {a, 0, true};
+  lastWholeEnd_ = {packedPoint(x0, y0), 0, true};
   lastRectangle_ = {pen, x0, y0, x1, y1, true};
+}
+
+[[gnu::always_inline]] inline void DrawnOnce::takeBySides(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                                                          std::int32_t y1) {
+  arriveFour(pen, sideKeysOf(x0, y0, x1, y1),
+             {x1 < x0 ? kReversed : 0, y1 < y0 ? kReversed : 0, x0 < x1 ? kReversed : 0, y0 < y1 ? kReversed : 0});
+}
+
+[[gnu::always_inline]] inline bool DrawnOnce::takeAsOne(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                                                        std::int32_t y1) {
+  // The lines waiting were drawn first.
+  if (batchHead_ != batchTail_) takeBatch();
+  const std::uint64_t corners = packedPoint(x0, y0) | std::uint64_t{packedPoint(x1, y1)} << 32;
+  std::uint32_t slot = rectangleHomeOf(corners);
+  for (; rectangleIndex_[slot] != 0; slot = slot + 1 == rectangleIndexSize_ ? 0 : slot + 1) {
+    const std::uint32_t index = rectangleIndex_[slot] - 1;
+    Rectangle& rectangle = rectangles_[index];
+    if (rectangle.corners != corners) continue;
+    // Its sides that other drawings took since are its again.
+    if (const std::uint32_t sides = rectangle.drawing & kAllSides; sides != kAllSides) {
+      for (std::uint32_t side = 0; side < 4; ++side) {
+        if ((sides >> (kSidesShift + side) & 1) == 0) drawAsSide(rectangle.sides[side], index, side);
+      }
+    }
+    const std::size_t last = rectangle.drawing & kDrawingMask;
+    live_[last / 64] &= ~(std::uint64_t{1} << (last % 64));
+    rectangle.pen = pen;
+    rectangle.drawing = kAllSides | appendDrawing(index | kRectangleDrawing);
+    return true;
+  }
+  if (rectangles_.size() == mostRectangles_ || strokes_.size() + 4 > places_) return false;
+  newRectangle(corners, slot, pen, x0, y0, x1, y1);
+  return true;
+}
+
+void DrawnOnce::newRectangle(std::uint64_t corners, std::uint32_t slot, int pen, std::int32_t x0, std::int32_t y0,
+                             std::int32_t x1, std::int32_t y1) {
+  const auto index = static_cast<std::uint32_t>(rectangles_.size());
+  rectangleIndex_[slot] = index + 1;
+  Rectangle& rectangle = rectangles_.emplace_back(Rectangle{corners, pen, 0, {}});
+  const std::array<std::uint64_t, 4> lines = sideKeysOf(x0, y0, x1, y1);
+  for (std::uint32_t side = 0; side < 4; ++side) {
+    const std::uint64_t key = lines[side];
+    std::uint32_t at = homeOf(hashOfWhole(key));
+    std::uint32_t stroke = kNone;
+    for (; index_[at] != 0; at = nextSlot(at)) {
+      const Stroke& known = strokes_[index_[at] - 1];
+      if (known.key == key && (known.drawing & kOtherEnds) == 0) {
+        stroke = index_[at] - 1;
+        break;
+      }
+    }
+    if (stroke == kNone) {
+      stroke = static_cast<std::uint32_t>(strokes_.size());
+      strokes_.push_back({key, pen, kWhole << kKindShift});
+      index_[at] = stroke + 1;
+    } else {
+      leaveDrawing(strokes_[stroke]);
+    }
+    strokes_[stroke].drawing = std::uint32_t{kSide} << kKindShift | (index * 4 + side);
+    rectangle.sides[side] = stroke;
+  }
+  rectangle.drawing = kAllSides | appendDrawing(index | kRectangleDrawing);
+}
+
+void DrawnOnce::drawAsSide(std::uint32_t index, std::uint32_t rectangle, std::uint32_t side) {
+  Stroke& stroke = strokes_[index];
+  leaveDrawing(stroke);
+  stroke.drawing = std::uint32_t{kSide} << kKindShift | (rectangle * 4 + side);
+}
+
+[[gnu::always_inline]] inline void DrawnOnce::leaveDrawing(const Stroke& stroke) {
+  const std::uint32_t at = stroke.drawing & kDrawingMask;
+  if (kindOf(stroke) == kSide) {
+    rectangles_[at / 4].drawing &= ~(1u << (kSidesShift + at % 4));
+  } else {
+    live_[at / 64] &= ~(std::uint64_t{1} << (at % 64));
+  }
+}
+
+void DrawnOnce::sendOnSides(const Rectangle& rectangle) {
+  const auto coordinate = [&rectangle](int at) {
+    return static_cast<double>(static_cast<std::int16_t>(rectangle.corners >> (16 * at) & 0xFFFF));
+  };
+  const Point a{coordinate(0), coordinate(1)}, c{coordinate(2), coordinate(3)};
+  const Point corners[] = {a, {c.x, a.y}, c, {a.x, c.y}, a};
+  for (int side = 0; side < 4; ++side) {
+    if ((rectangle.drawing >> (kSidesShift + side) & 1) != 0) next_.line(rectangle.pen, corners[side], corners[side + 1]);
+  }
+}
+
+// Keeps the live drawings alone, each rectangle's as those of the sides it
+// drew last, in their order and with its pen, as if each side had been
+// taken as a line.
+void DrawnOnce::drawRectanglesAsSides() {
+  std::size_t kept = 0;
+  std::size_t sides = 0;
+  for (std::size_t word = oldestDrawing_ / 64; word < live_.size(); ++word) {
+    for (std::uint64_t bits = live_[word]; bits != 0; bits &= bits - 1) {
+      const std::uint32_t entry = drawings_[word * 64 + static_cast<std::size_t>(std::countr_zero(bits))];
+      const std::size_t drawn = (entry & kRectangleDrawing) == 0
+                                    ? 1
+                                    : std::popcount(rectangles_[entry & ~kRectangleDrawing].drawing & kAllSides);
+      if (drawn == 0) continue;
+      sides += drawn;
+      drawings_[kept++] = entry;
+    }
+    live_[word] = 0;
+  }
+  // From the back, where a rectangle's sides take at least the room of its
+  // drawing, so that nothing is written over before it is read.
+  std::size_t at = sides;
+  for (std::size_t entryAt = kept; entryAt-- > 0;) {
+    const std::uint32_t entry = drawings_[entryAt];
+    if ((entry & kRectangleDrawing) == 0) {
+      drawings_[--at] = entry;
+      strokes_[entry].drawing = (strokes_[entry].drawing & ~kDrawingMask) | static_cast<std::uint32_t>(at);
+      continue;
+    }
+    const Rectangle& rectangle = rectangles_[entry & ~kRectangleDrawing];
+    const auto coordinate = [&rectangle](int at) {
+      return static_cast<std::int16_t>(rectangle.corners >> (16 * at) & 0xFFFF);
+    };
+    const std::int16_t x0 = coordinate(0), y0 = coordinate(1), x1 = coordinate(2), y1 = coordinate(3);
+    const bool reversed[] = {x1 < x0, y1 < y0, x0 < x1, y0 < y1};
+    for (std::uint32_t side = 4; side-- > 0;) {
+      if ((rectangle.drawing >> (kSidesShift + side) & 1) == 0) continue;
+      const std::uint32_t index = rectangle.sides[side];
+      drawings_[--at] = index;
+      Stroke& stroke = strokes_[index];
+      stroke.pen = rectangle.pen;
+      stroke.drawing = (reversed[side] ? kReversed : 0) | std::uint32_t{kWhole} << kKindShift |
+                       static_cast<std::uint32_t>(at);
+    }
+  }
+  drawingCount_ = sides;
+  for (std::size_t from = 0; from < sides; from += 64) {
+    live_[from / 64] = sides - from >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (sides - from)) - 1;
+  }
+  oldestDrawing_ = 0;
+  drawingsRoom_ = std::min(std::max(8 * sides, kLeastDrawingsRoom), mostDrawings_);
+  forgetRectangles();
+}
+
+// Emptied as they came in reverse, so that each is found along a probe
+// sequence still whole.
+void DrawnOnce::forgetRectangles() {
+  if (rectangles_.size() * 16 >= rectangleIndex_.size()) {
+    std::fill(rectangleIndex_.begin(), rectangleIndex_.end(), 0);
+  } else {
+    for (auto index = static_cast<std::uint32_t>(rectangles_.size()); index-- > 0;) {
+      std::uint32_t slot = rectangleHomeOf(rectangles_[index].corners);
+      while (rectangleIndex_[slot] != index + 1) slot = slot + 1 == rectangleIndexSize_ ? 0 : slot + 1;
+      rectangleIndex_[slot] = 0;
+    }
+  }
+  rectangles_.clear();
 }
 
 void DrawnOnce::line(int pen, Point from, Point to) {
@@ -520,7 +695,12 @@ void DrawnOnce::flush() {
   takeBatch();
   for (std::size_t word = oldestDrawing_ / 64; word < live_.size() && word * 64 < drawingCount_; ++word) {
     for (std::uint64_t bits = live_[word]; bits != 0; bits &= bits - 1) {
-      sendOn(drawings_[word * 64 + static_cast<std::size_t>(std::countr_zero(bits))]);
+      const std::uint32_t entry = drawings_[word * 64 + static_cast<std::size_t>(std::countr_zero(bits))];
+      if ((entry & kRectangleDrawing) != 0) {
+        sendOnSides(rectangles_[entry & ~kRectangleDrawing]);
+      } else {
+        sendOn(entry);
+      }
     }
     live_[word] = 0;
   }
@@ -534,6 +714,7 @@ void DrawnOnce::flush() {
     for (std::uint32_t index = 0; index < strokes_.size(); ++index) index_[drawings_[index]] = 0;
   }
   strokes_.clear();
+  forgetRectangles();
   drawingCount_ = 0;
   oldestDrawing_ = 0;
 }

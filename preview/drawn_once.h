@@ -32,6 +32,13 @@ namespace zchart::preview {
 // keys alone, while their slots and then their strokes are fetched ahead,
 // and only while none of them can send a stroke on: what goes on, and
 // when, is as if each were taken at once.
+//
+// An upright rectangle of whole corners, as a mark is drawn again and
+// again, is kept as one drawing of its four sides: drawn again, it is
+// found by its corners and moved to the end of the order at once, taking
+// back only the sides that other drawings took since. Only while the table
+// has room for four more lines, so that no stroke can go on: before one
+// does, the rectangles become the drawings of their sides.
 class DrawnOnce final : public DrawingVisitor {
  public:
   static constexpr std::size_t kDefaultPlaces = std::size_t{1} << 17;
@@ -56,14 +63,23 @@ class DrawnOnce final : public DrawingVisitor {
   // How a stroke's ends are kept: as four 16-bit integers in its key (every
   // whole plot unit of zchart's plots), as floats in sideEnds_ (-0 kept as
   // 0 with a flag, so that ends compare as bits) or as doubles, the first
-  // in the key and the others in sideEnds_.
-  enum Kind : std::uint32_t { kWhole = 0, kFloat = 1, kWide = 2 };
+  // in the key and the others in sideEnds_. A side's ends are whole, and
+  // its last drawing is that of a rectangle.
+  enum Kind : std::uint32_t { kWhole = 0, kSide = 1, kFloat = 2, kWide = 3 };
   // A stroke's `drawing` holds the place of its last drawing in drawings_
-  // in the low bits, and these fields.
+  // in the low bits, and these fields; a side's holds its rectangle's
+  // index times four and which side it is.
   static constexpr std::uint32_t kReversed = 1u << 31;  // drawn from b to a
   static constexpr int kKindShift = 29;                 // 2 bits
+  static constexpr std::uint32_t kOtherEnds = 2u << kKindShift;  // neither whole nor a side
   static constexpr int kNegativeZeroShift = 25;         // 4 bits: which ends' coordinates are -0
   static constexpr std::uint32_t kDrawingMask = (1u << kNegativeZeroShift) - 1;
+  // A rectangle's `drawing` holds the place of its last drawing, and which
+  // of its sides were drawn last there.
+  static constexpr int kSidesShift = 25;  // 4 bits, side i as bit i
+  static constexpr std::uint32_t kAllSides = 0xFu << kSidesShift;
+  // Marks a rectangle's drawing in drawings_.
+  static constexpr std::uint32_t kRectangleDrawing = 1u << 31;
 
   // A line's ends in the order that names it (either way round is one line).
   struct Line {
@@ -98,6 +114,15 @@ class DrawnOnce final : public DrawingVisitor {
     std::uint32_t flags;
     std::uint32_t home;
   };
+  // Corners (x0, y0) and (x1, y1), 16 bits each, and its sides: from
+  // (x0, y0) to (x1, y0), to (x1, y1), to (x0, y1) and back.
+  struct Rectangle {
+    std::uint64_t corners;
+    std::int32_t pen;
+    std::uint32_t drawing;
+    std::array<std::uint32_t, 4> sides;
+  };
+
   static constexpr std::size_t kBatch = 32;  // a power of two
   static constexpr std::size_t kStrokeAhead = 10;
   static constexpr std::size_t kTakenAhead = 20;
@@ -127,7 +152,24 @@ class DrawnOnce final : public DrawingVisitor {
                                  std::int32_t y1);  // in drawn_once.cc, with both its users
   // As takeWholeRectangle(), for any other than the rectangle taken last.
   void takeNewRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+  // Its four sides as four lines.
+  inline void takeBySides(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                          std::int32_t y1);  // in drawn_once.cc
   void takeBatch();
+  // The rectangle's drawing as one, where it is known or the table has
+  // room for its four sides; false, with nothing taken, where not.
+  inline bool takeAsOne(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                        std::int32_t y1);  // in drawn_once.cc
+  void newRectangle(std::uint64_t corners, std::uint32_t slot, int pen, std::int32_t x0, std::int32_t y0,
+                    std::int32_t x1, std::int32_t y1);
+  // Stroke `index`'s last drawing is side `side` of rectangle `rectangle`'s.
+  void drawAsSide(std::uint32_t index, std::uint32_t rectangle, std::uint32_t side);
+  // The stroke's last drawing is no longer its: a new one follows.
+  inline void leaveDrawing(const Stroke& stroke);  // in drawn_once.cc
+  void sendOnSides(const Rectangle& rectangle);
+  // The rectangles' drawings become those of their sides, in order.
+  void drawRectanglesAsSides();
+  void forgetRectangles();
   // The high bits of the hash scaled to the index.
   std::uint32_t homeOf(std::uint64_t hash) const {
     return static_cast<std::uint32_t>((hash >> 32) * indexSize_ >> 32);
@@ -138,6 +180,9 @@ class DrawnOnce final : public DrawingVisitor {
     return to >= from ? to - from : to + indexSize_ - from;
   }
   std::uint32_t slotOfStroke(std::uint32_t index) const;
+  std::uint32_t rectangleHomeOf(std::uint64_t corners) const {
+    return static_cast<std::uint32_t>((corners * 0x9E3779B97F4A7C15ull >> 32) * rectangleIndexSize_ >> 32);
+  }
   Line lineOf(std::uint32_t index) const;
   bool holds(std::uint32_t index, const Key& key, const Line& line) const;
   // The stroke over `line`, or kNone; `slot` is where it is or would go.
@@ -183,6 +228,12 @@ class DrawnOnce final : public DrawingVisitor {
     friend bool operator==(const LastRectangle&, const LastRectangle&) = default;
   };
   LastRectangle lastRectangle_{0, 0, 0, 0, 0, false};
+  // Rectangles known since the last flush, at most mostRectangles_, and
+  // their index, as index_ is but never emptied slot by slot.
+  std::size_t mostRectangles_;
+  std::vector<Rectangle> rectangles_;
+  std::vector<std::uint32_t> rectangleIndex_;
+  std::uint32_t rectangleIndexSize_;
   std::array<Arriving, kBatch> batch_;
   std::size_t batchHead_ = 0;  // lines come at the head, are taken at the tail
   std::size_t batchTail_ = 0;

@@ -423,6 +423,76 @@ TEST(DrawnOnce, RectanglesThroughAFilledTableAreTheirSides) {
   EXPECT_GT(bySides.events.size(), 2 * kPlaces);
 }
 
+// Rectangles on a small grid, so that most of their sides are sides of
+// others too, drawn from any corner, flat now and then, as whole corners
+// or as polylines, with sides and other lines drawn alone between them (a
+// side at -0, a line no float holds) and labels now and then: against the
+// plain list of their sides' last drawings, bit for bit and when, through
+// tables that hold fewer lines than a rectangle, that fill and send the
+// oldest on, and that know as many rectangles as they can.
+TEST(DrawnOnce, RectanglesSharingSidesAreTheirSides) {
+  struct Case {
+    std::size_t places;
+    int range;
+    int drawingsALabel;
+  };
+  for (const Case& test : {Case{2, 4, 64}, Case{16, 4, 64}, Case{64, 6, 64}, Case{1 << 10, 30, 4000},
+                           Case{1 << 12, 60, 20000}, Case{1 << 14, 60, 20000}}) {
+    SCOPED_TRACE(std::to_string(test.places) + " places");
+    ExactRecorder recorder;
+    DrawnOnce once(recorder, test.places);
+    PlainModel model{test.places, {}, {}, {}};
+    std::uint64_t state = test.places;
+    const auto next = [&state](int range) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(range));
+    };
+    const auto at = [](std::int32_t x, std::int32_t y) {
+      return Point{static_cast<double>(x), static_cast<double>(y)};
+    };
+    std::array<Point, 5> last{};
+    bool sentOnEarly = false;
+    for (int i = 0; i < 40000; ++i) {
+      const int pen = next(3) + 1;
+      const int what = next(64);
+      const std::size_t before = model.out.events.size();
+      const bool label = next(test.drawingsALabel) == 0;
+      if (label) {
+        once.label(LabelRun{});
+        model.flush();
+        model.out.label(LabelRun{});
+      } else if (what < 7) {
+        // A side of the last rectangle alone, either way round, or a line
+        // from one of its corners.
+        const std::size_t side = static_cast<std::size_t>(next(4));
+        Point from = last[side], to = what < 5 ? last[side + 1] : Point{last[side].x + 0.1, last[side].y};
+        if (what == 3) std::swap(from, to);
+        if (what == 4 && from.x == 0) from.x = -0.0;
+        once.line(pen, from, to);
+        model.line(pen, from, to);
+      } else {
+        const std::int32_t x0 = next(test.range) - test.range / 2, y0 = next(test.range) - test.range / 2;
+        const int size = next(16);
+        const std::int32_t x1 = x0 + (size == 0 ? 0 : size < 8 ? 2 : -2), y1 = y0 + (size == 1 ? 0 : size % 2 == 0 ? 2 : -3);
+        last = {at(x0, y0), at(x1, y0), at(x1, y1), at(x0, y1), at(x0, y0)};
+        if (next(2) == 0) {
+          once.wholeRectangle(pen, x0, y0, x1, y1);
+        } else {
+          once.polyline(pen, last.data(), last.size());
+        }
+        for (std::size_t side = 0; side < 4; ++side) model.line(pen, last[side], last[side + 1]);
+      }
+      sentOnEarly = sentOnEarly || (!label && model.out.events.size() > before);
+      ASSERT_EQ(recorder.events.size(), model.out.events.size()) << "drawing " << i;
+    }
+    once.flush();
+    model.flush();
+    ASSERT_EQ(recorder.events, model.out.events);
+    // All sent their oldest on, but for the largest.
+    EXPECT_EQ(sentOnEarly, test.places < (1 << 14));
+  }
+}
+
 TEST(DrawnOnce, ALabelLiesOverWhatWasDrawnBeforeIt) {
   RecordingVisitor recorder;
   DrawnOnce once(recorder);
