@@ -425,62 +425,76 @@ std::uint32_t DrawnOnce::evictOldest() {
 }
 
 // (x0, y0), (x1, y0), (x1, y1), (x0, y1) and back, each between -32767 and
-// 32767: each stroke's way round told by its corners' order, with no point
-// converted.
-// Taken into both its users, so that a mark drawn again at once costs no
-// call of its own.
+// 32767. One drawn again at once is passed over; taken into both its
+// users, so that this costs no call of its own.
 [[gnu::always_inline]] inline void DrawnOnce::takeWholeRectangle(int pen, std::int32_t x0, std::int32_t y0,
                                                                  std::int32_t x1, std::int32_t y1) {
   // Drawn again at once, as a mark drawn at its place again: each of its
   // strokes is already at its last drawing, in this order, with this pen,
   // where the table holds all four.
-  const LastRectangle rectangle{pen, x0, y0, x1, y1, true};
-  if (rectangle == lastRectangle_ && places_ >= 4) return;
-  takeNewRectangle(pen, x0, y0, x1, y1);
+  if (LastRectangle{x0, y0, x1, y1, pen} == lastRectangle_) return;
+  takeRectangle(pen, x0, y0, x1, y1);
 }
 
-// A rectangle other than the one taken last, in a call of its own, so
-// that its users stay small.
-[[gnu::noinline]] void DrawnOnce::takeNewRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                                                   std::int32_t y1) {
+// A rectangle known to the table is drawn again here; others go on to
+// takeNewRectangle().
+[[gnu::noinline]] void DrawnOnce::takeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                                                std::int32_t y1) {
+  if (places_ >= 4) lastRectangle_ = {x0, y0, x1, y1, pen};
+  const std::uint64_t corners = packedPoint(x0, y0) | std::uint64_t{packedPoint(x1, y1)} << 32;
+  // The lines waiting were drawn first.
+  if (batchHead_ == batchTail_) {
+    for (std::uint32_t slot = rectangleHomeOf(corners), entry; (entry = rectangleIndex_[slot]) != 0;
+         slot = slot + 1 == rectangleIndexSize_ ? 0 : slot + 1) {
+      if (rectangles_[entry - 1].corners == corners) {
+        drawAgain(entry - 1, pen);
+        return;
+      }
+    }
+  }
+  takeNewRectangle(corners, pen);
+}
+
+// A rectangle the table has not seen since the last flush, or one with
+// lines waiting: as one, where the table has room, or by its sides; in a
+// call of its own, so that its users stay small.
+[[gnu::noinline]] void DrawnOnce::takeNewRectangle(std::uint64_t corners, int pen) {
+  const auto coordinate = [corners](int at) {
+    return std::int32_t{static_cast<std::int16_t>(corners >> (16 * at) & 0xFFFF)};
+  };
+  const std::int32_t x0 = coordinate(0), y0 = coordinate(1), x1 = coordinate(2), y1 = coordinate(3);
   // A flat one draws a side twice.
-  if (x0 == x1 || y0 == y1 || !takeAsOne(pen, x0, y0, x1, y1)) takeBySides(pen, x0, y0, x1, y1);
-  lastEnd_ = {static_cast<double>(x0), static_cast<double>(y0)};
-  lastWholeEnd_ = {packedPoint(x0, y0), 0, true};
-  lastRectangle_ = {pen, x0, y0, x1, y1, true};
-}
-
-[[gnu::always_inline]] inline void DrawnOnce::takeBySides(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                                                          std::int32_t y1) {
+  if (x0 != x1 && y0 != y1) {
+    takeBatch();
+    std::uint32_t slot = rectangleHomeOf(corners);
+    for (std::uint32_t entry; (entry = rectangleIndex_[slot]) != 0;
+         slot = slot + 1 == rectangleIndexSize_ ? 0 : slot + 1) {
+      if (rectangles_[entry - 1].corners == corners) {
+        drawAgain(entry - 1, pen);
+        return;
+      }
+    }
+    if (rectangles_.size() < mostRectangles_ && strokes_.size() + 4 <= places_) {
+      newRectangle(corners, slot, pen, x0, y0, x1, y1);
+      return;
+    }
+  }
   arriveFour(pen, sideKeysOf(x0, y0, x1, y1),
              {x1 < x0 ? kReversed : 0, y1 < y0 ? kReversed : 0, x0 < x1 ? kReversed : 0, y0 < y1 ? kReversed : 0});
 }
 
-[[gnu::always_inline]] inline bool DrawnOnce::takeAsOne(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                                                        std::int32_t y1) {
-  // The lines waiting were drawn first.
-  if (batchHead_ != batchTail_) takeBatch();
-  const std::uint64_t corners = packedPoint(x0, y0) | std::uint64_t{packedPoint(x1, y1)} << 32;
-  std::uint32_t slot = rectangleHomeOf(corners);
-  for (; rectangleIndex_[slot] != 0; slot = slot + 1 == rectangleIndexSize_ ? 0 : slot + 1) {
-    const std::uint32_t index = rectangleIndex_[slot] - 1;
-    Rectangle& rectangle = rectangles_[index];
-    if (rectangle.corners != corners) continue;
-    // Its sides that other drawings took since are its again.
-    if (const std::uint32_t sides = rectangle.drawing & kAllSides; sides != kAllSides) {
-      for (std::uint32_t side = 0; side < 4; ++side) {
-        if ((sides >> (kSidesShift + side) & 1) == 0) drawAsSide(rectangle.sides[side], index, side);
-      }
+[[gnu::always_inline]] inline void DrawnOnce::drawAgain(std::uint32_t index, int pen) {
+  Rectangle& rectangle = rectangles_[index];
+  // Its sides that other drawings took since are its again.
+  if (const std::uint32_t sides = rectangle.drawing & kAllSides; sides != kAllSides) {
+    for (std::uint32_t side = 0; side < 4; ++side) {
+      if ((sides >> (kSidesShift + side) & 1) == 0) drawAsSide(rectangle.sides[side], index, side);
     }
-    const std::size_t last = rectangle.drawing & kDrawingMask;
-    live_[last / 64] &= ~(std::uint64_t{1} << (last % 64));
-    rectangle.pen = pen;
-    rectangle.drawing = kAllSides | appendDrawing(index | kRectangleDrawing);
-    return true;
   }
-  if (rectangles_.size() == mostRectangles_ || strokes_.size() + 4 > places_) return false;
-  newRectangle(corners, slot, pen, x0, y0, x1, y1);
-  return true;
+  const std::size_t last = rectangle.drawing & kDrawingMask;
+  live_[last / 64] &= ~(std::uint64_t{1} << (last % 64));
+  rectangle.pen = pen;
+  rectangle.drawing = kAllSides | appendDrawing(index | kRectangleDrawing);
 }
 
 void DrawnOnce::newRectangle(std::uint64_t corners, std::uint32_t slot, int pen, std::int32_t x0, std::int32_t y0,
@@ -608,7 +622,7 @@ void DrawnOnce::forgetRectangles() {
 }
 
 void DrawnOnce::line(int pen, Point from, Point to) {
-  lastRectangle_.taken = false;
+  lastRectangle_.x0 = kNoCorner;
   takeLine(pen, from, to);
 }
 
@@ -644,7 +658,7 @@ void DrawnOnce::polyline(int pen, const Point* points, std::size_t count) {
       return;
     }
   }
-  lastRectangle_.taken = false;
+  lastRectangle_.x0 = kNoCorner;
   for (std::size_t i = 1; i < count; ++i) takeLine(pen, points[i - 1], points[i]);
 }
 
@@ -691,7 +705,7 @@ void DrawnOnce::label(const LabelRun& run) {
 }
 
 void DrawnOnce::flush() {
-  lastRectangle_.taken = false;
+  lastRectangle_.x0 = kNoCorner;
   takeBatch();
   for (std::size_t word = oldestDrawing_ / 64; word < live_.size() && word * 64 < drawingCount_; ++word) {
     for (std::uint64_t bits = live_[word]; bits != 0; bits &= bits - 1) {

@@ -150,16 +150,13 @@ class DrawnOnce final : public DrawingVisitor {
                          const std::array<std::uint32_t, 4>& flags);  // in drawn_once.cc
   inline void takeWholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1,
                                  std::int32_t y1);  // in drawn_once.cc, with both its users
-  // As takeWholeRectangle(), for any other than the rectangle taken last.
-  void takeNewRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
-  // Its four sides as four lines.
-  inline void takeBySides(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                          std::int32_t y1);  // in drawn_once.cc
+  // As takeWholeRectangle(), for one other than the last.
+  void takeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+  // The same, for one not known to the table or with lines waiting; its
+  // corners as in Rectangle.
+  void takeNewRectangle(std::uint64_t corners, int pen);
+  inline void drawAgain(std::uint32_t rectangle, int pen);  // in drawn_once.cc
   void takeBatch();
-  // The rectangle's drawing as one, where it is known or the table has
-  // room for its four sides; false, with nothing taken, where not.
-  inline bool takeAsOne(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                        std::int32_t y1);  // in drawn_once.cc
   void newRectangle(std::uint64_t corners, std::uint32_t slot, int pen, std::int32_t x0, std::int32_t y0,
                     std::int32_t x1, std::int32_t y1);
   // Stroke `index`'s last drawing is side `side` of rectangle `rectangle`'s.
@@ -220,14 +217,16 @@ class DrawnOnce final : public DrawingVisitor {
   // The last stroke's end, as drawn, and its whole form.
   Point lastEnd_{std::numeric_limits<double>::quiet_NaN(), 0};
   WholePoint lastWholeEnd_{0, 0, false};
-  // The rectangle of whole corners taken last, while nothing was taken since.
+  // The rectangle of whole corners taken last, while nothing was taken
+  // since (never in a table of fewer than four places); otherwise its x0
+  // is no corner's.
+  static constexpr std::int32_t kNoCorner = std::numeric_limits<std::int32_t>::min();
   struct LastRectangle {
-    int pen;
     std::int32_t x0, y0, x1, y1;
-    bool taken;
+    int pen;
     friend bool operator==(const LastRectangle&, const LastRectangle&) = default;
   };
-  LastRectangle lastRectangle_{0, 0, 0, 0, 0, false};
+  LastRectangle lastRectangle_{kNoCorner, 0, 0, 0, 0};
   // Rectangles known since the last flush, at most mostRectangles_, and
   // their index, as index_ is but never emptied slot by slot.
   std::size_t mostRectangles_;
