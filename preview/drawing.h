@@ -53,16 +53,19 @@ class DrawingVisitor {
   // to the opposite corner (x1, y1) and back: the strokes of polyline()
   // through (x0, y0), (x1, y0), (x1, y1), (x0, y1), (x0, y0), which it
   // makes by default. The corners differ (equal ones are a dot, a line()),
-  // and no coordinate they stand for is -0.
-  virtual void wholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+  // and no coordinate they stand for is -0. Returns wantsMore() after it,
+  // so that a reader of many rectangles asks in the same call.
+  virtual bool wholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
     const Point a{static_cast<double>(x0), static_cast<double>(y0)};
     const Point c{static_cast<double>(x1), static_cast<double>(y1)};
     const Point corners[] = {a, {c.x, a.y}, c, {a.x, c.y}, a};
     polyline(pen, corners, std::size(corners));
+    return wantsMore();
   }
   virtual void label(const LabelRun& run) = 0;
   // False once the visitor takes nothing more, such as a picture at its
-  // size limit: the read may stop there.
+  // size limit: the read may stop there. It changes only in the visitor's
+  // own calls.
   virtual bool wantsMore() const { return true; }
 };
 
@@ -101,9 +104,10 @@ class ExtentVisitor final : public DrawingVisitor {
     extent_.add(to);
   }
   // Its two corners: the others add nothing, and -0 is not among them.
-  void wholeRectangle(int, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) override {
+  bool wholeRectangle(int, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) override {
     extent_.add(Point{static_cast<double>(x0), static_cast<double>(y0)});
     extent_.add(Point{static_cast<double>(x1), static_cast<double>(y1)});
+    return true;
   }
   void label(const LabelRun& run) override { extent_.add(run); }
   const Extent& extent() const { return extent_; }

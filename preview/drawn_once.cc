@@ -78,6 +78,7 @@ constexpr std::uint64_t kNegativeZeroBits = std::uint64_t{1} << 63;
 
 DrawnOnce::DrawnOnce(DrawingVisitor& next, std::size_t places)
     : next_(next),
+      nextWantsMore_(next.wantsMore()),
       places_(std::bit_ceil(std::clamp<std::size_t>(places, 1, kMostPlaces))),
       // Half as many again: a probe is short, and a slot is always free.
       index_(places_ + places_ / 2 + 1, 0),
@@ -287,6 +288,7 @@ void DrawnOnce::sendOn(std::uint32_t index) {
   } else {
     next_.line(stroke.pen, line.a, line.b);
   }
+  nextWantsMore_ = next_.wantsMore();
 }
 
 // Backward-shift deletion keeps every probe sequence unbroken.
@@ -551,6 +553,7 @@ void DrawnOnce::sendOnSides(const Rectangle& rectangle) {
   for (int side = 0; side < 4; ++side) {
     if ((rectangle.drawing >> (kSidesShift + side) & 1) != 0) next_.line(rectangle.pen, corners[side], corners[side + 1]);
   }
+  nextWantsMore_ = next_.wantsMore();
 }
 
 // Keeps the live drawings alone, each rectangle's as those of the sides it
@@ -626,7 +629,7 @@ void DrawnOnce::line(int pen, Point from, Point to) {
   takeLine(pen, from, to);
 }
 
-void DrawnOnce::wholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+bool DrawnOnce::wholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
   // As wholePointOf() takes them: from -32767 to 32767, in unsigned
   // arithmetic so that no corner overflows.
   const auto within = [](std::int32_t value) { return static_cast<std::uint32_t>(value) + 32767u <= 65534u; };
@@ -635,6 +638,7 @@ void DrawnOnce::wholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::i
   } else {
     DrawingVisitor::wholeRectangle(pen, x0, y0, x1, y1);
   }
+  return nextWantsMore_;
 }
 
 void DrawnOnce::polyline(int pen, const Point* points, std::size_t count) {
@@ -702,6 +706,7 @@ void DrawnOnce::take(const Line& line, const Key& key, int pen, bool reversed) {
 void DrawnOnce::label(const LabelRun& run) {
   flush();
   next_.label(run);
+  nextWantsMore_ = next_.wantsMore();
 }
 
 void DrawnOnce::flush() {

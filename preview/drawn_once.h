@@ -52,9 +52,10 @@ class DrawnOnce final : public DrawingVisitor {
   // The same strokes, each taken where it stands, without a call.
   void polyline(int pen, const Point* points, std::size_t count) override;
   // Within 16 bits, its four strokes' keys straight from the corners.
-  void wholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) override;
+  bool wholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) override;
   void label(const LabelRun& run) override;
-  bool wantsMore() const override { return next_.wantsMore(); }
+  // As `next` answered after the last call it had from here.
+  bool wantsMore() const override { return nextWantsMore_; }
 
   // Sends every waiting stroke on, the one drawn longest ago first.
   void flush();
@@ -195,6 +196,7 @@ class DrawnOnce final : public DrawingVisitor {
   void removeFromIndex(std::uint32_t slot);
 
   DrawingVisitor& next_;
+  bool nextWantsMore_;
   std::size_t places_;
   std::vector<Stroke> strokes_;
   // At a stroke's index, grown only as such strokes come, in room for all

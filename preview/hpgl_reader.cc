@@ -604,14 +604,16 @@ HpglReader::MarkRun HpglReader::readMarkRecords() {
       lineStart = at;
     }
     if (record.pen == 0) continue;
+    bool wantsMore;
     if (record.dx == 0 && record.dy == 0) {
       const Point place{static_cast<double>(record.x), static_cast<double>(record.y)};
       visitor_->line(record.pen, place, place);
+      wantsMore = visitor_->wantsMore();
     } else {
       // Within 2 * kLargestNumber, as an int32_t holds them.
-      visitor_->wholeRectangle(record.pen, record.x, record.y, record.x + record.dx, record.y + record.dy);
+      wantsMore = visitor_->wholeRectangle(record.pen, record.x, record.y, record.x + record.dx, record.y + record.dy);
     }
-    if (!visitor_->wantsMore()) {
+    if (!wantsMore) {
       run = MarkRun::Last;
       break;
     }

@@ -456,8 +456,9 @@ bool SvgWriter::writeWholeRectangle(int pen, const Point* corners) {
   return true;
 }
 
-void SvgWriter::wholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
-  if (!writeWholeRectangle(pen, x0, y0, x1, y1)) DrawingVisitor::wholeRectangle(pen, x0, y0, x1, y1);
+bool SvgWriter::wholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+  if (!writeWholeRectangle(pen, x0, y0, x1, y1)) return DrawingVisitor::wholeRectangle(pen, x0, y0, x1, y1);
+  return !full_;
 }
 
 void SvgWriter::label(const LabelRun& run) {

@@ -95,7 +95,7 @@ class SvgWriter final : public DrawingVisitor {
   void polyline(int pen, const Point* points, std::size_t count) override;
   // In one go where its numbers are in the table of texts; otherwise as
   // its polyline.
-  void wholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) override;
+  bool wholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) override;
   void label(const LabelRun& run) override;
   bool wantsMore() const override { return !full_; }
 

@@ -492,9 +492,10 @@ class WholeRectangleVisitor final : public zchart::preview::DrawingVisitor {
     events.push_back(std::to_string(pen) + ": " + RecordingVisitor::point(from) + " -> " +
                      RecordingVisitor::point(to));
   }
-  void wholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) override {
+  bool wholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) override {
     events.push_back(std::to_string(pen) + ": rectangle " + std::to_string(x0) + " " + std::to_string(y0) + " " +
                      std::to_string(x1) + " " + std::to_string(y1));
+    return true;
   }
   void label(const zchart::preview::LabelRun&) override {}
   Events events;
