@@ -94,6 +94,8 @@ DrawnOnce::DrawnOnce(DrawingVisitor& next, std::size_t places)
   strokes_.reserve(places_);
   sideEnds_.reserve(places_);
   rectangles_.reserve(mostRectangles_);
+  rectangleSides_.reserve(mostRectangles_);
+  lastDrawings_.reserve(places_);
   drawings_ = std::make_unique_for_overwrite<std::uint32_t[]>(mostDrawings_);
 }
 
@@ -487,25 +489,20 @@ std::uint32_t DrawnOnce::evictOldest() {
 
 [[gnu::always_inline]] inline void DrawnOnce::drawAgain(std::uint32_t index, int pen) {
   Rectangle& rectangle = rectangles_[index];
-  // Its sides that other drawings took since are its again.
-  if (const std::uint32_t sides = rectangle.drawing & kAllSides; sides != kAllSides) {
-    for (std::uint32_t side = 0; side < 4; ++side) {
-      if ((sides >> (kSidesShift + side) & 1) == 0) drawAsSide(rectangle.sides[side], index, side);
-    }
-  }
-  const std::size_t last = rectangle.drawing & kDrawingMask;
+  const std::size_t last = rectangle.drawing;
   live_[last / 64] &= ~(std::uint64_t{1} << (last % 64));
   rectangle.pen = pen;
-  rectangle.drawing = kAllSides | appendDrawing(index | kRectangleDrawing);
+  rectangle.drawing = appendDrawing(index | kRectangleDrawing);
 }
 
 void DrawnOnce::newRectangle(std::uint64_t corners, std::uint32_t slot, int pen, std::int32_t x0, std::int32_t y0,
                              std::int32_t x1, std::int32_t y1) {
   const auto index = static_cast<std::uint32_t>(rectangles_.size());
   rectangleIndex_[slot] = index + 1;
-  Rectangle& rectangle = rectangles_.emplace_back(Rectangle{corners, pen, 0, {}});
+  Rectangle& rectangle = rectangles_.emplace_back(Rectangle{corners, pen, 0});
+  std::array<std::uint32_t, 4>& sides = rectangleSides_.emplace_back();
   const std::array<std::uint64_t, 4> lines = sideKeysOf(x0, y0, x1, y1);
-  for (std::uint32_t side = 0; side < 4; ++side) {
+  for (std::size_t side = 0; side < 4; ++side) {
     const std::uint64_t key = lines[side];
     std::uint32_t at = homeOf(hashOfWhole(key));
     std::uint32_t stroke = kNone;
@@ -516,42 +513,66 @@ void DrawnOnce::newRectangle(std::uint64_t corners, std::uint32_t slot, int pen,
         break;
       }
     }
+    // A line known already keeps its drawings, which this one follows.
     if (stroke == kNone) {
       stroke = static_cast<std::uint32_t>(strokes_.size());
-      strokes_.push_back({key, pen, kWhole << kKindShift});
+      strokes_.push_back({key, pen, std::uint32_t{kSide} << kKindShift});
       index_[at] = stroke + 1;
-    } else {
-      leaveDrawing(strokes_[stroke]);
     }
-    strokes_[stroke].drawing = std::uint32_t{kSide} << kKindShift | (index * 4 + side);
-    rectangle.sides[side] = stroke;
+    sides[side] = stroke;
   }
-  rectangle.drawing = kAllSides | appendDrawing(index | kRectangleDrawing);
-}
-
-void DrawnOnce::drawAsSide(std::uint32_t index, std::uint32_t rectangle, std::uint32_t side) {
-  Stroke& stroke = strokes_[index];
-  leaveDrawing(stroke);
-  stroke.drawing = std::uint32_t{kSide} << kKindShift | (rectangle * 4 + side);
+  rectangle.drawing = appendDrawing(index | kRectangleDrawing);
 }
 
 [[gnu::always_inline]] inline void DrawnOnce::leaveDrawing(const Stroke& stroke) {
+  if (kindOf(stroke) == kSide) return;
   const std::uint32_t at = stroke.drawing & kDrawingMask;
-  if (kindOf(stroke) == kSide) {
-    rectangles_[at / 4].drawing &= ~(1u << (kSidesShift + at % 4));
-  } else {
-    live_[at / 64] &= ~(std::uint64_t{1} << (at % 64));
+  live_[at / 64] &= ~(std::uint64_t{1} << (at % 64));
+}
+
+// Each stroke's last drawing among the live ones, 4 * its place + 1 for a
+// line's, and 4 * its place + side + 1 for a rectangle's side: the last
+// one written, as they are taken in order.
+void DrawnOnce::findLastDrawings() {
+  lastDrawings_.resize(strokes_.size());
+  for (std::size_t word = oldestDrawing_ / 64; word < live_.size() && word * 64 < drawingCount_; ++word) {
+    for (std::uint64_t bits = live_[word]; bits != 0; bits &= bits - 1) {
+      const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      const std::uint32_t entry = drawings_[at];
+      const auto drawing = static_cast<std::uint32_t>(4 * at + 1);
+      if ((entry & kRectangleDrawing) == 0) {
+        lastDrawings_[entry] = drawing;
+        continue;
+      }
+      const std::array<std::uint32_t, 4>& sides = rectangleSides_[entry & ~kRectangleDrawing];
+      for (std::uint32_t side = 0; side < 4; ++side) {
+        lastDrawings_[sides[side]] = drawing + side;
+      }
+    }
   }
 }
 
-void DrawnOnce::sendOnSides(const Rectangle& rectangle) {
+// Which sides of the rectangle drawn at `at` are drawn last there, side i
+// as bit i.
+std::uint32_t DrawnOnce::sidesDrawnLast(std::uint32_t rectangle, std::size_t at) const {
+  const std::array<std::uint32_t, 4>& sides = rectangleSides_[rectangle];
+  std::uint32_t last = 0;
+  for (std::uint32_t side = 0; side < 4; ++side) {
+    last |= static_cast<std::uint32_t>(lastDrawings_[sides[side]] == 4 * at + 1 + side) << side;
+  }
+  return last;
+}
+
+void DrawnOnce::sendOnSides(std::uint32_t index, std::size_t at) {
+  const Rectangle& rectangle = rectangles_[index];
   const auto coordinate = [&rectangle](int at) {
     return static_cast<double>(static_cast<std::int16_t>(rectangle.corners >> (16 * at) & 0xFFFF));
   };
   const Point a{coordinate(0), coordinate(1)}, c{coordinate(2), coordinate(3)};
   const Point corners[] = {a, {c.x, a.y}, c, {a.x, c.y}, a};
+  const std::uint32_t sides = sidesDrawnLast(index, at);
   for (int side = 0; side < 4; ++side) {
-    if ((rectangle.drawing >> (kSidesShift + side) & 1) != 0) next_.line(rectangle.pen, corners[side], corners[side + 1]);
+    if ((sides >> side & 1) != 0) next_.line(rectangle.pen, corners[side], corners[side + 1]);
   }
   nextWantsMore_ = next_.wantsMore();
 }
@@ -560,23 +581,26 @@ void DrawnOnce::sendOnSides(const Rectangle& rectangle) {
 // drew last, in their order and with its pen, as if each side had been
 // taken as a line.
 void DrawnOnce::drawRectanglesAsSides() {
+  findLastDrawings();
+  // Squeezed, rectangles with no side drawn last left out: each stroke has
+  // its last drawing in one of those kept.
   std::size_t kept = 0;
-  std::size_t sides = 0;
   for (std::size_t word = oldestDrawing_ / 64; word < live_.size(); ++word) {
     for (std::uint64_t bits = live_[word]; bits != 0; bits &= bits - 1) {
-      const std::uint32_t entry = drawings_[word * 64 + static_cast<std::size_t>(std::countr_zero(bits))];
-      const std::size_t drawn = (entry & kRectangleDrawing) == 0
-                                    ? 1
-                                    : std::popcount(rectangles_[entry & ~kRectangleDrawing].drawing & kAllSides);
-      if (drawn == 0) continue;
-      sides += drawn;
-      drawings_[kept++] = entry;
+      const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      const std::uint32_t entry = drawings_[at];
+      const bool drawsLast = (entry & kRectangleDrawing) == 0
+                                 ? lastDrawings_[entry] == 4 * at + 1
+                                 : sidesDrawnLast(entry & ~kRectangleDrawing, at) != 0;
+      if (drawsLast) drawings_[kept++] = entry;
     }
     live_[word] = 0;
   }
   // From the back, where a rectangle's sides take at least the room of its
-  // drawing, so that nothing is written over before it is read.
-  std::size_t at = sides;
+  // drawing, so that nothing is written over before it is read; each
+  // drawing's place, as the last drawings name it, is still in its stroke
+  // or rectangle.
+  std::size_t at = strokes_.size();
   for (std::size_t entryAt = kept; entryAt-- > 0;) {
     const std::uint32_t entry = drawings_[entryAt];
     if ((entry & kRectangleDrawing) == 0) {
@@ -585,14 +609,15 @@ void DrawnOnce::drawRectanglesAsSides() {
       continue;
     }
     const Rectangle& rectangle = rectangles_[entry & ~kRectangleDrawing];
+    const std::uint32_t drawn = sidesDrawnLast(entry & ~kRectangleDrawing, rectangle.drawing);
     const auto coordinate = [&rectangle](int at) {
       return static_cast<std::int16_t>(rectangle.corners >> (16 * at) & 0xFFFF);
     };
     const std::int16_t x0 = coordinate(0), y0 = coordinate(1), x1 = coordinate(2), y1 = coordinate(3);
     const bool reversed[] = {x1 < x0, y1 < y0, x0 < x1, y0 < y1};
     for (std::uint32_t side = 4; side-- > 0;) {
-      if ((rectangle.drawing >> (kSidesShift + side) & 1) == 0) continue;
-      const std::uint32_t index = rectangle.sides[side];
+      if ((drawn >> side & 1) == 0) continue;
+      const std::uint32_t index = rectangleSides_[entry & ~kRectangleDrawing][side];
       drawings_[--at] = index;
       Stroke& stroke = strokes_[index];
       stroke.pen = rectangle.pen;
@@ -600,12 +625,13 @@ void DrawnOnce::drawRectanglesAsSides() {
                        static_cast<std::uint32_t>(at);
     }
   }
-  drawingCount_ = sides;
-  for (std::size_t from = 0; from < sides; from += 64) {
-    live_[from / 64] = sides - from >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (sides - from)) - 1;
+  const std::size_t drawings = strokes_.size();
+  drawingCount_ = drawings;
+  for (std::size_t from = 0; from < drawings; from += 64) {
+    live_[from / 64] = drawings - from >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (drawings - from)) - 1;
   }
   oldestDrawing_ = 0;
-  drawingsRoom_ = std::min(std::max(8 * sides, kLeastDrawingsRoom), mostDrawings_);
+  drawingsRoom_ = std::min(std::max(8 * drawings, kLeastDrawingsRoom), mostDrawings_);
   forgetRectangles();
 }
 
@@ -622,6 +648,8 @@ void DrawnOnce::forgetRectangles() {
     }
   }
   rectangles_.clear();
+  rectangleSides_.clear();
+  lastDrawings_.clear();
 }
 
 void DrawnOnce::line(int pen, Point from, Point to) {
@@ -712,12 +740,14 @@ void DrawnOnce::label(const LabelRun& run) {
 void DrawnOnce::flush() {
   lastRectangle_.x0 = kNoCorner;
   takeBatch();
+  if (!rectangles_.empty()) findLastDrawings();
   for (std::size_t word = oldestDrawing_ / 64; word < live_.size() && word * 64 < drawingCount_; ++word) {
     for (std::uint64_t bits = live_[word]; bits != 0; bits &= bits - 1) {
-      const std::uint32_t entry = drawings_[word * 64 + static_cast<std::size_t>(std::countr_zero(bits))];
+      const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      const std::uint32_t entry = drawings_[at];
       if ((entry & kRectangleDrawing) != 0) {
-        sendOnSides(rectangles_[entry & ~kRectangleDrawing]);
-      } else {
+        sendOnSides(entry & ~kRectangleDrawing, at);
+      } else if (rectangles_.empty() || lastDrawings_[entry] == 4 * at + 1) {
         sendOn(entry);
       }
     }

@@ -68,17 +68,13 @@ class DrawnOnce final : public DrawingVisitor {
   // its last drawing is that of a rectangle.
   enum Kind : std::uint32_t { kWhole = 0, kSide = 1, kFloat = 2, kWide = 3 };
   // A stroke's `drawing` holds the place of its last drawing in drawings_
-  // in the low bits, and these fields; a side's holds its rectangle's
-  // index times four and which side it is.
+  // in the low bits, and these fields; a side's drawings are those of its
+  // rectangles, and a later drawing of its own.
   static constexpr std::uint32_t kReversed = 1u << 31;  // drawn from b to a
   static constexpr int kKindShift = 29;                 // 2 bits
   static constexpr std::uint32_t kOtherEnds = 2u << kKindShift;  // neither whole nor a side
   static constexpr int kNegativeZeroShift = 25;         // 4 bits: which ends' coordinates are -0
   static constexpr std::uint32_t kDrawingMask = (1u << kNegativeZeroShift) - 1;
-  // A rectangle's `drawing` holds the place of its last drawing, and which
-  // of its sides were drawn last there.
-  static constexpr int kSidesShift = 25;  // 4 bits, side i as bit i
-  static constexpr std::uint32_t kAllSides = 0xFu << kSidesShift;
   // Marks a rectangle's drawing in drawings_.
   static constexpr std::uint32_t kRectangleDrawing = 1u << 31;
 
@@ -115,13 +111,13 @@ class DrawnOnce final : public DrawingVisitor {
     std::uint32_t flags;
     std::uint32_t home;
   };
-  // Corners (x0, y0) and (x1, y1), 16 bits each, and its sides: from
-  // (x0, y0) to (x1, y0), to (x1, y1), to (x0, y1) and back.
+  // Corners (x0, y0) and (x1, y1), 16 bits each, its last drawing's pen
+  // and place in drawings_. Its sides go from (x0, y0) to (x1, y0), to
+  // (x1, y1), to (x0, y1) and back.
   struct Rectangle {
     std::uint64_t corners;
     std::int32_t pen;
     std::uint32_t drawing;
-    std::array<std::uint32_t, 4> sides;
   };
 
   static constexpr std::size_t kBatch = 32;  // a power of two
@@ -160,11 +156,12 @@ class DrawnOnce final : public DrawingVisitor {
   void takeBatch();
   void newRectangle(std::uint64_t corners, std::uint32_t slot, int pen, std::int32_t x0, std::int32_t y0,
                     std::int32_t x1, std::int32_t y1);
-  // Stroke `index`'s last drawing is side `side` of rectangle `rectangle`'s.
-  void drawAsSide(std::uint32_t index, std::uint32_t rectangle, std::uint32_t side);
-  // The stroke's last drawing is no longer its: a new one follows.
+  // The stroke's last drawing of its own is no longer its: a new one follows.
   inline void leaveDrawing(const Stroke& stroke);  // in drawn_once.cc
-  void sendOnSides(const Rectangle& rectangle);
+  void findLastDrawings();
+  std::uint32_t sidesDrawnLast(std::uint32_t rectangle, std::size_t at) const;
+  // The sides of the rectangle drawn at `at` that are drawn last there.
+  void sendOnSides(std::uint32_t rectangle, std::size_t at);
   // The rectangles' drawings become those of their sides, in order.
   void drawRectanglesAsSides();
   void forgetRectangles();
@@ -233,6 +230,9 @@ class DrawnOnce final : public DrawingVisitor {
   // their index, as index_ is but never emptied slot by slot.
   std::size_t mostRectangles_;
   std::vector<Rectangle> rectangles_;
+  std::vector<std::array<std::uint32_t, 4>> rectangleSides_;  // the strokes of its sides
+  // Found when the drawings go on or become lines' (findLastDrawings()).
+  std::vector<std::uint32_t> lastDrawings_;
   std::vector<std::uint32_t> rectangleIndex_;
   std::uint32_t rectangleIndexSize_;
   std::array<Arriving, kBatch> batch_;
