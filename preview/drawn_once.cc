@@ -94,8 +94,6 @@ DrawnOnce::DrawnOnce(DrawingVisitor& next, std::size_t places)
   strokes_.reserve(places_);
   sideEnds_.reserve(places_);
   rectangles_.reserve(mostRectangles_);
-  rectangleSides_.reserve(mostRectangles_);
-  lastDrawings_.reserve(places_);
   drawings_ = std::make_unique_for_overwrite<std::uint32_t[]>(mostDrawings_);
 }
 
@@ -500,10 +498,7 @@ void DrawnOnce::newRectangle(std::uint64_t corners, std::uint32_t slot, int pen,
   const auto index = static_cast<std::uint32_t>(rectangles_.size());
   rectangleIndex_[slot] = index + 1;
   Rectangle& rectangle = rectangles_.emplace_back(Rectangle{corners, pen, 0});
-  std::array<std::uint32_t, 4>& sides = rectangleSides_.emplace_back();
-  const std::array<std::uint64_t, 4> lines = sideKeysOf(x0, y0, x1, y1);
-  for (std::size_t side = 0; side < 4; ++side) {
-    const std::uint64_t key = lines[side];
+  for (const std::uint64_t key : sideKeysOf(x0, y0, x1, y1)) {
     std::uint32_t at = homeOf(hashOfWhole(key));
     std::uint32_t stroke = kNone;
     for (; index_[at] != 0; at = nextSlot(at)) {
@@ -515,11 +510,9 @@ void DrawnOnce::newRectangle(std::uint64_t corners, std::uint32_t slot, int pen,
     }
     // A line known already keeps its drawings, which this one follows.
     if (stroke == kNone) {
-      stroke = static_cast<std::uint32_t>(strokes_.size());
-      strokes_.push_back({key, pen, std::uint32_t{kSide} << kKindShift});
-      index_[at] = stroke + 1;
+      index_[at] = static_cast<std::uint32_t>(strokes_.size()) + 1;
+      strokes_.push_back({key, 0, std::uint32_t{kSide} << kKindShift});
     }
-    sides[side] = stroke;
   }
   rectangle.drawing = appendDrawing(index | kRectangleDrawing);
 }
@@ -530,49 +523,58 @@ void DrawnOnce::newRectangle(std::uint64_t corners, std::uint32_t slot, int pen,
   live_[at / 64] &= ~(std::uint64_t{1} << (at % 64));
 }
 
-// Each stroke's last drawing among the live ones, 4 * its place + 1 for a
-// line's, and 4 * its place + side + 1 for a rectangle's side: the last
-// one written, as they are taken in order.
-void DrawnOnce::findLastDrawings() {
-  lastDrawings_.resize(strokes_.size());
-  for (std::size_t word = oldestDrawing_ / 64; word < live_.size() && word * 64 < drawingCount_; ++word) {
-    for (std::uint64_t bits = live_[word]; bits != 0; bits &= bits - 1) {
-      const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+// The strokes of the rectangle's sides, all in the table.
+std::array<std::uint32_t, 4> DrawnOnce::sidesOf(const Rectangle& rectangle) const {
+  const auto coordinate = [&rectangle](int at) {
+    return std::int32_t{static_cast<std::int16_t>(rectangle.corners >> (16 * at) & 0xFFFF)};
+  };
+  const std::array<std::uint64_t, 4> keys = sideKeysOf(coordinate(0), coordinate(1), coordinate(2), coordinate(3));
+  std::array<std::uint32_t, 4> sides;
+  for (std::size_t side = 0; side < 4; ++side) {
+    std::uint32_t slot = homeOf(hashOfWhole(keys[side]));
+    while (strokes_[index_[slot] - 1].key != keys[side] || (strokes_[index_[slot] - 1].drawing & kOtherEnds) != 0) {
+      slot = nextSlot(slot);
+    }
+    sides[side] = index_[slot] - 1;
+  }
+  return sides;
+}
+
+// Finds, for each stroke whose last drawing is a rectangle's, which side of
+// which: from the newest drawing back, the first to draw it. The stroke
+// becomes a side again, its pen field no longer 0, and the rectangle notes
+// the side as drawn last; a line's own drawings before it no longer count,
+// and one after it keeps the stroke as it is.
+void DrawnOnce::markSidesDrawnLast() {
+  const std::size_t words = std::min(live_.size(), (drawingCount_ + 63) / 64);
+  for (std::size_t word = words; word-- > oldestDrawing_ / 64;) {
+    for (std::uint64_t bits = live_[word]; bits != 0; bits &= ~(std::uint64_t{1} << (63 - std::countl_zero(bits)))) {
+      const std::size_t at = word * 64 + static_cast<std::size_t>(63 - std::countl_zero(bits));
       const std::uint32_t entry = drawings_[at];
-      const auto drawing = static_cast<std::uint32_t>(4 * at + 1);
-      if ((entry & kRectangleDrawing) == 0) {
-        lastDrawings_[entry] = drawing;
-        continue;
-      }
-      const std::array<std::uint32_t, 4>& sides = rectangleSides_[entry & ~kRectangleDrawing];
+      if ((entry & kRectangleDrawing) == 0) continue;
+      Rectangle& rectangle = rectangles_[entry & ~kRectangleDrawing];
+      const std::array<std::uint32_t, 4> sides = sidesOf(rectangle);
       for (std::uint32_t side = 0; side < 4; ++side) {
-        lastDrawings_[sides[side]] = drawing + side;
+        Stroke& stroke = strokes_[sides[side]];
+        const bool unmarked = kindOf(stroke) == kSide ? stroke.pen == 0 : (stroke.drawing & kDrawingMask) < at;
+        if (!unmarked) continue;
+        stroke.drawing = std::uint32_t{kSide} << kKindShift;
+        stroke.pen = 1;
+        rectangle.drawing |= 1u << (kSidesShift + side);
       }
     }
   }
 }
 
-// Which sides of the rectangle drawn at `at` are drawn last there, side i
-// as bit i.
-std::uint32_t DrawnOnce::sidesDrawnLast(std::uint32_t rectangle, std::size_t at) const {
-  const std::array<std::uint32_t, 4>& sides = rectangleSides_[rectangle];
-  std::uint32_t last = 0;
-  for (std::uint32_t side = 0; side < 4; ++side) {
-    last |= static_cast<std::uint32_t>(lastDrawings_[sides[side]] == 4 * at + 1 + side) << side;
-  }
-  return last;
-}
-
-void DrawnOnce::sendOnSides(std::uint32_t index, std::size_t at) {
+void DrawnOnce::sendOnSides(std::uint32_t index) {
   const Rectangle& rectangle = rectangles_[index];
   const auto coordinate = [&rectangle](int at) {
     return static_cast<double>(static_cast<std::int16_t>(rectangle.corners >> (16 * at) & 0xFFFF));
   };
   const Point a{coordinate(0), coordinate(1)}, c{coordinate(2), coordinate(3)};
   const Point corners[] = {a, {c.x, a.y}, c, {a.x, c.y}, a};
-  const std::uint32_t sides = sidesDrawnLast(index, at);
   for (int side = 0; side < 4; ++side) {
-    if ((sides >> side & 1) != 0) next_.line(rectangle.pen, corners[side], corners[side + 1]);
+    if ((rectangle.drawing >> (kSidesShift + side) & 1) != 0) next_.line(rectangle.pen, corners[side], corners[side + 1]);
   }
   nextWantsMore_ = next_.wantsMore();
 }
@@ -581,7 +583,7 @@ void DrawnOnce::sendOnSides(std::uint32_t index, std::size_t at) {
 // drew last, in their order and with its pen, as if each side had been
 // taken as a line.
 void DrawnOnce::drawRectanglesAsSides() {
-  findLastDrawings();
+  markSidesDrawnLast();
   // Squeezed, rectangles with no side drawn last left out: each stroke has
   // its last drawing in one of those kept.
   std::size_t kept = 0;
@@ -589,9 +591,8 @@ void DrawnOnce::drawRectanglesAsSides() {
     for (std::uint64_t bits = live_[word]; bits != 0; bits &= bits - 1) {
       const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
       const std::uint32_t entry = drawings_[at];
-      const bool drawsLast = (entry & kRectangleDrawing) == 0
-                                 ? lastDrawings_[entry] == 4 * at + 1
-                                 : sidesDrawnLast(entry & ~kRectangleDrawing, at) != 0;
+      const bool drawsLast = (entry & kRectangleDrawing) == 0 ? kindOf(strokes_[entry]) != kSide
+                                                              : rectangles_[entry & ~kRectangleDrawing].drawing > kDrawingMask;
       if (drawsLast) drawings_[kept++] = entry;
     }
     live_[word] = 0;
@@ -609,7 +610,8 @@ void DrawnOnce::drawRectanglesAsSides() {
       continue;
     }
     const Rectangle& rectangle = rectangles_[entry & ~kRectangleDrawing];
-    const std::uint32_t drawn = sidesDrawnLast(entry & ~kRectangleDrawing, rectangle.drawing);
+    const std::uint32_t drawn = rectangle.drawing >> kSidesShift;
+    const std::array<std::uint32_t, 4> sides = sidesOf(rectangle);
     const auto coordinate = [&rectangle](int at) {
       return static_cast<std::int16_t>(rectangle.corners >> (16 * at) & 0xFFFF);
     };
@@ -617,7 +619,7 @@ void DrawnOnce::drawRectanglesAsSides() {
     const bool reversed[] = {x1 < x0, y1 < y0, x0 < x1, y0 < y1};
     for (std::uint32_t side = 4; side-- > 0;) {
       if ((drawn >> side & 1) == 0) continue;
-      const std::uint32_t index = rectangleSides_[entry & ~kRectangleDrawing][side];
+      const std::uint32_t index = sides[side];
       drawings_[--at] = index;
       Stroke& stroke = strokes_[index];
       stroke.pen = rectangle.pen;
@@ -648,8 +650,6 @@ void DrawnOnce::forgetRectangles() {
     }
   }
   rectangles_.clear();
-  rectangleSides_.clear();
-  lastDrawings_.clear();
 }
 
 void DrawnOnce::line(int pen, Point from, Point to) {
@@ -740,14 +740,14 @@ void DrawnOnce::label(const LabelRun& run) {
 void DrawnOnce::flush() {
   lastRectangle_.x0 = kNoCorner;
   takeBatch();
-  if (!rectangles_.empty()) findLastDrawings();
+  if (!rectangles_.empty()) markSidesDrawnLast();
   for (std::size_t word = oldestDrawing_ / 64; word < live_.size() && word * 64 < drawingCount_; ++word) {
     for (std::uint64_t bits = live_[word]; bits != 0; bits &= bits - 1) {
       const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
       const std::uint32_t entry = drawings_[at];
       if ((entry & kRectangleDrawing) != 0) {
-        sendOnSides(entry & ~kRectangleDrawing, at);
-      } else if (rectangles_.empty() || lastDrawings_[entry] == 4 * at + 1) {
+        sendOnSides(entry & ~kRectangleDrawing);
+      } else if (kindOf(strokes_[entry]) != kSide) {
         sendOn(entry);
       }
     }

@@ -65,7 +65,8 @@ class DrawnOnce final : public DrawingVisitor {
   // whole plot unit of zchart's plots), as floats in sideEnds_ (-0 kept as
   // 0 with a flag, so that ends compare as bits) or as doubles, the first
   // in the key and the others in sideEnds_. A side's ends are whole, and
-  // its last drawing is that of a rectangle.
+  // it is drawn only by rectangles since its last drawing of its own, if
+  // any; its pen field is 0 until marked drawn last.
   enum Kind : std::uint32_t { kWhole = 0, kSide = 1, kFloat = 2, kWide = 3 };
   // A stroke's `drawing` holds the place of its last drawing in drawings_
   // in the low bits, and these fields; a side's drawings are those of its
@@ -75,6 +76,7 @@ class DrawnOnce final : public DrawingVisitor {
   static constexpr std::uint32_t kOtherEnds = 2u << kKindShift;  // neither whole nor a side
   static constexpr int kNegativeZeroShift = 25;         // 4 bits: which ends' coordinates are -0
   static constexpr std::uint32_t kDrawingMask = (1u << kNegativeZeroShift) - 1;
+  static constexpr int kSidesShift = 25;
   // Marks a rectangle's drawing in drawings_.
   static constexpr std::uint32_t kRectangleDrawing = 1u << 31;
 
@@ -112,8 +114,9 @@ class DrawnOnce final : public DrawingVisitor {
     std::uint32_t home;
   };
   // Corners (x0, y0) and (x1, y1), 16 bits each, its last drawing's pen
-  // and place in drawings_. Its sides go from (x0, y0) to (x1, y0), to
-  // (x1, y1), to (x0, y1) and back.
+  // and place in drawings_ (and, once marked, which sides are drawn last
+  // there, side i as bit kSidesShift + i). Its sides go from (x0, y0) to
+  // (x1, y0), to (x1, y1), to (x0, y1) and back.
   struct Rectangle {
     std::uint64_t corners;
     std::int32_t pen;
@@ -158,10 +161,11 @@ class DrawnOnce final : public DrawingVisitor {
                     std::int32_t x1, std::int32_t y1);
   // The stroke's last drawing of its own is no longer its: a new one follows.
   inline void leaveDrawing(const Stroke& stroke);  // in drawn_once.cc
-  void findLastDrawings();
-  std::uint32_t sidesDrawnLast(std::uint32_t rectangle, std::size_t at) const;
-  // The sides of the rectangle drawn at `at` that are drawn last there.
-  void sendOnSides(std::uint32_t rectangle, std::size_t at);
+  std::array<std::uint32_t, 4> sidesOf(const Rectangle& rectangle) const;
+  void markSidesDrawnLast();
+  // The sides of the rectangle that are drawn last at its last drawing, once
+  // marked.
+  void sendOnSides(std::uint32_t rectangle);
   // The rectangles' drawings become those of their sides, in order.
   void drawRectanglesAsSides();
   void forgetRectangles();
@@ -230,9 +234,6 @@ class DrawnOnce final : public DrawingVisitor {
   // their index, as index_ is but never emptied slot by slot.
   std::size_t mostRectangles_;
   std::vector<Rectangle> rectangles_;
-  std::vector<std::array<std::uint32_t, 4>> rectangleSides_;  // the strokes of its sides
-  // Found when the drawings go on or become lines' (findLastDrawings()).
-  std::vector<std::uint32_t> lastDrawings_;
   std::vector<std::uint32_t> rectangleIndex_;
   std::uint32_t rectangleIndexSize_;
   std::array<Arriving, kBatch> batch_;
