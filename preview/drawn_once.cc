@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <tuple>
 
 namespace zchart::preview {
@@ -88,12 +90,14 @@ DrawnOnce::DrawnOnce(DrawingVisitor& next, std::size_t places)
       drawingsRoom_(std::min(mostDrawings_, kLeastDrawingsRoom)),
       // Four sides a rectangle, when none is shared.
       mostRectangles_(places_ / 4),
-      rectangleIndex_(mostRectangles_ + mostRectangles_ / 2 + 1, 0),
-      rectangleIndexSize_(static_cast<std::uint32_t>(rectangleIndex_.size())) {
+      rectangleIndexSize_(static_cast<std::uint32_t>(mostRectangles_ + mostRectangles_ / 2 + 1)),
+      // Zeros, every slot free, that a small plot leaves untouched.
+      rectangles_(static_cast<Rectangle*>(std::calloc(rectangleIndexSize_, sizeof(Rectangle)))) {
+  if (!rectangles_) throw std::bad_alloc();
   // Taken as strokes come, so that a small plot touches little memory.
   strokes_.reserve(places_);
   sideEnds_.reserve(places_);
-  rectangles_.reserve(mostRectangles_);
+  rectangleSlots_.reserve(mostRectangles_);
   drawings_ = std::make_unique_for_overwrite<std::uint32_t[]>(mostDrawings_);
 }
 
@@ -308,7 +312,7 @@ void DrawnOnce::removeFromIndex(std::uint32_t slot) {
 
 // The stroke drawn longest ago goes on; its index is free for the next.
 std::uint32_t DrawnOnce::evictOldest() {
-  if (!rectangles_.empty()) drawRectanglesAsSides();
+  if (!rectangleSlots_.empty()) drawRectanglesAsSides();
   std::size_t word = oldestDrawing_ / 64;
   std::uint64_t bits = live_[word] & (~std::uint64_t{0} << (oldestDrawing_ % 64));
   while (bits == 0) bits = live_[++word];
@@ -446,10 +450,10 @@ std::uint32_t DrawnOnce::evictOldest() {
   const std::uint64_t corners = packedPoint(x0, y0) | std::uint64_t{packedPoint(x1, y1)} << 32;
   // The lines waiting were drawn first.
   if (batchHead_ == batchTail_) {
-    for (std::uint32_t slot = rectangleHomeOf(corners), entry; (entry = rectangleIndex_[slot]) != 0;
+    for (std::uint32_t slot = rectangleHomeOf(corners); rectangles_[slot].drawing != 0;
          slot = slot + 1 == rectangleIndexSize_ ? 0 : slot + 1) {
-      if (rectangles_[entry - 1].corners == corners) {
-        drawAgain(entry - 1, pen);
+      if (rectangles_[slot].corners == corners) {
+        drawAgain(slot, pen);
         return;
       }
     }
@@ -469,14 +473,13 @@ std::uint32_t DrawnOnce::evictOldest() {
   if (x0 != x1 && y0 != y1) {
     takeBatch();
     std::uint32_t slot = rectangleHomeOf(corners);
-    for (std::uint32_t entry; (entry = rectangleIndex_[slot]) != 0;
-         slot = slot + 1 == rectangleIndexSize_ ? 0 : slot + 1) {
-      if (rectangles_[entry - 1].corners == corners) {
-        drawAgain(entry - 1, pen);
+    for (; rectangles_[slot].drawing != 0; slot = slot + 1 == rectangleIndexSize_ ? 0 : slot + 1) {
+      if (rectangles_[slot].corners == corners) {
+        drawAgain(slot, pen);
         return;
       }
     }
-    if (rectangles_.size() < mostRectangles_ && strokes_.size() + 4 <= places_) {
+    if (rectangleSlots_.size() < mostRectangles_ && strokes_.size() + 4 <= places_) {
       newRectangle(corners, slot, pen, x0, y0, x1, y1);
       return;
     }
@@ -487,17 +490,19 @@ std::uint32_t DrawnOnce::evictOldest() {
 
 [[gnu::always_inline]] inline void DrawnOnce::drawAgain(std::uint32_t index, int pen) {
   Rectangle& rectangle = rectangles_[index];
-  const std::size_t last = rectangle.drawing;
+  const std::size_t last = rectangle.drawing & kDrawingMask;
   live_[last / 64] &= ~(std::uint64_t{1} << (last % 64));
   rectangle.pen = pen;
-  rectangle.drawing = appendDrawing(index | kRectangleDrawing);
+  rectangle.drawing = kRectangleTaken | appendDrawing(index | kRectangleDrawing);
 }
 
 void DrawnOnce::newRectangle(std::uint64_t corners, std::uint32_t slot, int pen, std::int32_t x0, std::int32_t y0,
                              std::int32_t x1, std::int32_t y1) {
-  const auto index = static_cast<std::uint32_t>(rectangles_.size());
-  rectangleIndex_[slot] = index + 1;
-  Rectangle& rectangle = rectangles_.emplace_back(Rectangle{corners, pen, 0});
+  // Known by its slot, as slots are emptied only all together.
+  const std::uint32_t index = slot;
+  rectangleSlots_.push_back(slot);
+  Rectangle& rectangle = rectangles_[slot];
+  rectangle = {corners, pen, kRectangleTaken};
   for (const std::uint64_t key : sideKeysOf(x0, y0, x1, y1)) {
     std::uint32_t at = homeOf(hashOfWhole(key));
     std::uint32_t stroke = kNone;
@@ -514,7 +519,7 @@ void DrawnOnce::newRectangle(std::uint64_t corners, std::uint32_t slot, int pen,
       strokes_.push_back({key, 0, std::uint32_t{kSide} << kKindShift});
     }
   }
-  rectangle.drawing = appendDrawing(index | kRectangleDrawing);
+  rectangle.drawing = kRectangleTaken | appendDrawing(index | kRectangleDrawing);
 }
 
 [[gnu::always_inline]] inline void DrawnOnce::leaveDrawing(const Stroke& stroke) {
@@ -592,7 +597,7 @@ void DrawnOnce::drawRectanglesAsSides() {
       const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
       const std::uint32_t entry = drawings_[at];
       const bool drawsLast = (entry & kRectangleDrawing) == 0 ? kindOf(strokes_[entry]) != kSide
-                                                              : rectangles_[entry & ~kRectangleDrawing].drawing > kDrawingMask;
+                                                              : (rectangles_[entry & ~kRectangleDrawing].drawing & kSidesDrawnLast) != 0;
       if (drawsLast) drawings_[kept++] = entry;
     }
     live_[word] = 0;
@@ -610,7 +615,7 @@ void DrawnOnce::drawRectanglesAsSides() {
       continue;
     }
     const Rectangle& rectangle = rectangles_[entry & ~kRectangleDrawing];
-    const std::uint32_t drawn = rectangle.drawing >> kSidesShift;
+    const std::uint32_t drawn = (rectangle.drawing & kSidesDrawnLast) >> kSidesShift;
     const std::array<std::uint32_t, 4> sides = sidesOf(rectangle);
     const auto coordinate = [&rectangle](int at) {
       return static_cast<std::int16_t>(rectangle.corners >> (16 * at) & 0xFFFF);
@@ -637,19 +642,9 @@ void DrawnOnce::drawRectanglesAsSides() {
   forgetRectangles();
 }
 
-// Emptied as they came in reverse, so that each is found along a probe
-// sequence still whole.
 void DrawnOnce::forgetRectangles() {
-  if (rectangles_.size() * 16 >= rectangleIndex_.size()) {
-    std::fill(rectangleIndex_.begin(), rectangleIndex_.end(), 0);
-  } else {
-    for (auto index = static_cast<std::uint32_t>(rectangles_.size()); index-- > 0;) {
-      std::uint32_t slot = rectangleHomeOf(rectangles_[index].corners);
-      while (rectangleIndex_[slot] != index + 1) slot = slot + 1 == rectangleIndexSize_ ? 0 : slot + 1;
-      rectangleIndex_[slot] = 0;
-    }
-  }
-  rectangles_.clear();
+  for (const std::uint32_t slot : rectangleSlots_) rectangles_[slot] = {};
+  rectangleSlots_.clear();
 }
 
 void DrawnOnce::line(int pen, Point from, Point to) {
@@ -740,7 +735,7 @@ void DrawnOnce::label(const LabelRun& run) {
 void DrawnOnce::flush() {
   lastRectangle_.x0 = kNoCorner;
   takeBatch();
-  if (!rectangles_.empty()) markSidesDrawnLast();
+  if (!rectangleSlots_.empty()) markSidesDrawnLast();
   for (std::size_t word = oldestDrawing_ / 64; word < live_.size() && word * 64 < drawingCount_; ++word) {
     for (std::uint64_t bits = live_[word]; bits != 0; bits &= bits - 1) {
       const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));

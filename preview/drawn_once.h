@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -77,6 +78,8 @@ class DrawnOnce final : public DrawingVisitor {
   static constexpr int kNegativeZeroShift = 25;         // 4 bits: which ends' coordinates are -0
   static constexpr std::uint32_t kDrawingMask = (1u << kNegativeZeroShift) - 1;
   static constexpr int kSidesShift = 25;
+  static constexpr std::uint32_t kSidesDrawnLast = 0xFu << kSidesShift;
+  static constexpr std::uint32_t kRectangleTaken = 1u << 29;  // in a slot of rectangles_, never 0
   // Marks a rectangle's drawing in drawings_.
   static constexpr std::uint32_t kRectangleDrawing = 1u << 31;
 
@@ -230,12 +233,15 @@ class DrawnOnce final : public DrawingVisitor {
     friend bool operator==(const LastRectangle&, const LastRectangle&) = default;
   };
   LastRectangle lastRectangle_{kNoCorner, 0, 0, 0, 0};
-  // Rectangles known since the last flush, at most mostRectangles_, and
-  // their index, as index_ is but never emptied slot by slot.
+  // Rectangles known since the last flush, at most mostRectangles_, in the
+  // slots of an open addressing table, and the slots they hold.
   std::size_t mostRectangles_;
-  std::vector<Rectangle> rectangles_;
-  std::vector<std::uint32_t> rectangleIndex_;
   std::uint32_t rectangleIndexSize_;
+  struct Free {
+    void operator()(void* memory) const { std::free(memory); }
+  };
+  std::unique_ptr<Rectangle[], Free> rectangles_;
+  std::vector<std::uint32_t> rectangleSlots_;
   std::array<Arriving, kBatch> batch_;
   std::size_t batchHead_ = 0;  // lines come at the head, are taken at the tail
   std::size_t batchTail_ = 0;
