@@ -84,14 +84,17 @@ bool eightDigits(std::uint64_t bytes) {
   return ((bytes & kHighHalves) | (((bytes + 0x0606060606060606) & kHighHalves) >> 4)) == 0x3333333333333333;
 }
 
-// The value of eight digits, the first in the lowest byte: neighbours
+// The value of eight digits' values (0 to 9 a byte), the first in the
+// lowest byte: neighbours
 // joined into 2, then 4, then 8 digits, each step one multiplication.
-std::uint64_t eightDigitsValue(std::uint64_t bytes) {
-  std::uint64_t value = bytes - 0x3030303030303030;
-  value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FF;
+constexpr std::uint64_t digitValuesValue(std::uint64_t values) {
+  std::uint64_t value = (values * 10 + (values >> 8)) & 0x00FF00FF00FF00FF;
   value = ((value * (1 + (std::uint64_t{100} << 16))) >> 16) & 0x0000FFFF0000FFFF;
   return (value * (1 + (std::uint64_t{10000} << 32))) >> 32;
 }
+
+// The same of eight digits' bytes.
+constexpr std::uint64_t eightDigitsValue(std::uint64_t bytes) { return digitValuesValue(bytes - 0x3030303030303030); }
 
 // Appends whole groups of eight digits from `at` on to `value` while
 // `value` is below `limit`, where the byte order allows it.
@@ -137,12 +140,12 @@ inline int takeRun(const char*& at, const char* end, std::uint64_t& value) {
 }
 
 #if FLT_EVAL_METHOD == 0
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // mantissa · 10^exponent, rounded once: a mantissa below 2^53 and a power
 // of ten up to 10^22 are both exact doubles. nullopt for a larger power.
 inline std::optional<double> exactlyScaled(std::uint64_t mantissa, int exponent) {
-  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   constexpr int kLargestPower = 22;
   const double value = static_cast<double>(mantissa);
   if (mantissa == 0) return value;
@@ -151,10 +154,84 @@ inline std::optional<double> exactlyScaled(std::uint64_t mantissa, int exponent)
 }
 #endif
 
-}  // namespace
-
-std::optional<double> wordValue(std::string_view text) {
 #if FLT_EVAL_METHOD == 0
+constexpr std::uint64_t kZeros = 0x3030303030303030;
+
+// Eight bytes, and four, from `at`, the first in the lowest byte on every
+// machine.
+inline std::uint64_t loadEight(const char* at) {
+  std::uint64_t bytes;
+  std::memcpy(&bytes, at, sizeof bytes);
+  if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+  return bytes;
+}
+inline std::uint64_t loadFour(const char* at) {
+  std::uint32_t bytes;
+  std::memcpy(&bytes, at, sizeof bytes);
+  if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap32(bytes);
+  return bytes;
+}
+
+// The high bits of the bytes of `values` that are no digit's value (0 to 9).
+constexpr std::uint64_t nonDigitValues(std::uint64_t values) {
+  constexpr std::uint64_t kLowSeven = 0x7F7F7F7F7F7F7F7F;
+  return (((values & kLowSeven) + 0x7676767676767676) | values) & ~kLowSeven;
+}
+
+// `values` with its bytes below byte `place` moved one byte on over it, a
+// zero coming in first.
+constexpr std::uint64_t closedOver(std::uint64_t values, unsigned place) {
+  const std::uint64_t below = (std::uint64_t{1} << (8 * place)) - 1;
+  return (values & (~below << 8)) | (values & below) << 8;
+}
+
+// The point's byte once each byte's '0' is taken off.
+constexpr std::uint64_t kPointValue = '.' ^ '0';
+
+// The value of a word of 4 to 16 bytes, a sign taken off, of digits with at
+// most one point: the digits' values all at once, right-aligned in sixteen
+// bytes (`high` the last eight) by loads that overlap rather than pass the
+// word's end, the point closed over, and one rounding into `value`. false
+// for any other word.
+inline bool shortPlainValue(const char* at, std::size_t length, bool negative, double& value) {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  if (length >= 8) {
+    high = loadEight(at + length - 8) ^ kZeros;
+    if (length > 8) low = (loadEight(at) ^ kZeros) << (8 * (16 - length));
+  } else {
+    high = (loadFour(at + length - 4) ^ (kZeros >> 32)) << 32 | (loadFour(at) ^ (kZeros >> 32)) << (8 * (8 - length));
+  }
+  int fractionDigits = 0;
+  const std::uint64_t lowOthers = nonDigitValues(low);
+  const std::uint64_t highOthers = nonDigitValues(high);
+  if (const std::uint64_t others = lowOthers | highOthers; others != 0) {
+    // One byte that is no digit, and that a point.
+    if ((others & (others - 1)) != 0 || (lowOthers != 0 && highOthers != 0)) return false;
+    const auto place = static_cast<unsigned>(std::countr_zero(others) / 8);
+    if (highOthers != 0) {
+      if ((high >> (8 * place) & 0xFF) != kPointValue) return false;
+      fractionDigits = 7 - static_cast<int>(place);
+      high = closedOver(high, place) | low >> 56;
+      low <<= 8;
+    } else {
+      if ((low >> (8 * place) & 0xFF) != kPointValue) return false;
+      fractionDigits = 15 - static_cast<int>(place);
+      low = closedOver(low, place);
+    }
+  }
+  const std::uint64_t mantissa = (length > 8 ? digitValuesValue(low) * 100'000'000 : 0) + digitValuesValue(high);
+  if (mantissa >= kExactMantissas) return false;
+  // Fifteen digits after the point at most: 10^15 is exact.
+  const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+// Any word that wordValue takes, one part after another: the words of
+// exponents, of more digits, of fewer bytes. Apart, so that the usual
+// word's reading keeps its registers.
+[[gnu::noinline]] std::optional<double> anyWordValue(std::string_view text) {
   const char* at = text.data();
   const char* const end = at + text.size();
   if (at == end) return std::nullopt;
@@ -196,6 +273,22 @@ std::optional<double> wordValue(std::string_view text) {
   const std::optional<double> value = exactlyScaled(mantissa, exponent);
   if (!value) return std::nullopt;
   return negative ? -*value : *value;
+}
+#endif
+
+}  // namespace
+
+std::optional<double> wordValue(std::string_view text) {
+#if FLT_EVAL_METHOD == 0
+  if (!text.empty()) {
+    const bool signed_ = text.front() == '-' || text.front() == '+';
+    const std::size_t length = text.size() - (signed_ ? 1 : 0);
+    if (length >= 4 && length <= 16) {
+      double value = 0.0;
+      if (shortPlainValue(text.data() + (signed_ ? 1 : 0), length, text.front() == '-', value)) return value;
+    }
+  }
+  return anyWordValue(text);
 #else
   (void)text;
   return std::nullopt;

@@ -131,7 +131,13 @@ TEST(DecimalNumber, AWordOfKnownBoundsReadsAsTheGeneralReading) {
       text += random() % 3 == 0 ? bytes[random() % bytes.size()] : static_cast<char>('0' + random() % 10);
     }
     const auto value = wordValueOf(text);
+    // Alone at the end of its memory, where a load past the word's end is
+    // a fault the address sanitizer sees.
+    const std::vector<char> alone(text.begin(), text.end());
+    const auto valueAlone = wordValue(std::string_view(alone.data(), alone.size()));
+    ASSERT_EQ(valueAlone.has_value(), value.has_value()) << text;
     if (!value) continue;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(*valueAlone), std::bit_cast<std::uint64_t>(*value)) << text;
     const auto general = parseDecimalNumber(text);
     ASSERT_TRUE(general.has_value()) << text;
     ASSERT_EQ(std::bit_cast<std::uint64_t>(*value), std::bit_cast<std::uint64_t>(*general)) << text;
