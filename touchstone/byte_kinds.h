@@ -19,7 +19,7 @@ struct ByteKinds {
 
 // Bytes past the `count` bytes given that a reading of their kinds loads;
 // they must be readable and are taken for blanks.
-constexpr std::size_t kByteKindsReadPast = 15;
+constexpr std::size_t kByteKindsReadPast = 31;
 
 // The kinds of the `count` (at most 64) bytes at `bytes`, eight at a time
 // in a 64-bit word: any machine.
@@ -31,8 +31,19 @@ ByteKinds byteKindsPortable(const char* bytes, std::size_t count);
 ByteKinds byteKindsSse2(const char* bytes, std::size_t count);
 #endif
 
+#if defined(ZCHART_TOUCHSTONE_SSE2_BYTE_KINDS) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS 1
+// Whether the machine running has AVX2, asked once at start.
+extern const bool kMachineHasAvx2;
+// The same, thirty-two at a time in AVX2: only where kMachineHasAvx2.
+ByteKinds byteKindsAvx2(const char* bytes, std::size_t count);
+#endif
+
 // The quickest of those this build carries.
 inline ByteKinds byteKinds(const char* bytes, std::size_t count) {
+#if defined(ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS)
+  if (kMachineHasAvx2) return byteKindsAvx2(bytes, count);
+#endif
 #if defined(ZCHART_TOUCHSTONE_SSE2_BYTE_KINDS)
   return byteKindsSse2(bytes, count);
 #else
@@ -61,7 +72,15 @@ WordBytes wordBytesPortable(const char* bytes, std::size_t count);
 WordBytes wordBytesSse2(const char* bytes, std::size_t count);
 #endif
 
+#if defined(ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS)
+// The same, thirty-two at a time in AVX2: only where kMachineHasAvx2.
+WordBytes wordBytesAvx2(const char* bytes, std::size_t count);
+#endif
+
 inline WordBytes wordBytes(const char* bytes, std::size_t count) {
+#if defined(ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS)
+  if (kMachineHasAvx2) return wordBytesAvx2(bytes, count);
+#endif
 #if defined(ZCHART_TOUCHSTONE_SSE2_BYTE_KINDS)
   return wordBytesSse2(bytes, count);
 #else

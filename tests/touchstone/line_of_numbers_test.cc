@@ -39,6 +39,9 @@ std::vector<std::pair<const char*, KindsReading>> kindsReadings() {
 #if defined(ZCHART_TOUCHSTONE_SSE2_BYTE_KINDS)
   readings.emplace_back("SSE2", byteKindsSse2);
 #endif
+#if defined(ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS)
+  if (kMachineHasAvx2) readings.emplace_back("AVX2", byteKindsAvx2);
+#endif
   return readings;
 }
 
@@ -77,6 +80,9 @@ std::vector<std::pair<const char*, WordsReading>> wordsReadings() {
   std::vector<std::pair<const char*, WordsReading>> readings{{"portable", wordBytesPortable}};
 #if defined(ZCHART_TOUCHSTONE_SSE2_BYTE_KINDS)
   readings.emplace_back("SSE2", wordBytesSse2);
+#endif
+#if defined(ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS)
+  if (kMachineHasAvx2) readings.emplace_back("AVX2", wordBytesAvx2);
 #endif
   return readings;
 }

@@ -1,0 +1,86 @@
+#include "touchstone/byte_kinds.h"
+
+#if defined(ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS)
+
+#include <immintrin.h>
+
+namespace zchart::touchstone {
+
+namespace {
+
+#define ZCHART_AVX2 __attribute__((target("avx2")))
+
+template <char c>
+ZCHART_AVX2 __m256i bytesOf() { return _mm256_set1_epi8(c); }
+
+// Bit i for each byte i of `test` that is all ones.
+ZCHART_AVX2 std::uint64_t bitsOf(__m256i test) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(test)); }
+
+// All ones in each byte of `v` from `first` to `last`: those bytes moved to
+// the lowest signed ones, one addition and one comparison.
+template <char first, char last>
+ZCHART_AVX2 __m256i bytesBetween(__m256i v) {
+  return _mm256_cmpgt_epi8(bytesOf<static_cast<char>(0x80 + (last - first) + 1)>(),
+                           _mm256_add_epi8(v, bytesOf<static_cast<char>(0x80 - first)>()));
+}
+
+}  // namespace
+
+const bool kMachineHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+ZCHART_AVX2 ByteKinds byteKindsAvx2(const char* bytes, std::size_t count) {
+  ByteKinds kinds;
+  std::uint64_t known = 0;
+  for (std::size_t at = 0; at < count; at += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+    const __m256i digits = bytesBetween<'0', '9'>(v);
+    const __m256i points = _mm256_cmpeq_epi8(v, bytesOf<'.'>());
+    const __m256i signs = _mm256_or_si256(_mm256_cmpeq_epi8(v, bytesOf<'+'>()), _mm256_cmpeq_epi8(v, bytesOf<'-'>()));
+    const __m256i exponents = _mm256_cmpeq_epi8(_mm256_or_si256(v, bytesOf<0x20>()), bytesOf<'e'>());
+    const __m256i blanks = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, bytesOf<' '>()), _mm256_cmpeq_epi8(v, bytesOf<'\t'>())),
+        bytesBetween<'\v', '\f'>(v));
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(digits, points),
+                                        _mm256_or_si256(_mm256_or_si256(signs, exponents), blanks));
+    kinds.digits |= bitsOf(digits) << at;
+    kinds.points |= bitsOf(points) << at;
+    kinds.signs |= bitsOf(signs) << at;
+    kinds.exponents |= bitsOf(exponents) << at;
+    known |= bitsOf(any) << at;
+  }
+  // Bytes from `count` on are blanks.
+  const std::uint64_t kept = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+  kinds.digits &= kept;
+  kinds.points &= kept;
+  kinds.signs &= kept;
+  kinds.exponents &= kept;
+  kinds.others = ~known & kept;
+  return kinds;
+}
+
+ZCHART_AVX2 WordBytes wordBytesAvx2(const char* bytes, std::size_t count) {
+  std::uint64_t blanks = 0;
+  std::uint64_t known = 0;
+  for (std::size_t at = 0; at < count; at += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+    // With no LF among them, the blanks are the spaces and the bytes from
+    // tab to FF.
+    const __m256i blank = _mm256_or_si256(_mm256_cmpeq_epi8(v, bytesOf<' '>()), bytesBetween<'\t', '\f'>(v));
+    const __m256i ofNumbers = _mm256_or_si256(bytesBetween<'+', '9'>(v),
+                                              _mm256_cmpeq_epi8(_mm256_or_si256(v, bytesOf<0x20>()), bytesOf<'e'>()));
+    blanks |= bitsOf(blank) << at;
+    known |= bitsOf(_mm256_or_si256(blank, ofNumbers)) << at;
+  }
+  // Bytes from `count` on are blanks.
+  const std::uint64_t kept = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+  return WordBytes{~blanks & kept, ~known & kept};
+}
+
+#undef ZCHART_AVX2
+
+}  // namespace zchart::touchstone
+
+#endif
