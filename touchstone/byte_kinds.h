@@ -31,7 +31,9 @@ ByteKinds byteKindsPortable(const char* bytes, std::size_t count);
 ByteKinds byteKindsSse2(const char* bytes, std::size_t count);
 #endif
 
-#if defined(ZCHART_TOUCHSTONE_SSE2_BYTE_KINDS) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// Not on Windows, whose builds do not align the stack for 32-byte spills.
+#if defined(ZCHART_TOUCHSTONE_SSE2_BYTE_KINDS) && (defined(__x86_64__) || defined(__i386__)) && \
+    defined(__GNUC__) && !defined(_WIN32)
 #define ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS 1
 // Whether the machine running has AVX2, asked once at start.
 extern const bool kMachineHasAvx2;

@@ -4,14 +4,28 @@
 
 #include <immintrin.h>
 
+#include <array>
+
 namespace zchart::touchstone {
+
+// Thirty-two bytes `c`. Not const, so that the compiler cannot make them
+// anew at each call, spreading a byte into a register for each of them,
+// but takes each from memory where a comparison uses it.
+template <char c>
+alignas(32) std::array<char, 32> repeatedForAvx2 = [] {
+  std::array<char, 32> bytes{};
+  bytes.fill(c);
+  return bytes;
+}();
 
 namespace {
 
 #define ZCHART_AVX2 __attribute__((target("avx2")))
 
 template <char c>
-ZCHART_AVX2 __m256i bytesOf() { return _mm256_set1_epi8(c); }
+ZCHART_AVX2 __m256i bytesOf() {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(repeatedForAvx2<c>.data()));
+}
 
 // Bit i for each byte i of `test` that is all ones.
 ZCHART_AVX2 std::uint64_t bitsOf(__m256i test) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(test)); }
