@@ -15,7 +15,6 @@ namespace zchart::preview {
 namespace {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFF;
-constexpr std::size_t kMostPlaces = std::size_t{1} << 24;
 constexpr std::size_t kLeastDrawingsRoom = 8192;
 constexpr std::size_t kBatchedFrom = 8192;
 

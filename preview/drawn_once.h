@@ -43,8 +43,11 @@ namespace zchart::preview {
 class DrawnOnce final : public DrawingVisitor {
  public:
   static constexpr std::size_t kDefaultPlaces = std::size_t{1} << 17;
+  // The order holds twice as many drawings as places and one more, each
+  // place of which a stroke's 25-bit field must hold.
+  static constexpr std::size_t kMostPlaces = std::size_t{1} << 23;
 
-  // `places` is rounded up to a power of two, at most 2^24.
+  // `places` is rounded up to a power of two, at most 2^23.
   explicit DrawnOnce(DrawingVisitor& next, std::size_t places = kDefaultPlaces);
   DrawnOnce(const DrawnOnce&) = delete;
   DrawnOnce& operator=(const DrawnOnce&) = delete;
@@ -77,6 +80,7 @@ class DrawnOnce final : public DrawingVisitor {
   static constexpr std::uint32_t kOtherEnds = 2u << kKindShift;  // neither whole nor a side
   static constexpr int kNegativeZeroShift = 25;         // 4 bits: which ends' coordinates are -0
   static constexpr std::uint32_t kDrawingMask = (1u << kNegativeZeroShift) - 1;
+  static_assert(2 * kMostPlaces <= kDrawingMask, "the last place in the order fits a stroke's field");
   static constexpr int kSidesShift = 25;
   static constexpr std::uint32_t kSidesDrawnLast = 0xFu << kSidesShift;
   static constexpr std::uint32_t kRectangleTaken = 1u << 29;  // in a slot of rectangles_, never 0
