@@ -477,7 +477,8 @@ constexpr std::string_view kZchartRectangle = ";ER2,2\r\n";
       integer = integer * 10 + second;
     }
   }
-  value = negative ? -static_cast<std::int32_t>(integer) : static_cast<std::int32_t>(integer);
+  // Without a branch: on a plot of places anywhere, either sign is as likely.
+  value = static_cast<std::int32_t>(integer) * (1 - 2 * static_cast<std::int32_t>(negative));
   negativeZero = negative && integer == 0;
   return at;
 }
