@@ -652,11 +652,14 @@ void DrawnOnce::line(int pen, Point from, Point to) {
 }
 
 bool DrawnOnce::wholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+  // Drawn again at once, as takeWholeRectangle() passes it over: its
+  // corners were within bounds when taken (and no corner is kNoCorner).
+  if (LastRectangle{x0, y0, x1, y1, pen} == lastRectangle_ && x0 != kNoCorner) return nextWantsMore_;
   // As wholePointOf() takes them: from -32767 to 32767, in unsigned
   // arithmetic so that no corner overflows.
   const auto within = [](std::int32_t value) { return static_cast<std::uint32_t>(value) + 32767u <= 65534u; };
   if (within(x0) && within(y0) && within(x1) && within(y1)) {
-    takeWholeRectangle(pen, x0, y0, x1, y1);
+    takeRectangle(pen, x0, y0, x1, y1);
   } else {
     DrawingVisitor::wholeRectangle(pen, x0, y0, x1, y1);
   }

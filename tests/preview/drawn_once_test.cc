@@ -379,6 +379,18 @@ TEST(DrawnOnce, AWholeRectangleIsItsPolyline) {
       }
       ASSERT_EQ(byRectangles.events.size(), byPolylines.events.size()) << "rectangle " << i;
     }
+    // After a line, one that differs from the last rectangle only in a
+    // corner at the ends of 32 bits is new.
+    const auto both = [&](std::int32_t x0) {
+      const Point a{static_cast<double>(x0), 2}, c{3, 4};
+      const Point path[] = {a, {c.x, a.y}, c, {a.x, c.y}, a};
+      polylines.polyline(1, path, 5);
+      rectangles.wholeRectangle(1, x0, 2, 3, 4);
+    };
+    both(1);
+    polylines.line(1, {5, 5}, {6, 6});
+    rectangles.line(1, {5, 5}, {6, 6});
+    both(std::numeric_limits<std::int32_t>::min());
     polylines.flush();
     rectangles.flush();
     EXPECT_EQ(byRectangles.events, byPolylines.events);
