@@ -441,15 +441,17 @@ std::uint32_t DrawnOnce::evictOldest() {
   takeRectangle(pen, x0, y0, x1, y1);
 }
 
-// A rectangle known to the table is drawn again here; others go on to
-// takeNewRectangle().
-[[gnu::noinline]] void DrawnOnce::takeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                                                std::int32_t y1) {
-  if (places_ >= 4) lastRectangle_ = {x0, y0, x1, y1, pen};
-  const std::uint64_t corners = packedPoint(x0, y0) | std::uint64_t{packedPoint(x1, y1)} << 32;
+void DrawnOnce::takeQueuedRectangles() {
+  for (; rectangleTail_ != rectangleHead_; ++rectangleTail_) {
+    const ArrivingRectangle& next = rectangleQueue_[rectangleTail_ % kRectangleQueue];
+    placeRectangle(next.corners, next.pen, next.home);
+  }
+}
+
+[[gnu::always_inline]] inline void DrawnOnce::placeRectangle(std::uint64_t corners, int pen, std::uint32_t home) {
   // The lines waiting were drawn first.
   if (batchHead_ == batchTail_) {
-    for (std::uint32_t slot = rectangleHomeOf(corners); rectangles_[slot].drawing != 0;
+    for (std::uint32_t slot = home; rectangles_[slot].drawing != 0;
          slot = slot + 1 == rectangleIndexSize_ ? 0 : slot + 1) {
       if (rectangles_[slot].corners == corners) {
         drawAgain(slot, pen);
@@ -458,6 +460,29 @@ std::uint32_t DrawnOnce::evictOldest() {
     }
   }
   takeNewRectangle(corners, pen);
+}
+
+// A rectangle known to the table is drawn again here; others go on to
+// takeNewRectangle().
+[[gnu::noinline]] void DrawnOnce::takeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                                                std::int32_t y1) {
+  if (places_ >= 4) lastRectangle_ = {x0, y0, x1, y1, pen};
+  const std::uint64_t corners = packedPoint(x0, y0) | std::uint64_t{packedPoint(x1, y1)} << 32;
+  const std::uint32_t home = rectangleHomeOf(corners);
+  const std::size_t queued = rectangleHead_ - rectangleTail_;
+  // Each rectangle waiting takes at most four strokes, new sides or lines
+  // waiting, so that none is sent on while they wait.
+  if (places_ >= kBatchedFrom && strokes_.size() + (batchHead_ - batchTail_) + 4 * (queued + 1) < places_) {
+    __builtin_prefetch(&rectangles_[home]);
+    rectangleQueue_[rectangleHead_++ % kRectangleQueue] = {corners, pen, home};
+    if (queued == kRectanglesAhead) {
+      const ArrivingRectangle& next = rectangleQueue_[rectangleTail_++ % kRectangleQueue];
+      placeRectangle(next.corners, next.pen, next.home);
+    }
+    return;
+  }
+  takeQueuedRectangles();
+  placeRectangle(corners, pen, home);
 }
 
 // A rectangle the table has not seen since the last flush, or one with
@@ -648,6 +673,7 @@ void DrawnOnce::forgetRectangles() {
 
 void DrawnOnce::line(int pen, Point from, Point to) {
   lastRectangle_.x0 = kNoCorner;
+  takeQueuedRectangles();
   takeLine(pen, from, to);
 }
 
@@ -688,6 +714,7 @@ void DrawnOnce::polyline(int pen, const Point* points, std::size_t count) {
     }
   }
   lastRectangle_.x0 = kNoCorner;
+  takeQueuedRectangles();
   for (std::size_t i = 1; i < count; ++i) takeLine(pen, points[i - 1], points[i]);
 }
 
@@ -736,6 +763,7 @@ void DrawnOnce::label(const LabelRun& run) {
 
 void DrawnOnce::flush() {
   lastRectangle_.x0 = kNoCorner;
+  takeQueuedRectangles();
   takeBatch();
   if (!rectangleSlots_.empty()) markSidesDrawnLast();
   for (std::size_t word = oldestDrawing_ / 64; word < live_.size() && word * 64 < drawingCount_; ++word) {

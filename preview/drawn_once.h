@@ -40,6 +40,9 @@ namespace zchart::preview {
 // back only the sides that other drawings took since. Only while the table
 // has room for four more lines, so that no stroke can go on: before one
 // does, the rectangles become the drawings of their sides.
+// In a large table, rectangles wait in a short queue while their slots are
+// fetched ahead, and only while the table has room for all of their sides
+// and the lines waiting, so that none of them can send a stroke on.
 class DrawnOnce final : public DrawingVisitor {
  public:
   static constexpr std::size_t kDefaultPlaces = std::size_t{1} << 17;
@@ -131,6 +134,8 @@ class DrawnOnce final : public DrawingVisitor {
   };
 
   static constexpr std::size_t kBatch = 32;  // a power of two
+  static constexpr std::size_t kRectanglesAhead = 8;
+  static constexpr std::size_t kRectangleQueue = 16;  // a power of two, more than kRectanglesAhead
   static constexpr std::size_t kStrokeAhead = 10;
   static constexpr std::size_t kTakenAhead = 20;
 
@@ -159,6 +164,11 @@ class DrawnOnce final : public DrawingVisitor {
                                  std::int32_t y1);  // in drawn_once.cc, with both its users
   // As takeWholeRectangle(), for one other than the last.
   void takeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+  // A rectangle out of the queue, or one taken at once; its corners as in
+  // Rectangle and its home slot.
+  inline void placeRectangle(std::uint64_t corners, int pen, std::uint32_t home);  // in drawn_once.cc
+  // The rectangles waiting, in order.
+  void takeQueuedRectangles();
   // The same, for one not known to the table or with lines waiting; its
   // corners as in Rectangle.
   void takeNewRectangle(std::uint64_t corners, int pen);
@@ -249,6 +259,15 @@ class DrawnOnce final : public DrawingVisitor {
   std::array<Arriving, kBatch> batch_;
   std::size_t batchHead_ = 0;  // lines come at the head, are taken at the tail
   std::size_t batchTail_ = 0;
+  // A rectangle waiting, its corners as in Rectangle.
+  struct ArrivingRectangle {
+    std::uint64_t corners;
+    std::int32_t pen;
+    std::uint32_t home;
+  };
+  std::array<ArrivingRectangle, kRectangleQueue> rectangleQueue_;
+  std::size_t rectangleHead_ = 0;  // as batchHead_ and batchTail_
+  std::size_t rectangleTail_ = 0;
 };
 
 }  // namespace zchart::preview
