@@ -35,7 +35,8 @@ ByteKinds byteKindsSse2(const char* bytes, std::size_t count);
 #if defined(ZCHART_TOUCHSTONE_SSE2_BYTE_KINDS) && (defined(__x86_64__) || defined(__i386__)) && \
     defined(__GNUC__) && !defined(_WIN32)
 #define ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS 1
-// Whether the machine running has AVX2, asked once at start.
+// Whether the machine running has AVX2, and BMI and POPCNT with it (as
+// every such machine does), asked once at start.
 extern const bool kMachineHasAvx2;
 // The same, thirty-two at a time in AVX2: only where kMachineHasAvx2.
 ByteKinds byteKindsAvx2(const char* bytes, std::size_t count);

@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "touchstone/byte_kinds.h"
+#include "touchstone/byte_kinds_avx2.h"
 
 namespace zchart::touchstone {
 
@@ -34,79 +35,124 @@ constexpr std::uint64_t addWithCarry(std::uint64_t a, std::uint64_t b, std::uint
   return total;
 }
 
-}  // namespace
-
-bool LineOfNumbers::read(const char* line, std::size_t length) {
-  if (length > kMaxLength) return false;
-  // The chunks reach the byte after the line, a blank, so that every rule
-  // about the byte after another sees it.
-  chunks_ = length / 64 + 1;
-  std::uint64_t others = 0;
-  std::uint64_t anyExponent = 0;
-  std::uint64_t problems = 0;
-  // The kinds of the chunk before, and the carries of the runs of digits
-  // followed across chunks.
-  ByteKinds before;
-  std::uint64_t wordBefore = 0;
-  std::uint64_t numberSignsBefore = 0;
-  std::uint64_t exponentSignsBefore = 0;
-  std::uint64_t leadingPointsBefore = 0;
-  std::uint64_t exponentDigitsBefore = 0;
-  std::uint64_t exponentCarry = 0;
-  std::uint64_t fractionCarry = 0;
-  wordCount_ = 0;
-  for (std::size_t chunk = 0; chunk < chunks_; ++chunk) {
-    const std::size_t first = 64 * chunk;
-    const ByteKinds kinds = byteKinds(line + first, std::min<std::size_t>(64, length - first));
-    others |= kinds.others;
+// The judgement of a line's chunks one after another, carrying what a
+// rule about the byte before another needs across chunks.
+class LineJudgement {
+ public:
+  // Judges the next chunk of kinds `kinds`, whose word bytes it leaves in
+  // `inWord`: the bytes where words begin.
+  [[gnu::always_inline]] std::uint64_t add(const ByteKinds& kinds, std::uint64_t& inWord) {
+    problems_ |= kinds.others;
     const std::uint64_t digits = kinds.digits;
     const std::uint64_t points = kinds.points;
     const std::uint64_t signs = kinds.signs;
     const std::uint64_t exponents = kinds.exponents;
-    const std::uint64_t inWord = digits | points | signs | exponents;
-    const std::uint64_t starts = inWord & ~oneOn(inWord, wordBefore);
-    const std::uint64_t afterExponents = oneOn(exponents, before.exponents);
+    inWord = digits | points | signs | exponents;
+    const std::uint64_t starts = inWord & ~oneOn(inWord, wordBefore_);
+    const std::uint64_t afterExponents = oneOn(exponents, exponentsBefore_);
     const std::uint64_t numberSigns = signs & starts;
     const std::uint64_t exponentSigns = signs & afterExponents;
-    const std::uint64_t afterNumberSigns = oneOn(numberSigns, numberSignsBefore);
+    const std::uint64_t afterNumberSigns = oneOn(numberSigns, numberSignsBefore_);
     // A sign begins a number or its exponent, and a digit follows it, or
     // a point after a number's sign.
-    problems |= signs & ~(numberSigns | exponentSigns);
-    problems |= afterNumberSigns & ~(digits | points);
-    problems |= oneOn(exponentSigns, exponentSignsBefore) & ~digits;
+    problems_ |= signs & ~(numberSigns | exponentSigns);
+    problems_ |= afterNumberSigns & ~(digits | points);
+    problems_ |= oneOn(exponentSigns, exponentSignsBefore_) & ~digits;
     // An exponent follows a digit or a point, and a digit or a sign
     // follows it.
-    problems |= exponents & ~oneOn(digits | points, before.digits | before.points);
-    problems |= afterExponents & ~(digits | signs);
+    problems_ |= exponents & ~oneOn(digits | points, digitsOrPointsBefore_);
+    problems_ |= afterExponents & ~(digits | signs);
     // From an exponent's sign or first digit on, digits run to the word's
     // end: adding a bit there carries it through the run to the byte
     // after, which must be a blank. At most two digits.
     const std::uint64_t exponentRuns = digits | exponentSigns;
-    const std::uint64_t exponentEnds = addWithCarry(exponentRuns, afterExponents, exponentCarry);
-    problems |= exponentEnds & ~exponentRuns & inWord;
+    const std::uint64_t exponentEnds = addWithCarry(exponentRuns, afterExponents, exponentCarry_);
+    problems_ |= exponentEnds & ~exponentRuns & inWord;
     const std::uint64_t exponentDigits = exponentRuns & ~exponentEnds & digits;
-    problems |= exponentDigits & oneOn(exponentDigits, exponentDigitsBefore) &
-                (exponentDigits << 2 | exponentDigitsBefore >> 62);
+    problems_ |= exponentDigits & oneOn(exponentDigits, exponentDigitsBefore_) &
+                 (exponentDigits << 2 | exponentDigitsBefore_ >> 62);
     // After a point, digits run to an exponent or the word's end.
-    const std::uint64_t fractionEnds = addWithCarry(digits, oneOn(points, before.points), fractionCarry);
-    problems |= fractionEnds & ~digits & inWord & ~exponents;
+    const std::uint64_t fractionEnds = addWithCarry(digits, oneOn(points, pointsBefore_), fractionCarry_);
+    problems_ |= fractionEnds & ~digits & inWord & ~exponents;
     // A point that begins a number, or follows its sign, has a digit after
     // it: no number is a point alone.
     const std::uint64_t leadingPoints = points & (starts | afterNumberSigns);
-    problems |= oneOn(leadingPoints, leadingPointsBefore) & ~digits;
-    anyExponent |= exponents;
-    starts_[chunk] = starts;
-    inWord_[chunk] = inWord;
-    wordCount_ += bitCount(starts);
-    before = kinds;
-    wordBefore = inWord;
-    numberSignsBefore = numberSigns;
-    exponentSignsBefore = exponentSigns;
-    leadingPointsBefore = leadingPoints;
-    exponentDigitsBefore = exponentDigits;
+    problems_ |= oneOn(leadingPoints, leadingPointsBefore_) & ~digits;
+    anyExponent_ |= exponents;
+    digitsOrPointsBefore_ = digits | points;
+    pointsBefore_ = points;
+    exponentsBefore_ = exponents;
+    wordBefore_ = inWord;
+    numberSignsBefore_ = numberSigns;
+    exponentSignsBefore_ = exponentSigns;
+    leadingPointsBefore_ = leadingPoints;
+    exponentDigitsBefore_ = exponentDigits;
+    return starts;
   }
-  return (others | problems) == 0 && (anyExponent == 0 || length <= kMaxLengthWithExponents);
+
+  // Whether the line of `length` bytes whose chunks were all added holds
+  // only numbers that certainly have a value.
+  [[gnu::always_inline]] bool accepts(std::size_t length) const {
+    return problems_ == 0 && (anyExponent_ == 0 || length <= kMaxLengthWithExponents);
+  }
+
+ private:
+  std::uint64_t anyExponent_ = 0;
+  std::uint64_t problems_ = 0;
+  // Of the chunk before: its kinds, and the carries of the runs of digits
+  // followed across chunks.
+  std::uint64_t digitsOrPointsBefore_ = 0;
+  std::uint64_t pointsBefore_ = 0;
+  std::uint64_t exponentsBefore_ = 0;
+  std::uint64_t wordBefore_ = 0;
+  std::uint64_t numberSignsBefore_ = 0;
+  std::uint64_t exponentSignsBefore_ = 0;
+  std::uint64_t leadingPointsBefore_ = 0;
+  std::uint64_t exponentDigitsBefore_ = 0;
+  std::uint64_t exponentCarry_ = 0;
+  std::uint64_t fractionCarry_ = 0;
+};
+
+}  // namespace
+
+// The chunks reach the byte after the line, a blank, so that every rule
+// about the byte after another sees it.
+bool LineOfNumbers::readWithoutAvx2(const char* line, std::size_t length) {
+  if (length > kMaxLength) return false;
+  chunks_ = length / 64 + 1;
+  std::size_t words = 0;
+  LineJudgement judgement;
+  for (std::size_t chunk = 0; chunk < chunks_; ++chunk) {
+    const std::size_t first = 64 * chunk;
+    starts_[chunk] = judgement.add(byteKinds(line + first, std::min<std::size_t>(64, length - first)), inWord_[chunk]);
+    words += bitCount(starts_[chunk]);
+  }
+  wordCount_ = words;
+  return judgement.accepts(length);
 }
+
+#if defined(ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS)
+// The same built for the machine that has AVX2, and with it BMI and
+// POPCNT, the sorting inline.
+__attribute__((target("avx2,bmi,popcnt"))) bool LineOfNumbers::readWithAvx2(const char* line, std::size_t length) {
+  if (length > kMaxLength) return false;
+  const std::size_t wholeChunks = length / 64;
+  chunks_ = wholeChunks + 1;
+  std::size_t words = 0;
+  LineJudgement judgement;
+  // The whole chunks, and the last one, which holds the byte after the
+  // line and may hold no more.
+  for (std::size_t chunk = 0; chunk < wholeChunks; ++chunk) {
+    starts_[chunk] = judgement.add(avx2::sortedKinds(line + 64 * chunk, 64), inWord_[chunk]);
+    words += static_cast<std::size_t>(std::popcount(starts_[chunk]));
+  }
+  starts_[wholeChunks] =
+      judgement.add(avx2::sortedKinds(line + 64 * wholeChunks, length % 64), inWord_[wholeChunks]);
+  words += static_cast<std::size_t>(std::popcount(starts_[wholeChunks]));
+  wordCount_ = words;
+  return judgement.accepts(length);
+}
+#endif
 
 bool LineOfNumbers::readBounds(const char* line, std::size_t length) {
   if (length > kMaxLength) return false;

@@ -25,7 +25,18 @@ class LineOfNumbers {
   // tabs, VT or FF: each word an optional sign, digits with at most one
   // '.', and an exponent of at most two digits. false for anything else
   // (longer lines, other bytes, other shapes), which needs a word's care.
-  bool read(const char* line, std::size_t length);
+  bool read(const char* line, std::size_t length) {
+#if defined(ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS)
+    if (kMachineHasAvx2) return readWithAvx2(line, length);
+#endif
+    return readWithoutAvx2(line, length);
+  }
+  // read() by either sorting of bytes, readWithAvx2 only where
+  // kMachineHasAvx2.
+  bool readWithoutAvx2(const char* line, std::size_t length);
+#if defined(ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS)
+  bool readWithAvx2(const char* line, std::size_t length);
+#endif
   // Only the words' bounds, for a line whose words a reading that checked
   // them has read already: whether the `length` bytes at `line`, which
   // hold no line end, are words of the bytes of numbers ('+' to '9', 'e'

@@ -148,9 +148,20 @@ bool isCertainlyPlain(std::string_view line) {
   return !anyExponent || line.size() <= 209;
 }
 
+using LineReading = bool (LineOfNumbers::*)(const char*, std::size_t);
+
+// The line's check by each sorting of bytes this machine runs.
+std::vector<std::pair<const char*, LineReading>> lineReadings() {
+  std::vector<std::pair<const char*, LineReading>> readings{{"without AVX2", &LineOfNumbers::readWithoutAvx2}};
+#if defined(ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS)
+  if (kMachineHasAvx2) readings.emplace_back("AVX2", &LineOfNumbers::readWithAvx2);
+#endif
+  return readings;
+}
+
 // Reads `line` as the token stream does, with bytes to read past its end,
 // and checks the answer and the words against the reference: of the
-// check, and of the bounds alone.
+// bounds alone, and of each check.
 void expectAsReference(const std::string& line) {
   SCOPED_TRACE(testing::PrintToString(line));
   std::string padded = line + "\n" + std::string(LineOfNumbers::kReadPast, '7');
@@ -170,17 +181,20 @@ void expectAsReference(const std::string& line) {
     }
   }
   const bool expected = isCertainlyPlain(line);
-  ASSERT_EQ(numbers.read(padded.data(), line.size()), expected);
-  if (!expected) return;
-  ASSERT_EQ(numbers.wordCount(), words.size());
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    ASSERT_EQ(numbers.wordStart(i), words[i].first) << i;
-    ASSERT_EQ(numbers.wordEnd(words[i].first), words[i].second) << i;
-    if (i > 0) {
-      ASSERT_EQ(numbers.nextWordStart(words[i - 1].second), words[i].first) << i;
+  for (const auto& [name, reading] : lineReadings()) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ((numbers.*reading)(padded.data(), line.size()), expected);
+    if (!expected) continue;
+    ASSERT_EQ(numbers.wordCount(), words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      ASSERT_EQ(numbers.wordStart(i), words[i].first) << i;
+      ASSERT_EQ(numbers.wordEnd(words[i].first), words[i].second) << i;
+      if (i > 0) {
+        ASSERT_EQ(numbers.nextWordStart(words[i - 1].second), words[i].first) << i;
+      }
+      // What the line's check takes for certain, the general reading takes.
+      ASSERT_TRUE(parseDecimalNumber(std::string_view(line).substr(words[i].first, words[i].second - words[i].first)));
     }
-    // What the line's check takes for certain, the general reading takes.
-    ASSERT_TRUE(parseDecimalNumber(std::string_view(line).substr(words[i].first, words[i].second - words[i].first)));
   }
 }
 

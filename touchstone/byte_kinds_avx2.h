@@ -1,0 +1,110 @@
+#ifndef ZCHART_TOUCHSTONE_BYTE_KINDS_AVX2_H
+#define ZCHART_TOUCHSTONE_BYTE_KINDS_AVX2_H
+
+#include "touchstone/byte_kinds.h"
+
+#if defined(ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS)
+
+#include <immintrin.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// The AVX2 sorting inline, for callers built for AVX2 themselves.
+#define ZCHART_AVX2 __attribute__((target("avx2")))
+
+namespace zchart::touchstone::avx2 {
+
+// Thirty-two bytes `c`. Not const, so that the compiler cannot make them
+// anew at each call, spreading a byte into a register for each of them,
+// but takes each from memory where a comparison uses it.
+template <char c>
+alignas(32) std::array<char, 32> repeatedBytes = [] {
+  std::array<char, 32> bytes{};
+  bytes.fill(c);
+  return bytes;
+}();
+
+template <char c>
+ZCHART_AVX2 inline __m256i bytesOf() {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(repeatedBytes<c>.data()));
+}
+
+// Bit i for each byte i of `test` that is all ones.
+ZCHART_AVX2 inline std::uint64_t bitsOf(__m256i test) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(test));
+}
+
+// A byte's kinds as bits, looked up by its low half and by its high half
+// and joined: a digit's bit is the byte's top bit. The space and the bytes
+// from tab to FF have a bit each, so that no other byte joins into one.
+constexpr char kDigit = static_cast<char>(0x80);
+constexpr char kPoint = 0x40;
+constexpr char kSign = 0x20;
+constexpr char kExponent = 0x10;
+constexpr char kSpace = 0x02;
+constexpr char kTabToFormFeed = 0x01;
+
+// Each sixteen entries twice, for both lanes of a lookup.
+alignas(32) inline constexpr char kByLowHalf[32] = {
+    kDigit | kSpace, kDigit, kDigit, kDigit, kDigit, kDigit | kExponent, kDigit, kDigit, kDigit,
+    kDigit | kTabToFormFeed, 0, kSign | kTabToFormFeed, kTabToFormFeed, kSign, kPoint, 0,
+    kDigit | kSpace, kDigit, kDigit, kDigit, kDigit, kDigit | kExponent, kDigit, kDigit, kDigit,
+    kDigit | kTabToFormFeed, 0, kSign | kTabToFormFeed, kTabToFormFeed, kSign, kPoint, 0};
+alignas(32) inline constexpr char kByHighHalf[32] = {
+    kTabToFormFeed, 0, kPoint | kSign | kSpace, kDigit, kExponent, 0, kExponent, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    kTabToFormFeed, 0, kPoint | kSign | kSpace, kDigit, kExponent, 0, kExponent, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+ZCHART_AVX2 inline __m256i loaded(const char* table) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(table));
+}
+
+// Bit i for each byte i of `bits` whose bit `bit` is set.
+template <int bit>
+ZCHART_AVX2 inline std::uint64_t bitsAt(__m256i bits) {
+  return bitsOf(bit == 7 ? bits : _mm256_slli_epi16(bits, 7 - bit));
+}
+
+// The kind bits of the thirty-two bytes at `bytes`.
+ZCHART_AVX2 inline __m256i kindBits(const char* bytes) {
+  const __m256i lowHalf = bytesOf<0x0F>();
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+  // A byte from 0x80 on looks up no bits by its high half.
+  return _mm256_and_si256(_mm256_shuffle_epi8(loaded(kByLowHalf), _mm256_and_si256(v, lowHalf)),
+                          _mm256_shuffle_epi8(loaded(kByHighHalf), _mm256_and_si256(_mm256_srli_epi16(v, 4), lowHalf)));
+}
+
+// Bit i for each byte i of `low` and bit 32 + i for each of `high` whose bit
+// `bit` is set.
+template <int bit>
+ZCHART_AVX2 inline std::uint64_t bitsAt(__m256i low, __m256i high) {
+  return bitsAt<bit>(low) | bitsAt<bit>(high) << 32;
+}
+
+// What byteKindsAvx2 gives: the thirty-two bytes after the first only
+// where `count` reaches them.
+ZCHART_AVX2 inline ByteKinds sortedKinds(const char* bytes, std::size_t count) {
+  const __m256i low = kindBits(bytes);
+  // Past a short count, whatever is there is masked off below.
+  const __m256i high = count > 32 ? kindBits(bytes + 32) : _mm256_setzero_si256();
+  ByteKinds kinds{bitsAt<7>(low, high), bitsAt<6>(low, high), bitsAt<5>(low, high), bitsAt<4>(low, high),
+                  bitsOf(_mm256_cmpeq_epi8(low, _mm256_setzero_si256())) |
+                      bitsOf(_mm256_cmpeq_epi8(high, _mm256_setzero_si256())) << 32};
+  if (count < 64) {
+    // Bytes from `count` on are blanks.
+    const std::uint64_t kept = (std::uint64_t{1} << count) - 1;
+    kinds.digits &= kept;
+    kinds.points &= kept;
+    kinds.signs &= kept;
+    kinds.exponents &= kept;
+    kinds.others &= kept;
+  }
+  return kinds;
+}
+
+}  // namespace zchart::touchstone::avx2
+
+#endif
+
+#endif
