@@ -85,8 +85,10 @@ ZCHART_AVX2 inline std::uint64_t bitsAt(__m256i low, __m256i high) {
 // What byteKindsAvx2 gives: the thirty-two bytes after the first only
 // where `count` reaches them.
 ZCHART_AVX2 inline ByteKinds sortedKinds(const char* bytes, std::size_t count) {
-  const __m256i low = kindBits(bytes);
-  // Past a short count, whatever is there is masked off below.
+  // Each half loaded only where the count reaches it, so that no load
+  // goes further than kByteKindsReadPast past the count; what lies past a
+  // short count is masked off below.
+  const __m256i low = count > 0 ? kindBits(bytes) : _mm256_setzero_si256();
   const __m256i high = count > 32 ? kindBits(bytes + 32) : _mm256_setzero_si256();
   ByteKinds kinds{bitsAt<7>(low, high), bitsAt<6>(low, high), bitsAt<5>(low, high), bitsAt<4>(low, high),
                   bitsOf(_mm256_cmpeq_epi8(low, _mm256_setzero_si256())) |
@@ -101,6 +103,51 @@ ZCHART_AVX2 inline ByteKinds sortedKinds(const char* bytes, std::size_t count) {
     kinds.others &= kept;
   }
   return kinds;
+}
+
+// All ones in each byte of `v` from `first` to `last`: those bytes moved to
+// the lowest signed ones, one addition and one comparison.
+template <char first, char last>
+ZCHART_AVX2 inline __m256i bytesBetween(__m256i v) {
+  return _mm256_cmpgt_epi8(bytesOf<static_cast<char>(0x80 + (last - first) + 1)>(),
+                           _mm256_add_epi8(v, bytesOf<static_cast<char>(0x80 - first)>()));
+}
+
+// The blanks of the thirty-two bytes at `bytes`, which hold no LF, and
+// those that are blanks or bytes of numbers: all ones in each.
+struct WordBits {
+  __m256i blanks;
+  __m256i known;
+};
+
+ZCHART_AVX2 inline WordBits wordBits(const char* bytes) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+  // With no LF among them, the blanks are the spaces and the bytes from
+  // tab to FF.
+  const __m256i blank = _mm256_or_si256(_mm256_cmpeq_epi8(v, bytesOf<' '>()), bytesBetween<'\t', '\f'>(v));
+  const __m256i ofNumbers =
+      _mm256_or_si256(bytesBetween<'+', '9'>(v), _mm256_cmpeq_epi8(_mm256_or_si256(v, bytesOf<0x20>()), bytesOf<'e'>()));
+  return WordBits{blank, _mm256_or_si256(blank, ofNumbers)};
+}
+
+// What wordBytesAvx2 gives: the thirty-two bytes after the first only
+// where `count` reaches them.
+ZCHART_AVX2 inline WordBytes sortedWordBytes(const char* bytes, std::size_t count) {
+  // Each half loaded only where the count reaches it, so that no load
+  // goes further than kByteKindsReadPast past the count.
+  if (count == 0) return WordBytes{};
+  const WordBits low = wordBits(bytes);
+  std::uint64_t blanks = bitsOf(low.blanks);
+  std::uint64_t known = bitsOf(low.known);
+  if (count > 32) {
+    const WordBits high = wordBits(bytes + 32);
+    blanks |= bitsOf(high.blanks) << 32;
+    known |= bitsOf(high.known) << 32;
+  }
+  if (count == 64) return WordBytes{~blanks, ~known};
+  // Bytes from `count` on are blanks.
+  const std::uint64_t kept = (std::uint64_t{1} << count) - 1;
+  return WordBytes{~blanks & kept, ~known & kept};
 }
 
 }  // namespace zchart::touchstone::avx2

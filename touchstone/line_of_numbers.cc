@@ -154,24 +154,48 @@ __attribute__((target("avx2,bmi,popcnt"))) bool LineOfNumbers::readWithAvx2(cons
 }
 #endif
 
-bool LineOfNumbers::readBounds(const char* line, std::size_t length) {
+bool LineOfNumbers::readBoundsWithoutAvx2(const char* line, std::size_t length) {
   if (length > kMaxLength) return false;
   chunks_ = length / 64 + 1;
   std::uint64_t unusual = 0;
   std::uint64_t wordBefore = 0;
-  wordCount_ = 0;
+  std::size_t words = 0;
   for (std::size_t chunk = 0; chunk < chunks_; ++chunk) {
     const std::size_t first = 64 * chunk;
-    const WordBytes words = wordBytes(line + first, std::min<std::size_t>(64, length - first));
-    unusual |= words.unusual;
-    const std::uint64_t starts = words.inWord & ~oneOn(words.inWord, wordBefore);
-    starts_[chunk] = starts;
-    inWord_[chunk] = words.inWord;
-    wordCount_ += bitCount(starts);
-    wordBefore = words.inWord;
+    const WordBytes bytes = wordBytes(line + first, std::min<std::size_t>(64, length - first));
+    unusual |= bytes.unusual;
+    starts_[chunk] = bytes.inWord & ~oneOn(bytes.inWord, wordBefore);
+    inWord_[chunk] = bytes.inWord;
+    words += bitCount(starts_[chunk]);
+    wordBefore = bytes.inWord;
   }
+  wordCount_ = words;
   return unusual == 0;
 }
+
+#if defined(ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS)
+// The same built for AVX2 as readWithAvx2 is.
+__attribute__((target("avx2,bmi,popcnt"))) bool LineOfNumbers::readBoundsWithAvx2(const char* line,
+                                                                                   std::size_t length) {
+  if (length > kMaxLength) return false;
+  const std::size_t wholeChunks = length / 64;
+  chunks_ = wholeChunks + 1;
+  std::uint64_t unusual = 0;
+  std::uint64_t wordBefore = 0;
+  std::size_t words = 0;
+  const auto add = [&](std::size_t chunk, const WordBytes& bytes) {
+    unusual |= bytes.unusual;
+    starts_[chunk] = bytes.inWord & ~oneOn(bytes.inWord, wordBefore);
+    inWord_[chunk] = bytes.inWord;
+    words += static_cast<std::size_t>(std::popcount(starts_[chunk]));
+    wordBefore = bytes.inWord;
+  };
+  for (std::size_t chunk = 0; chunk < wholeChunks; ++chunk) add(chunk, avx2::sortedWordBytes(line + 64 * chunk, 64));
+  add(wholeChunks, avx2::sortedWordBytes(line + 64 * wholeChunks, length % 64));
+  wordCount_ = words;
+  return unusual == 0;
+}
+#endif
 
 std::size_t LineOfNumbers::wordStart(std::size_t index) const {
   for (std::size_t chunk = 0;; ++chunk) {

@@ -43,7 +43,18 @@ class LineOfNumbers {
   // and 'E') parted by blanks, tabs, VT or FF, so that next() would split
   // them there too. false for longer lines and any other byte (a comment,
   // a CR, a keyword), whose line needs a word's care.
-  bool readBounds(const char* line, std::size_t length);
+  bool readBounds(const char* line, std::size_t length) {
+#if defined(ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS)
+    if (kMachineHasAvx2) return readBoundsWithAvx2(line, length);
+#endif
+    return readBoundsWithoutAvx2(line, length);
+  }
+  // readBounds() by either sorting of bytes, readBoundsWithAvx2 only where
+  // kMachineHasAvx2.
+  bool readBoundsWithoutAvx2(const char* line, std::size_t length);
+#if defined(ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS)
+  bool readBoundsWithAvx2(const char* line, std::size_t length);
+#endif
 
   // After read() or readBounds() is true: the number of words, and where word `index`
   // (below wordCount()) begins and ends.

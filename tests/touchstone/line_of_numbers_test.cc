@@ -32,6 +32,10 @@ ByteKinds kindsOneByOne(std::string_view bytes) {
   return kinds;
 }
 
+// `bytes` where no byte after them is readable, that the sanitizer sees a
+// read past them: a string's terminator would be.
+std::vector<char> exactCopy(std::string_view bytes) { return {bytes.begin(), bytes.end()}; }
+
 using KindsReading = ByteKinds (*)(const char*, std::size_t);
 
 std::vector<std::pair<const char*, KindsReading>> kindsReadings() {
@@ -61,7 +65,7 @@ TEST(ByteKinds, EachReadingGivesEachBytesKind) {
           for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>(count * 4 + i);
         }
         const ByteKinds expected = kindsOneByOne(std::string_view(bytes).substr(0, count));
-        const ByteKinds kinds = reading(bytes.data(), count);
+        const ByteKinds kinds = reading(exactCopy(bytes).data(), count);
         ASSERT_EQ(kinds.digits, expected.digits) << count;
         ASSERT_EQ(kinds.points, expected.points) << count;
         ASSERT_EQ(kinds.signs, expected.signs) << count;
@@ -109,7 +113,7 @@ TEST(WordBytes, EachReadingGivesEachBytesWordAndWhetherItIsUnusual) {
           expected.inWord |= std::uint64_t{1} << i;
           if (!isOfNumbers(bytes[i])) expected.unusual |= std::uint64_t{1} << i;
         }
-        const WordBytes words = reading(bytes.data(), count);
+        const WordBytes words = reading(exactCopy(bytes).data(), count);
         ASSERT_EQ(words.inWord, expected.inWord) << count;
         ASSERT_EQ(words.unusual, expected.unusual) << count;
       }
@@ -150,11 +154,21 @@ bool isCertainlyPlain(std::string_view line) {
 
 using LineReading = bool (LineOfNumbers::*)(const char*, std::size_t);
 
-// The line's check by each sorting of bytes this machine runs.
+// The line's check, and its bounds alone, by each sorting of bytes this
+// machine runs.
 std::vector<std::pair<const char*, LineReading>> lineReadings() {
   std::vector<std::pair<const char*, LineReading>> readings{{"without AVX2", &LineOfNumbers::readWithoutAvx2}};
 #if defined(ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS)
   if (kMachineHasAvx2) readings.emplace_back("AVX2", &LineOfNumbers::readWithAvx2);
+#endif
+  return readings;
+}
+
+std::vector<std::pair<const char*, LineReading>> boundsReadings() {
+  std::vector<std::pair<const char*, LineReading>> readings{
+      {"bounds without AVX2", &LineOfNumbers::readBoundsWithoutAvx2}};
+#if defined(ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS)
+  if (kMachineHasAvx2) readings.emplace_back("bounds with AVX2", &LineOfNumbers::readBoundsWithAvx2);
 #endif
   return readings;
 }
@@ -169,8 +183,10 @@ void expectAsReference(const std::string& line) {
   const auto words = wordsOf(line);
   const bool bounded = line.size() <= LineOfNumbers::kMaxLength &&
                        std::all_of(line.begin(), line.end(), [](char c) { return isBlank(c) || isOfNumbers(c); });
-  ASSERT_EQ(numbers.readBounds(padded.data(), line.size()), bounded);
-  if (bounded) {
+  for (const auto& [name, reading] : boundsReadings()) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ((numbers.*reading)(padded.data(), line.size()), bounded);
+    if (!bounded) continue;
     ASSERT_EQ(numbers.wordCount(), words.size());
     for (std::size_t i = 0; i < words.size(); ++i) {
       ASSERT_EQ(numbers.wordStart(i), words[i].first) << i;
