@@ -173,6 +173,18 @@ std::vector<std::pair<const char*, LineReading>> boundsReadings() {
   return readings;
 }
 
+// The words `numbers` found are `words`, each from its start to its end.
+void expectWords(const LineOfNumbers& numbers, const std::vector<std::pair<std::size_t, std::size_t>>& words) {
+  ASSERT_EQ(numbers.wordCount(), words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    ASSERT_EQ(numbers.wordStart(i), words[i].first) << i;
+    ASSERT_EQ(numbers.wordEnd(words[i].first), words[i].second) << i;
+    if (i > 0) {
+      ASSERT_EQ(numbers.nextWordStart(words[i - 1].second), words[i].first) << i;
+    }
+  }
+}
+
 // Reads `line` as the token stream does, with bytes to read past its end,
 // and checks the answer and the words against the reference: of the
 // bounds alone, and of each check.
@@ -186,14 +198,8 @@ void expectAsReference(const std::string& line) {
   for (const auto& [name, reading] : boundsReadings()) {
     SCOPED_TRACE(name);
     ASSERT_EQ((numbers.*reading)(padded.data(), line.size()), bounded);
-    if (!bounded) continue;
-    ASSERT_EQ(numbers.wordCount(), words.size());
-    for (std::size_t i = 0; i < words.size(); ++i) {
-      ASSERT_EQ(numbers.wordStart(i), words[i].first) << i;
-      ASSERT_EQ(numbers.wordEnd(words[i].first), words[i].second) << i;
-      if (i > 0) {
-        ASSERT_EQ(numbers.nextWordStart(words[i - 1].second), words[i].first) << i;
-      }
+    if (bounded) {
+      ASSERT_NO_FATAL_FAILURE(expectWords(numbers, words));
     }
   }
   const bool expected = isCertainlyPlain(line);
@@ -201,13 +207,8 @@ void expectAsReference(const std::string& line) {
     SCOPED_TRACE(name);
     ASSERT_EQ((numbers.*reading)(padded.data(), line.size()), expected);
     if (!expected) continue;
-    ASSERT_EQ(numbers.wordCount(), words.size());
+    ASSERT_NO_FATAL_FAILURE(expectWords(numbers, words));
     for (std::size_t i = 0; i < words.size(); ++i) {
-      ASSERT_EQ(numbers.wordStart(i), words[i].first) << i;
-      ASSERT_EQ(numbers.wordEnd(words[i].first), words[i].second) << i;
-      if (i > 0) {
-        ASSERT_EQ(numbers.nextWordStart(words[i - 1].second), words[i].first) << i;
-      }
       // What the line's check takes for certain, the general reading takes.
       ASSERT_TRUE(parseDecimalNumber(std::string_view(line).substr(words[i].first, words[i].second - words[i].first)));
     }
