@@ -38,15 +38,14 @@ ByteKinds byteKindsSse2(const char* bytes, std::size_t count);
 // Whether the machine running has AVX2, and BMI and POPCNT with it (as
 // every such machine does), asked once at start.
 extern const bool kMachineHasAvx2;
-// The same, thirty-two at a time in AVX2: only where kMachineHasAvx2.
+// The same, thirty-two at a time in AVX2, as the line's reading inlines it:
+// only where kMachineHasAvx2.
 ByteKinds byteKindsAvx2(const char* bytes, std::size_t count);
 #endif
 
-// The quickest of those this build carries.
+// The quickest of those this build carries that every machine it runs on
+// has: AVX2 is chosen once a line, by the line's reading.
 inline ByteKinds byteKinds(const char* bytes, std::size_t count) {
-#if defined(ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS)
-  if (kMachineHasAvx2) return byteKindsAvx2(bytes, count);
-#endif
 #if defined(ZCHART_TOUCHSTONE_SSE2_BYTE_KINDS)
   return byteKindsSse2(bytes, count);
 #else
@@ -76,14 +75,13 @@ WordBytes wordBytesSse2(const char* bytes, std::size_t count);
 #endif
 
 #if defined(ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS)
-// The same, thirty-two at a time in AVX2: only where kMachineHasAvx2.
+// The same, thirty-two at a time in AVX2, as the line's reading inlines it:
+// only where kMachineHasAvx2.
 WordBytes wordBytesAvx2(const char* bytes, std::size_t count);
 #endif
 
+// As byteKinds, the quickest that needs no AVX2.
 inline WordBytes wordBytes(const char* bytes, std::size_t count) {
-#if defined(ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS)
-  if (kMachineHasAvx2) return wordBytesAvx2(bytes, count);
-#endif
 #if defined(ZCHART_TOUCHSTONE_SSE2_BYTE_KINDS)
   return wordBytesSse2(bytes, count);
 #else
