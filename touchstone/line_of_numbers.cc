@@ -49,68 +49,91 @@ class LineJudgement {
     const std::uint64_t exponents = kinds.exponents;
     inWord = digits | points | signs | exponents;
     const std::uint64_t starts = inWord & ~oneOn(inWord, wordBefore_);
-    const std::uint64_t afterExponents = oneOn(exponents, exponentsBefore_);
     const std::uint64_t numberSigns = signs & starts;
-    const std::uint64_t exponentSigns = signs & afterExponents;
     const std::uint64_t afterNumberSigns = oneOn(numberSigns, numberSignsBefore_);
-    // A sign begins a number or its exponent, and a digit follows it, or
-    // a point after a number's sign.
-    problems_ |= signs & ~(numberSigns | exponentSigns);
+    // A digit follows a number's sign, or a point.
     problems_ |= afterNumberSigns & ~(digits | points);
-    problems_ |= oneOn(exponentSigns, exponentSignsBefore_) & ~digits;
-    // An exponent follows a digit or a point, and a digit or a sign
-    // follows it.
-    problems_ |= exponents & ~oneOn(digits | points, digitsOrPointsBefore_);
-    problems_ |= afterExponents & ~(digits | signs);
-    // From an exponent's sign or first digit on, digits run to the word's
-    // end: adding a bit there carries it through the run to the byte
-    // after, which must be a blank. At most two digits.
-    const std::uint64_t exponentRuns = digits | exponentSigns;
-    const std::uint64_t exponentEnds = addWithCarry(exponentRuns, afterExponents, exponentCarry_);
-    problems_ |= exponentEnds & ~exponentRuns & inWord;
-    const std::uint64_t exponentDigits = exponentRuns & ~exponentEnds & digits;
-    problems_ |= exponentDigits & oneOn(exponentDigits, exponentDigitsBefore_) &
-                 (exponentDigits << 2 | exponentDigitsBefore_ >> 62);
-    // After a point, digits run to an exponent or the word's end.
+    // After a point, digits run to an exponent or the word's end: adding
+    // a bit there carries it through the run to the byte after.
     const std::uint64_t fractionEnds = addWithCarry(digits, oneOn(points, pointsBefore_), fractionCarry_);
-    problems_ |= fractionEnds & ~digits & inWord & ~exponents;
     // A point that begins a number, or follows its sign, has a digit after
     // it: no number is a point alone.
     const std::uint64_t leadingPoints = points & (starts | afterNumberSigns);
     problems_ |= oneOn(leadingPoints, leadingPointsBefore_) & ~digits;
-    anyExponent_ |= exponents;
-    digitsOrPointsBefore_ = digits | points;
     pointsBefore_ = points;
-    exponentsBefore_ = exponents;
     wordBefore_ = inWord;
     numberSignsBefore_ = numberSigns;
-    exponentSignsBefore_ = exponentSigns;
     leadingPointsBefore_ = leadingPoints;
-    exponentDigitsBefore_ = exponentDigits;
+    if ((exponents | exponentTail_) == 0) {
+      // Most chunks: no exponent in them, none running on into them. A
+      // sign begins a number.
+      problems_ |= signs & ~starts;
+      problems_ |= fractionEnds & ~digits & inWord;
+    } else {
+      addExponents(kinds, inWord, numberSigns, fractionEnds);
+    }
+    digitsOrPointsBefore_ = digits | points;
     return starts;
   }
 
   // Whether the line of `length` bytes whose chunks were all added holds
   // only numbers that certainly have a value.
   [[gnu::always_inline]] bool accepts(std::size_t length) const {
-    return problems_ == 0 && (anyExponent_ == 0 || length <= kMaxLengthWithExponents);
+    return problems_ == 0 && (!anyExponent_ || length <= kMaxLengthWithExponents);
   }
 
  private:
-  std::uint64_t anyExponent_ = 0;
+  // The rules about exponents, for a chunk with one or after one.
+  [[gnu::always_inline]] void addExponents(const ByteKinds& kinds, std::uint64_t inWord, std::uint64_t numberSigns,
+                                           std::uint64_t fractionEnds) {
+    const std::uint64_t digits = kinds.digits;
+    const std::uint64_t signs = kinds.signs;
+    const std::uint64_t exponents = kinds.exponents;
+    anyExponent_ = true;
+    const std::uint64_t afterExponents = oneOn(exponents, exponentsBefore_);
+    const std::uint64_t exponentSigns = signs & afterExponents;
+    // A sign begins a number or its exponent, and a digit follows an
+    // exponent's sign.
+    problems_ |= signs & ~(numberSigns | exponentSigns);
+    problems_ |= oneOn(exponentSigns, exponentSignsBefore_) & ~digits;
+    // An exponent follows a digit or a point, and a digit or a sign
+    // follows it.
+    problems_ |= exponents & ~oneOn(digits | kinds.points, digitsOrPointsBefore_);
+    problems_ |= afterExponents & ~(digits | signs);
+    // From an exponent's sign or first digit on, digits run to the word's
+    // end, as a fraction's run. At most two digits.
+    const std::uint64_t exponentRuns = digits | exponentSigns;
+    const std::uint64_t exponentEnds = addWithCarry(exponentRuns, afterExponents, exponentCarry_);
+    problems_ |= exponentEnds & ~exponentRuns & inWord;
+    const std::uint64_t exponentDigits = exponentRuns & ~exponentEnds & digits;
+    problems_ |= exponentDigits & oneOn(exponentDigits, exponentDigitsBefore_) &
+                 (exponentDigits << 2 | exponentDigitsBefore_ >> 62);
+    problems_ |= fractionEnds & ~digits & inWord & ~exponents;
+    exponentsBefore_ = exponents;
+    exponentSignsBefore_ = exponentSigns;
+    exponentDigitsBefore_ = exponentDigits;
+    // What runs on into the next chunk: an exponent at this one's end, or
+    // the run after one, which carries out.
+    exponentTail_ = exponents >> 63 | exponentCarry_;
+  }
+
+  bool anyExponent_ = false;
   std::uint64_t problems_ = 0;
   // Of the chunk before: its kinds, and the carries of the runs of digits
   // followed across chunks.
   std::uint64_t digitsOrPointsBefore_ = 0;
   std::uint64_t pointsBefore_ = 0;
-  std::uint64_t exponentsBefore_ = 0;
   std::uint64_t wordBefore_ = 0;
   std::uint64_t numberSignsBefore_ = 0;
-  std::uint64_t exponentSignsBefore_ = 0;
   std::uint64_t leadingPointsBefore_ = 0;
+  std::uint64_t fractionCarry_ = 0;
+  // Of the exponents, set only by addExponents: where exponentTail_ is
+  // zero, so is all of them that the next chunk would read.
+  std::uint64_t exponentTail_ = 0;
+  std::uint64_t exponentsBefore_ = 0;
+  std::uint64_t exponentSignsBefore_ = 0;
   std::uint64_t exponentDigitsBefore_ = 0;
   std::uint64_t exponentCarry_ = 0;
-  std::uint64_t fractionCarry_ = 0;
 };
 
 }  // namespace
@@ -133,10 +156,11 @@ bool LineOfNumbers::readWithoutAvx2(const char* line, std::size_t length) {
 
 #if defined(ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS)
 // The same built for the machine that has AVX2, and with it BMI and
-// POPCNT, the sorting inline.
-__attribute__((target("avx2,bmi,popcnt"))) bool LineOfNumbers::readWithAvx2(const char* line, std::size_t length) {
-  if (length > kMaxLength) return false;
-  const std::size_t wholeChunks = length / 64;
+// POPCNT, the sorting inline; a build for each count of whole chunks,
+// that what the first chunk carries in is known.
+template <std::size_t wholeChunks>
+[[gnu::always_inline]] __attribute__((target("avx2,bmi,popcnt"))) inline bool LineOfNumbers::readChunksWithAvx2(
+    const char* line, std::size_t length) {
   chunks_ = wholeChunks + 1;
   std::size_t words = 0;
   LineJudgement judgement;
@@ -151,6 +175,22 @@ __attribute__((target("avx2,bmi,popcnt"))) bool LineOfNumbers::readWithAvx2(cons
   words += static_cast<std::size_t>(std::popcount(starts_[wholeChunks]));
   wordCount_ = words;
   return judgement.accepts(length);
+}
+
+__attribute__((target("avx2,bmi,popcnt"))) bool LineOfNumbers::readWithAvx2(const char* line, std::size_t length) {
+  static_assert(kMaxLength / 64 == 3);
+  switch (length / 64) {
+    case 0:
+      return readChunksWithAvx2<0>(line, length);
+    case 1:
+      return readChunksWithAvx2<1>(line, length);
+    case 2:
+      return readChunksWithAvx2<2>(line, length);
+    case 3:
+      return readChunksWithAvx2<3>(line, length);
+    default:
+      return false;
+  }
 }
 #endif
 

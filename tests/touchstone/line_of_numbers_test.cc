@@ -239,6 +239,23 @@ TEST(LineOfNumbers, TakesPlainNumbersAndNothingElse) {
   }
 }
 
+// A word at every place about the chunks' borders, with words after it,
+// that what one chunk leaves of a number the next one judges.
+TEST(LineOfNumbers, JudgesNumbersAcrossChunks) {
+  for (const std::string_view word : {"1e5", "1e+55", "1e-555", "1e555", "1e", "1e+", "1e5.", "1e5e5", "1.e5", ".e5",
+                                      "+.5", "+.", "1..2", "1.2.3", "12-3", "-5e-05"}) {
+    for (const std::size_t border : {64, 128, 192}) {
+      for (std::size_t at = border - 6; at <= border + 2; ++at) {
+        std::string line(at, '9');
+        for (std::size_t i = 7; i + 1 < at; i += 8) line[i] = ' ';
+        line.back() = ' ';
+        line.append(word).append(" 1 .5 -2. 3");
+        expectAsReference(line);
+      }
+    }
+  }
+}
+
 TEST(LineOfNumbers, RandomLinesReadAsTheReference) {
   std::mt19937 random(32);
   const std::string_view bytes = "0123456789.+-eE";
