@@ -82,27 +82,38 @@ ZCHART_AVX2 inline std::uint64_t bitsAt(__m256i low, __m256i high) {
   return bitsAt<bit>(low) | bitsAt<bit>(high) << 32;
 }
 
+// All ones in the first 64 bytes, none in the next 64: loaded from 64 - n
+// on, all ones in the first n bytes.
+alignas(64) inline constexpr std::array<char, 128> kFirstBytes = [] {
+  std::array<char, 128> bytes{};
+  for (std::size_t i = 0; i < 64; ++i) bytes[i] = static_cast<char>(0xFF);
+  return bytes;
+}();
+
+// The kind bits of `kinds` in the bytes below `count` and a space's in the
+// others: bytes past a short count are blanks.
+ZCHART_AVX2 inline __m256i keptKinds(__m256i kinds, std::size_t count) {
+  const __m256i kept = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kFirstBytes.data() + 64 - count));
+  return _mm256_blendv_epi8(bytesOf<kSpace>(), kinds, kept);
+}
+
+// The kinds of thirty-two bytes, as byteKindsAvx2 gives them.
+ZCHART_AVX2 inline ByteKinds kindsOf(__m256i bits) {
+  return ByteKinds{bitsAt<7>(bits), bitsAt<6>(bits), bitsAt<5>(bits), bitsAt<4>(bits),
+                   bitsOf(_mm256_cmpeq_epi8(bits, _mm256_setzero_si256()))};
+}
+
 // What byteKindsAvx2 gives: the thirty-two bytes after the first only
 // where `count` reaches them.
 ZCHART_AVX2 inline ByteKinds sortedKinds(const char* bytes, std::size_t count) {
   // Each half loaded only where the count reaches it, so that no load
-  // goes further than kByteKindsReadPast past the count; what lies past a
-  // short count is masked off below.
-  const __m256i low = count > 0 ? kindBits(bytes) : _mm256_setzero_si256();
-  const __m256i high = count > 32 ? kindBits(bytes + 32) : _mm256_setzero_si256();
-  ByteKinds kinds{bitsAt<7>(low, high), bitsAt<6>(low, high), bitsAt<5>(low, high), bitsAt<4>(low, high),
-                  bitsOf(_mm256_cmpeq_epi8(low, _mm256_setzero_si256())) |
-                      bitsOf(_mm256_cmpeq_epi8(high, _mm256_setzero_si256())) << 32};
-  if (count < 64) {
-    // Bytes from `count` on are blanks.
-    const std::uint64_t kept = (std::uint64_t{1} << count) - 1;
-    kinds.digits &= kept;
-    kinds.points &= kept;
-    kinds.signs &= kept;
-    kinds.exponents &= kept;
-    kinds.others &= kept;
-  }
-  return kinds;
+  // goes further than kByteKindsReadPast past the count.
+  if (count <= 32) return kindsOf(count == 0 ? bytesOf<kSpace>() : keptKinds(kindBits(bytes), count));
+  const __m256i low = kindBits(bytes);
+  const __m256i high = count == 64 ? kindBits(bytes + 32) : keptKinds(kindBits(bytes + 32), count - 32);
+  return ByteKinds{bitsAt<7>(low, high), bitsAt<6>(low, high), bitsAt<5>(low, high), bitsAt<4>(low, high),
+                   bitsOf(_mm256_cmpeq_epi8(low, _mm256_setzero_si256())) |
+                       bitsOf(_mm256_cmpeq_epi8(high, _mm256_setzero_si256())) << 32};
 }
 
 // All ones in each byte of `v` from `first` to `last`: those bytes moved to

@@ -159,7 +159,7 @@ bool LineOfNumbers::readWithoutAvx2(const char* line, std::size_t length) {
 // POPCNT, the sorting inline; a build for each count of whole chunks,
 // that what the first chunk carries in is known.
 template <std::size_t wholeChunks>
-[[gnu::always_inline]] __attribute__((target("avx2,bmi,popcnt"))) inline bool LineOfNumbers::readChunksWithAvx2(
+[[gnu::always_inline]] __attribute__((target("avx2,bmi,popcnt"))) inline bool LineOfNumbers::readInChunksWithAvx2(
     const char* line, std::size_t length) {
   chunks_ = wholeChunks + 1;
   std::size_t words = 0;
@@ -181,13 +181,13 @@ __attribute__((target("avx2,bmi,popcnt"))) bool LineOfNumbers::readWithAvx2(cons
   static_assert(kMaxLength / 64 == 3);
   switch (length / 64) {
     case 0:
-      return readChunksWithAvx2<0>(line, length);
+      return readInChunksWithAvx2<0>(line, length);
     case 1:
-      return readChunksWithAvx2<1>(line, length);
+      return readInChunksWithAvx2<1>(line, length);
     case 2:
-      return readChunksWithAvx2<2>(line, length);
+      return readInChunksWithAvx2<2>(line, length);
     case 3:
-      return readChunksWithAvx2<3>(line, length);
+      return readInChunksWithAvx2<3>(line, length);
     default:
       return false;
   }
@@ -215,10 +215,9 @@ bool LineOfNumbers::readBoundsWithoutAvx2(const char* line, std::size_t length) 
 
 #if defined(ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS)
 // The same built for AVX2 as readWithAvx2 is.
-__attribute__((target("avx2,bmi,popcnt"))) bool LineOfNumbers::readBoundsWithAvx2(const char* line,
-                                                                                   std::size_t length) {
-  if (length > kMaxLength) return false;
-  const std::size_t wholeChunks = length / 64;
+template <std::size_t wholeChunks>
+[[gnu::always_inline]] __attribute__((target("avx2,bmi,popcnt"))) inline bool LineOfNumbers::readBoundsInChunksWithAvx2(
+    const char* line, std::size_t length) {
   chunks_ = wholeChunks + 1;
   std::uint64_t unusual = 0;
   std::uint64_t wordBefore = 0;
@@ -234,6 +233,22 @@ __attribute__((target("avx2,bmi,popcnt"))) bool LineOfNumbers::readBoundsWithAvx
   add(wholeChunks, avx2::sortedWordBytes(line + 64 * wholeChunks, length % 64));
   wordCount_ = words;
   return unusual == 0;
+}
+
+__attribute__((target("avx2,bmi,popcnt"))) bool LineOfNumbers::readBoundsWithAvx2(const char* line,
+                                                                                   std::size_t length) {
+  switch (length / 64) {
+    case 0:
+      return readBoundsInChunksWithAvx2<0>(line, length);
+    case 1:
+      return readBoundsInChunksWithAvx2<1>(line, length);
+    case 2:
+      return readBoundsInChunksWithAvx2<2>(line, length);
+    case 3:
+      return readBoundsInChunksWithAvx2<3>(line, length);
+    default:
+      return false;
+  }
 }
 #endif
 

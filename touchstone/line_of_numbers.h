@@ -79,8 +79,12 @@ class LineOfNumbers {
  private:
   static constexpr std::size_t kChunks = (kMaxLength + 1 + 63) / 64;
 #if defined(ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS)
+  // read() and readBounds() of a line of `wholeChunks` whole chunks and
+  // a last one.
   template <std::size_t wholeChunks>
-  bool readChunksWithAvx2(const char* line, std::size_t length);
+  bool readInChunksWithAvx2(const char* line, std::size_t length);
+  template <std::size_t wholeChunks>
+  bool readBoundsInChunksWithAvx2(const char* line, std::size_t length);
 #endif
   // Bit i of chunk c for byte 64c + i: where words begin, and the bytes
   // inside them.
