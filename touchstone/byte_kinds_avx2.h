@@ -111,9 +111,9 @@ ZCHART_AVX2 inline ByteKinds sortedKinds(const char* bytes, std::size_t count) {
   if (count <= 32) return kindsOf(count == 0 ? bytesOf<kSpace>() : keptKinds(kindBits(bytes), count));
   const __m256i low = kindBits(bytes);
   const __m256i high = count == 64 ? kindBits(bytes + 32) : keptKinds(kindBits(bytes + 32), count - 32);
+  // A byte of no kind, in either half, is all that `others` must show.
   return ByteKinds{bitsAt<7>(low, high), bitsAt<6>(low, high), bitsAt<5>(low, high), bitsAt<4>(low, high),
-                   bitsOf(_mm256_cmpeq_epi8(low, _mm256_setzero_si256())) |
-                       bitsOf(_mm256_cmpeq_epi8(high, _mm256_setzero_si256())) << 32};
+                   bitsOf(_mm256_cmpeq_epi8(_mm256_min_epu8(low, high), _mm256_setzero_si256()))};
 }
 
 // All ones in each byte of `v` from `first` to `last`: those bytes moved to
