@@ -252,16 +252,42 @@ __attribute__((target("avx2,bmi,popcnt"))) bool LineOfNumbers::readBoundsWithAvx
 }
 #endif
 
-std::size_t LineOfNumbers::wordStart(std::size_t index) const {
+namespace {
+
+// Where word `index` of the line whose chunks' word starts are `starts`
+// begins, the starts counted by `count`.
+template <std::size_t (*count)(std::uint64_t)>
+[[gnu::always_inline]] inline std::size_t startOfWord(const std::uint64_t* starts, std::size_t index) {
   for (std::size_t chunk = 0;; ++chunk) {
-    std::uint64_t starts = starts_[chunk];
-    const auto count = bitCount(starts);
-    if (index < count) {
-      for (; index > 0; --index) starts &= starts - 1;
-      return 64 * chunk + static_cast<std::size_t>(std::countr_zero(starts));
+    std::uint64_t here = starts[chunk];
+    const std::size_t words = count(here);
+    if (index < words) {
+      for (; index > 0; --index) here &= here - 1;
+      return 64 * chunk + static_cast<std::size_t>(std::countr_zero(here));
     }
-    index -= count;
+    index -= words;
   }
+}
+
+#if defined(ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS)
+__attribute__((target("popcnt"))) inline std::size_t popcountOf(std::uint64_t bits) {
+  return static_cast<std::size_t>(std::popcount(bits));
+}
+
+// The same by the machine's own count of bits, and its BMI.
+__attribute__((target("popcnt,bmi"))) std::size_t startOfWordWithPopcount(const std::uint64_t* starts,
+                                                                         std::size_t index) {
+  return startOfWord<popcountOf>(starts, index);
+}
+#endif
+
+}  // namespace
+
+std::size_t LineOfNumbers::wordStart(std::size_t index) const {
+#if defined(ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS)
+  if (kMachineHasAvx2) return startOfWordWithPopcount(starts_, index);
+#endif
+  return startOfWord<bitCount>(starts_, index);
 }
 
 }  // namespace zchart::touchstone
