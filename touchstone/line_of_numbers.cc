@@ -156,8 +156,8 @@ bool LineOfNumbers::readWithoutAvx2(const char* line, std::size_t length) {
 
 #if defined(ZCHART_TOUCHSTONE_AVX2_BYTE_KINDS)
 // The same built for the machine that has AVX2, and with it BMI and
-// POPCNT, the sorting inline; a build for each count of whole chunks,
-// that what the first chunk carries in is known.
+// POPCNT, the sorting inline; built for each count of whole chunks, so
+// that nothing is kept for a chunk before the first or after the last.
 template <std::size_t wholeChunks>
 [[gnu::always_inline]] __attribute__((target("avx2,bmi,popcnt"))) inline bool LineOfNumbers::readInChunksWithAvx2(
     const char* line, std::size_t length) {
