@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 
 #include "io/full_product.h"
 #include "io/powers_of_ten_128.h"
@@ -29,6 +28,9 @@ namespace zchart {
 namespace {
 
 using namespace powers_of_ten;
+
+constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << 52) - 1;
+constexpr std::uint64_t kHiddenBit = kFractionMask + 1;
 
 // x·power in full, 192 bits: whole quarters in `high`, the fraction below.
 struct Scaled {
@@ -81,39 +83,6 @@ std::uint64_t chosen(const Candidates& candidates, bool lowerTenIn, bool upperTe
   return candidates.nearest ^ ((candidates.nearest ^ ten) & tenMask);
 }
 
-// As shortestWithin, from the value's product alone, where c's neighbours
-// are equally far: each end lies the power's half step from the value.
-// In units of 2^-56 of a quarter the ends come within three units of
-// their places; unless one comes within four of a whole quarter, its whole
-// quarters are its place's, and no candidate lies on an end. Nothing then:
-// there the ends' own products decide.
-std::optional<std::uint64_t> digitsFromValue(const std::uint64_t (&power)[2], std::uint64_t c, int h,
-                                             bool wholeFraction) {
-  const Scaled scaled = scaledInFull(power, c << (h + 2));
-  const std::uint64_t value = roundedToOdd(scaled, wholeFraction);
-  const std::uint64_t lower = value >> 2;
-  const std::uint64_t lowerTen = lower / 10 * 10;
-  // The value above 4·lowerTen, below 40 quarters; the half step, below 20.
-  constexpr int kFractionBits = 56;
-  const auto fromTen =
-      static_cast<std::int64_t>(((scaled.high - (lowerTen << 2)) << kFractionBits) | (scaled.middle >> 8));
-  const auto halfStep = static_cast<std::int64_t>(power[0] >> (7 - h));
-  const std::int64_t belowEnd = fromTen - halfStep;
-  const std::int64_t aboveEnd = fromTen + halfStep;
-  constexpr std::uint64_t kFraction = (std::uint64_t{1} << kFractionBits) - 1;
-  // 1 where it is, in a number, so the two are told in one jump.
-  const auto nearWhole = [](std::int64_t end) {
-    return static_cast<unsigned>(((static_cast<std::uint64_t>(end) + 4) & kFraction) <= 8);
-  };
-  if ((nearWhole(belowEnd) | nearWhole(aboveEnd)) != 0) return std::nullopt;
-  // Whole quarters above 4·lowerTen, rounded down.
-  const std::int64_t belowQuarters = belowEnd >> kFractionBits;
-  const std::int64_t aboveQuarters = aboveEnd >> kFractionBits;
-  const auto lowerQuarters = static_cast<std::int64_t>(lower - lowerTen) * 4;
-  return chosen(candidatesOf(value, belowQuarters < lowerQuarters, aboveQuarters >= lowerQuarters + 4),
-                belowQuarters < 0, aboveQuarters >= 40);
-}
-
 // digits·10^level.
 struct Decimal {
   std::uint64_t digits;
@@ -137,45 +106,84 @@ constexpr int unitShiftOf(int q, int k) { return q + static_cast<int>((std::int6
 // levels no scaled value is a whole number.
 constexpr bool countsWholeFraction(int k) { return k <= 0 || k > 27; }
 
-// Each binade's level, h and fraction rule where the neighbours are
-// equally far, looked up rather than computed for every number.
-struct BinadeLevel {
-  std::int16_t level;
-  std::uint8_t unitShift;
-  bool wholeFraction;
+// How a binade's values are scaled where the neighbours are equally far,
+// looked up rather than computed for every number.
+struct ValueScaling {
+  std::uint64_t power[2];
+  // Half the rounding interval's width, in units of 2^-56 of a quarter.
+  std::uint64_t halfStep;
+  std::int32_t level;
+  // c·2^shift is c in quarters, in the power's unit: 2 + h, h from 0 to 4.
+  std::int32_t shift;
 };
 constexpr int kSmallestQ = -1074;
-constexpr int kLargestQ = 2046 - 1075;
-constexpr auto kBinadeLevels = [] {
-  std::array<BinadeLevel, kLargestQ - kSmallestQ + 1> levels{};
-  for (int q = kSmallestQ; q <= kLargestQ; ++q) {
+// For each binade of normal numbers, from the smallest exponent, whose
+// scaling the subnormals share.
+constexpr auto kValueScalings = [] {
+  std::array<ValueScaling, 2046> scalings{};
+  for (std::size_t binade = 0; binade < scalings.size(); ++binade) {
+    const int q = kSmallestQ + static_cast<int>(binade);
     const int k = levelOf(q, false);
-    levels[static_cast<std::size_t>(q - kSmallestQ)] = {static_cast<std::int16_t>(k),
-                                                        static_cast<std::uint8_t>(unitShiftOf(q, k)),
-                                                        countsWholeFraction(k)};
+    const int h = unitShiftOf(q, k);
+    const std::uint64_t(&power)[2] = kScaledPowers[k - kSmallestLevel];
+    scalings[binade] = {{power[0], power[1]}, power[0] >> (7 - h), k, h + 2};
   }
-  return levels;
+  return scalings;
 }();
 // h is 0 to 4: the half step is the power's high half shifted right by 3 to 7.
 static_assert([] {
-  for (const BinadeLevel& binade : kBinadeLevels) {
-    if (binade.unitShift > 4) return false;
+  for (const ValueScaling& scaling : kValueScalings) {
+    if (scaling.shift < 2 || scaling.shift > 6) return false;
   }
   return true;
 }());
+
+// No digits: the value's product alone cannot tell them.
+constexpr std::uint64_t kUndecided = ~std::uint64_t{0};
+
+// As shortestWithin, from the value's product alone, where c's neighbours
+// are equally far: each end lies the half step from the value. In units
+// of 2^-56 of a quarter the ends come within three units of their places;
+// unless one comes within four of a whole quarter, its whole quarters are
+// its place's, and no candidate lies on an end. The value itself comes
+// within one unit of its place, so unless it lies in the unit at two
+// quarters, which way it rounds is known. Undecided otherwise: there the
+// ends' own products decide.
+[[gnu::always_inline]] inline std::uint64_t digitsFromValue(const ValueScaling& scaling, std::uint64_t c) {
+  const std::uint64_t x = c << scaling.shift;
+  const ProductHalves byLow = fullProduct(x, scaling.power[1]);
+  const ProductHalves byHigh = fullProduct(x, scaling.power[0]);
+  const std::uint64_t middle = byHigh.low + byLow.high;
+  const std::uint64_t high = byHigh.high + (middle < byHigh.low ? 1 : 0);
+  const std::uint64_t lower = high >> 2;
+  constexpr int kFractionBits = 56;
+  constexpr std::uint64_t kQuarter = std::uint64_t{1} << kFractionBits;
+  // The value above lower, below four quarters. Whether a whole quarter
+  // lies below an end, and how near, depends only on the ends' places
+  // above lower.
+  const std::uint64_t aboveLower = ((high & 3) << kFractionBits) | (middle >> 8);
+  const std::uint64_t halfStep = scaling.halfStep;
+  // 1 where it is, in a number, so the three are told in one jump.
+  const auto nearWhole = [](std::uint64_t end) { return static_cast<unsigned>(((end + 4) & (kQuarter - 1)) <= 8); };
+  if ((nearWhole(aboveLower - halfStep) | nearWhole(aboveLower + halfStep) |
+       static_cast<unsigned>(aboveLower == 2 * kQuarter)) != 0) {
+    return kUndecided;
+  }
+  const bool lowerIn = aboveLower < halfStep;
+  const bool upperIn = aboveLower + halfStep >= 4 * kQuarter;
+  const bool roundsUp = aboveLower > 2 * kQuarter;
+  const std::uint64_t nearest = lower + (((!lowerIn) | (upperIn & roundsUp)) ? 1 : 0);
+  const std::uint64_t lowerTen = lower / 10 * 10;
+  // The value above lowerTen, below forty quarters.
+  const std::uint64_t aboveTen = aboveLower + ((lower - lowerTen) << (kFractionBits + 2));
+  return chosen({lower, nearest, lowerTen}, aboveTen < halfStep, aboveTen + halfStep >= 40 * kQuarter);
+}
 
 // The decimal of the fewest digits within the rounding interval of c·2^q,
 // the nearest to it where several have as few, ties to the even one.
 // `closerBelow` when c is the smallest of its binade's and has a neighbour
 // below at half the distance of the one above.
 Decimal shortestWithin(std::uint64_t c, int q, bool closerBelow) {
-  if (!closerBelow) {
-    const BinadeLevel& binade = kBinadeLevels[static_cast<std::size_t>(q - kSmallestQ)];
-    const std::uint64_t(&power)[2] = kScaledPowers[binade.level - kSmallestLevel];
-    if (const auto digits = digitsFromValue(power, c, binade.unitShift, binade.wholeFraction)) {
-      return {*digits, binade.level};
-    }
-  }
   const int k = levelOf(q, closerBelow);
   const int h = unitShiftOf(q, k);
   const bool wholeFraction = countsWholeFraction(k);
@@ -298,33 +306,9 @@ char* writeWholeNumber(std::uint64_t c, int q, char* out) {
   return end;
 }
 
-}  // namespace
-
-char* writeShortestDouble(double value, char* out) {
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
-  // The sign without a branch: half the numbers may have it.
-  *out = '-';
-  out += bits >> 63;
-  constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << 52) - 1;
-  const std::uint64_t fraction = bits & kFractionMask;
-  const int biasedExponent = static_cast<int>((bits >> 52) & 0x7ff);
-  std::uint64_t c = fraction | (kFractionMask + 1);
-  int q = biasedExponent - 1075;
-  // Infinities and NaNs, zeros and subnormals.
-  if (static_cast<unsigned>(biasedExponent - 1) >= 0x7fe) {
-    if (biasedExponent == 0x7ff) {
-      std::memcpy(out, fraction != 0 ? "nan" : "inf", 3);
-      return out + 3;
-    }
-    if (fraction == 0) {
-      *out = '0';
-      return out + 1;
-    }
-    c = fraction;
-    q = -1074;
-  }
-  const Decimal decimal = shortestWithin(c, q, fraction == 0 && biasedExponent > 1);
-
+// Writes digits·10^level, the shortest decimal of c·2^q, in the form
+// std::to_chars chooses.
+[[gnu::noinline]] char* writeDecimal(Decimal decimal, std::uint64_t c, int q, bool subnormal, char* out) {
   // The digits, below 10^17, in 17 places. The blocks copied below reach
   // past them, into room whose bytes land after the text's end.
   constexpr int kPlaces = 17;
@@ -336,7 +320,7 @@ char* writeShortestDouble(double value, char* out) {
   // A normal number has 16 or 17 digits, as good as at random; a subnormal
   // may have fewer.
   int length = 16 + static_cast<int>(decimal.digits >= kPowersOfTen[16]);
-  if (biasedExponent == 0) {
+  if (subnormal) {
     while (length > 1 && decimal.digits < kPowersOfTen[length - 1]) --length;
   }
   const char* const digits = digitsAt + kPlaces - length;
@@ -379,6 +363,104 @@ char* writeShortestDouble(double value, char* out) {
   out[2] = static_cast<char>('0' + magnitude / 100);
   writeTwoDigits(out + 2 + threeDigits, magnitude % 100);
   return out + 4 + threeDigits;
+}
+
+// Writes any double but a negative one's sign.
+[[gnu::noinline]] char* writeAnyDouble(std::uint64_t bits, char* out) {
+  const std::uint64_t fraction = bits & kFractionMask;
+  const int biasedExponent = static_cast<int>((bits >> 52) & 0x7ff);
+  std::uint64_t c = fraction | kHiddenBit;
+  int q = biasedExponent - 1075;
+  // Infinities and NaNs, zeros and subnormals.
+  if (static_cast<unsigned>(biasedExponent - 1) >= 0x7fe) {
+    if (biasedExponent == 0x7ff) {
+      std::memcpy(out, fraction != 0 ? "nan" : "inf", 3);
+      return out + 3;
+    }
+    if (fraction == 0) {
+      *out = '0';
+      return out + 1;
+    }
+    c = fraction;
+    q = -1074;
+  }
+  const bool closerBelow = fraction == 0 && biasedExponent > 1;
+  if (!closerBelow) {
+    const ValueScaling& scaling = kValueScalings[static_cast<std::size_t>(q - kSmallestQ)];
+    const std::uint64_t digits = digitsFromValue(scaling, c);
+    if (digits != kUndecided) return writeDecimal({digits, scaling.level}, c, q, biasedExponent == 0, out);
+  }
+  return writeDecimal(shortestWithin(c, q, closerBelow), c, q, biasedExponent == 0, out);
+}
+
+// x's bytes as little-endian memory holds them, the first in the lowest.
+std::uint64_t littleEndian(std::uint64_t x) {
+  if constexpr (std::endian::native == std::endian::big) {
+    std::uint64_t swapped = 0;
+    for (int i = 0; i < 8; ++i) swapped |= ((x >> (8 * i)) & 0xff) << (8 * (7 - i));
+    return swapped;
+  }
+  return x;
+}
+
+// For the point after d_e, e from 0 to 6: which of eight bytes, the first
+// in the lowest, hold the digits before it, the point, and those after.
+struct PointMasks {
+  std::uint64_t integerPart;
+  std::uint64_t point;
+  std::uint64_t fraction;
+};
+constexpr auto kPointMasks = [] {
+  std::array<PointMasks, 7> masks{};
+  for (std::size_t e = 0; e < masks.size(); ++e) {
+    const std::uint64_t integerPart = ~std::uint64_t{0} >> (56 - 8 * e);
+    masks[e] = {integerPart, std::uint64_t{'.'} << (8 * e + 8), ~((integerPart << 8) | 0xff)};
+  }
+  return masks;
+}();
+
+}  // namespace
+
+char* writeShortestDouble(double value, char* out) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  // The sign without a branch: half the numbers may have it.
+  *out = '-';
+  out += bits >> 63;
+  const std::uint64_t fraction = bits & kFractionMask;
+  const auto biasedExponent = static_cast<unsigned>(bits >> 52) & 0x7ffu;
+  // Normal numbers whose neighbours are equally far, in one straight path;
+  // zeros, subnormals, powers of two, infinities and NaNs the general way.
+  if (biasedExponent - 1 >= 0x7fe || fraction == 0) return writeAnyDouble(bits, out);
+  const ValueScaling& scaling = kValueScalings[biasedExponent - 1];
+  const std::uint64_t digits = digitsFromValue(scaling, fraction | kHiddenBit);
+  if (digits == kUndecided) return writeAnyDouble(bits, out);
+
+  // 16 or 17 digits, as good as at random: d_0 first, in 17 places, the
+  // first place 0 for 16 digits. With the point after d_e, d_i lies at
+  // out[i + 1] from d_(e + 1) on: the sixteen places after the first are
+  // stored where that puts them, whatever e.
+  const int shorter = digits < kPowersOfTen[16] ? 1 : 0;
+  const int exponent = scaling.level + 16 - shorter;
+  const auto top = static_cast<std::uint32_t>(digits / 100000000);
+  char* const places = out + 2 - shorter;
+  const int zeros = storeSixteenDigits(places, top % 100000000, static_cast<std::uint32_t>(digits % 100000000));
+  const int significant = 17 - shorter - zeros;
+  // Fixed form with the point after the first one to seven digits; any
+  // other form the general way.
+  if (static_cast<unsigned>(exponent) >= kPointMasks.size() || significant <= exponent + 1) {
+    return writeDecimal({digits, scaling.level}, fraction | kHiddenBit, static_cast<int>(biasedExponent) - 1075,
+                        false, out);
+  }
+  // d_0 to d_7 as eight bytes, then the first e + 1 of them, the point, and
+  // the places stored after them, in one store over the digits' front.
+  std::uint64_t stored = 0;
+  std::memcpy(&stored, places, 8);
+  const std::uint64_t front = (littleEndian(stored) << 8 | static_cast<std::uint64_t>('0' + top / 100000000)) >>
+                              (8 * shorter);
+  const PointMasks& masks = kPointMasks[static_cast<std::size_t>(exponent)];
+  stored = littleEndian((front & masks.integerPart) | masks.point | ((front << 8) & masks.fraction));
+  std::memcpy(out, &stored, 8);
+  return out + significant + 1;
 }
 
 }  // namespace zchart

@@ -121,6 +121,22 @@ TEST(ShortestDouble, MatchesToCharsForEachDigitCount) {
   differential.expectNone();
 }
 
+// Random doubles in every binade from 2^-16 to 2^30, of both signs: the
+// values data files hold most, 16 and 17 digits in fixed form, the point
+// after each of the first digits, or "0." and zeros before them.
+TEST(ShortestDouble, MatchesToCharsInTheBinadesOfMeasuredValues) {
+  Differential differential;
+  std::mt19937_64 random(7);
+  for (int biasedExponent = 1023 - 16; biasedExponent <= 1023 + 30; ++biasedExponent) {
+    for (int i = 0; i < 20000; ++i) {
+      const double value = fromParts(biasedExponent, random());
+      differential.check(value);
+      differential.check(-value);
+    }
+  }
+  differential.expectNone();
+}
+
 // Whole numbers from 2^53 up, which fixed form writes exactly, not as their
 // shortest digits followed by zeros.
 TEST(ShortestDouble, MatchesToCharsOnLargeWholeNumbers) {
