@@ -249,7 +249,9 @@ int storeSixteenDigits(char* out, std::uint32_t high, std::uint32_t low) {
       _mm_or_si128(tens, _mm_slli_epi16(_mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10))), 8));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi8(digits, _mm_set1_epi8('0')));
   const auto zeroDigits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(digits, _mm_setzero_si128())));
-  return std::countl_one(static_cast<std::uint16_t>(zeroDigits));
+  // The leading ones of the mask's sixteen bits, counted as the leading
+  // zeros of its complement above a bit that stops the count at 16.
+  return std::countl_zero(((~zeroDigits) << 16) | 0x8000u);
 #else
   // How many of eightDigits' digits end in zeros, the last digit in the
   // highest byte; 8 for none.
@@ -419,9 +421,8 @@ constexpr auto kPointMasks = [] {
   return masks;
 }();
 
-}  // namespace
-
-char* writeShortestDouble(double value, char* out) {
+// writeShortestDouble's work, inline in each writer of numbers.
+[[gnu::always_inline]] inline char* writeNumber(double value, char* out) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
   // The sign without a branch: half the numbers may have it.
   *out = '-';
@@ -461,6 +462,16 @@ char* writeShortestDouble(double value, char* out) {
   stored = littleEndian((front & masks.integerPart) | masks.point | ((front << 8) & masks.fraction));
   std::memcpy(out, &stored, 8);
   return out + significant + 1;
+}
+
+}  // namespace
+
+char* writeShortestDouble(double value, char* out) { return writeNumber(value, out); }
+
+ShortestPairText writeShortestDoublePair(double first, double second, char* out) {
+  char* const space = writeNumber(first, out);
+  *space = ' ';
+  return {space, writeNumber(second, space + 1)};
 }
 
 }  // namespace zchart

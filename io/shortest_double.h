@@ -17,6 +17,17 @@ inline constexpr std::size_t kShortestDoubleRoom = 48;
 // their signs. Returns the end of the text.
 char* writeShortestDouble(double value, char* out);
 
+// Where writeShortestDoublePair put the space between the numbers, and the
+// end of the second.
+struct ShortestPairText {
+  char* space;
+  char* end;
+};
+
+// Writes `first`, a space and `second` as writeShortestDouble does, in
+// room of 2 · kShortestDoubleRoom at `out`.
+ShortestPairText writeShortestDoublePair(double first, double second, char* out);
+
 }  // namespace zchart
 
 #endif

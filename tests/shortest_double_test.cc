@@ -10,10 +10,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/check_around.h"
 
@@ -187,6 +189,36 @@ TEST(ShortestDouble, MatchesToCharsOnSubnormals) {
   }
   for (int i = 0; i < 100000; ++i) differential.check(fromParts(0, random() >> (random() % 52)));
   differential.expectNone();
+}
+
+std::string standardText(double value) {
+  char text[64];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+// Two numbers and the space between them, each as std::to_chars writes it,
+// within the pair's room whatever the forms: the first number's stores past
+// its end land where the second is written.
+TEST(ShortestDouble, WritesPairsAsToCharsWithinTheirRoom) {
+  std::mt19937_64 random(8);
+  std::vector<double> values = {0.0, -0.0, 1.0, 0.5, 1e-5, 123456789.0, 1e22, 0x1p-1074, -2.2250738585072014e-308,
+                                std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+  for (int i = 0; i < 200; ++i) {
+    values.push_back(fromBits(random()));
+    values.push_back(fromParts(1023 + static_cast<int>(random() % 8), random()));
+  }
+  constexpr std::size_t kGuard = 16;
+  for (const double first : values) {
+    for (const double second : {values[random() % values.size()], -0.001234, 98.765432101234567}) {
+      char text[2 * kShortestDoubleRoom + kGuard];
+      std::memset(text, '#', sizeof text);
+      const ShortestPairText written = writeShortestDoublePair(first, second, text);
+      const std::string expected = standardText(first) + " " + standardText(second);
+      ASSERT_EQ(std::string(text, written.end), expected);
+      ASSERT_EQ(written.space - text, static_cast<std::ptrdiff_t>(standardText(first).size()));
+      ASSERT_EQ(std::string(text + 2 * kShortestDoubleRoom, kGuard), std::string(kGuard, '#')) << expected;
+    }
+  }
 }
 
 TEST(ShortestDouble, MatchesToCharsOnRandomBitPatterns) {

@@ -47,10 +47,11 @@ float roundedToSingle(std::uint64_t bits) {
   // The exponent rebiased from a double's to a single's: with the fraction's
   // leading 23 bits after it, the single's magnitude.
   constexpr std::uint64_t kRebias = std::uint64_t{1023 - 127} << 52;
-  const auto magnitude = static_cast<std::uint32_t>(((bits & ~kSign) - kRebias) >> 29);
+  // Half a last place added before the cut rounds up what lies above the
+  // midpoint; the midpoint itself never comes here.
+  const auto magnitude = static_cast<std::uint32_t>(((bits & ~kSign) - kRebias + kMidway) >> 29);
   const auto sign = static_cast<std::uint32_t>(bits >> 32) & 0x80000000u;
-  const std::uint64_t dropped = bits & ((kMidway << 1) - 1);
-  return std::bit_cast<float>(sign | (magnitude + (dropped > kMidway ? 1 : 0)));
+  return std::bit_cast<float>(sign | magnitude);
 }
 
 }  // namespace
@@ -86,9 +87,7 @@ bool DataFileWriter::writePoint(std::complex<double> impedance, int pen) {
   // Both numbers straight into the output block, kept only when zchart
   // places the point.
   char* const real = output_.reserve(2 * kShortestDoubleRoom);
-  char* const realEnd = writeShortestDouble(impedance.real(), real);
-  char* const imaginary = realEnd + 1;
-  char* const imaginaryEnd = writeShortestDouble(impedance.imag(), imaginary);
+  const ShortestPairText text = writeShortestDoublePair(impedance.real(), impedance.imag(), real);
   // Nearly always both numbers read as their rounding to single, which
   // then needs no optional on the way.
   const auto realBits = std::bit_cast<std::uint64_t>(impedance.real());
@@ -98,20 +97,19 @@ bool DataFileWriter::writePoint(std::complex<double> impedance, int pen) {
     placed = data_file::hasReflectionCoefficient(referenceAsRead_, roundedToSingle(realBits),
                                                  roundedToSingle(imaginaryBits));
   } else {
-    const auto realAsRead = singleAsRead(impedance.real(), std::string_view(real, realEnd));
-    const auto imaginaryAsRead = singleAsRead(impedance.imag(), std::string_view(imaginary, imaginaryEnd));
+    const auto realAsRead = singleAsRead(impedance.real(), std::string_view(real, text.space));
+    const auto imaginaryAsRead = singleAsRead(impedance.imag(), std::string_view(text.space + 1, text.end));
     placed = realAsRead && imaginaryAsRead &&
              data_file::hasReflectionCoefficient(referenceAsRead_, *realAsRead, *imaginaryAsRead);
   }
   if (!placed) return false;
-  *realEnd = ' ';
-  *imaginaryEnd = ' ';
   // The pen's one digit and the line's end fit in the second number's
   // room after its text.
   static_assert(kPenCount <= 9);
-  imaginaryEnd[1] = static_cast<char>('0' + pen);
-  imaginaryEnd[2] = '\n';
-  output_.commit(imaginaryEnd + 3);
+  text.end[0] = ' ';
+  text.end[1] = static_cast<char>('0' + pen);
+  text.end[2] = '\n';
+  output_.commit(text.end + 3);
   return true;
 }
 
