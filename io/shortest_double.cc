@@ -130,10 +130,15 @@ constexpr auto kValueScalings = [] {
   }
   return scalings;
 }();
-// h is 0 to 4: the half step is the power's high half shifted right by 3 to 7.
+constexpr int kFractionBits = 56;
+constexpr std::uint64_t kQuarter = std::uint64_t{1} << kFractionBits;
+// h is 0 to 4: the half step is the power's high half shifted right by 3
+// to 7. The interval is one to ten units wide: the half step two quarters
+// to twenty.
 static_assert([] {
   for (const ValueScaling& scaling : kValueScalings) {
     if (scaling.shift < 2 || scaling.shift > 6) return false;
+    if (scaling.halfStep < 2 * kQuarter || scaling.halfStep >= 20 * kQuarter) return false;
   }
   return true;
 }());
@@ -147,36 +152,30 @@ constexpr std::uint64_t kUndecided = ~std::uint64_t{0};
 // unless one comes within four of a whole quarter, its whole quarters are
 // its place's, and no candidate lies on an end. The value itself comes
 // within one unit of its place, so unless it lies in the unit at two
-// quarters, which way it rounds is known. Undecided otherwise: there the
-// ends' own products decide.
+// quarters past a whole unit, which way it rounds is known. Undecided
+// otherwise: there the ends' own products decide.
 [[gnu::always_inline]] inline std::uint64_t digitsFromValue(const ValueScaling& scaling, std::uint64_t c) {
   const std::uint64_t x = c << scaling.shift;
   const ProductHalves byLow = fullProduct(x, scaling.power[1]);
   const ProductHalves byHigh = fullProduct(x, scaling.power[0]);
   const std::uint64_t middle = byHigh.low + byLow.high;
   const std::uint64_t high = byHigh.high + (middle < byHigh.low ? 1 : 0);
-  const std::uint64_t lower = high >> 2;
-  constexpr int kFractionBits = 56;
-  constexpr std::uint64_t kQuarter = std::uint64_t{1} << kFractionBits;
-  // The value above lower, below four quarters. Whether a whole quarter
-  // lies below an end, and how near, depends only on the ends' places
-  // above lower.
-  const std::uint64_t aboveLower = ((high & 3) << kFractionBits) | (middle >> 8);
+  const std::uint64_t lowerTen = (high >> 2) / 10 * 10;
+  // The value above 4·lowerTen, below 40 quarters.
+  const std::uint64_t aboveTen = ((high - (lowerTen << 2)) << kFractionBits) | (middle >> 8);
   const std::uint64_t halfStep = scaling.halfStep;
   // 1 where it is, in a number, so the three are told in one jump.
   const auto nearWhole = [](std::uint64_t end) { return static_cast<unsigned>(((end + 4) & (kQuarter - 1)) <= 8); };
-  if ((nearWhole(aboveLower - halfStep) | nearWhole(aboveLower + halfStep) |
-       static_cast<unsigned>(aboveLower == 2 * kQuarter)) != 0) {
-    return kUndecided;
-  }
-  const bool lowerIn = aboveLower < halfStep;
-  const bool upperIn = aboveLower + halfStep >= 4 * kQuarter;
-  const bool roundsUp = aboveLower > 2 * kQuarter;
-  const std::uint64_t nearest = lower + (((!lowerIn) | (upperIn & roundsUp)) ? 1 : 0);
-  const std::uint64_t lowerTen = lower / 10 * 10;
-  // The value above lowerTen, below forty quarters.
-  const std::uint64_t aboveTen = aboveLower + ((lower - lowerTen) << (kFractionBits + 2));
-  return chosen({lower, nearest, lowerTen}, aboveTen < halfStep, aboveTen + halfStep >= 40 * kQuarter);
+  const auto nearTie = [](std::uint64_t place) {
+    return static_cast<unsigned>((place & (4 * kQuarter - 1)) == 2 * kQuarter);
+  };
+  if ((nearWhole(aboveTen - halfStep) | nearWhole(aboveTen + halfStep) | nearTie(aboveTen)) != 0) return kUndecided;
+  // The unit nearest the value lies less than two quarters from it, so
+  // within the interval: it is the nearest candidate, unless the
+  // interval holds a ten.
+  const std::uint64_t nearest = (aboveTen + 2 * kQuarter - 1) >> (kFractionBits + 2);
+  const std::uint64_t tenth = aboveTen < halfStep ? 0 : (aboveTen + halfStep >= 40 * kQuarter ? 10 : nearest);
+  return lowerTen + tenth;
 }
 
 // The decimal of the fewest digits within the rounding interval of c·2^q,
