@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -57,12 +58,26 @@ char* written(double value, char* text) { return writeShortestDouble(value, text
 char* standard(double value, char* text) { return std::to_chars(text, text + kShortestDoubleRoom, value).ptr; }
 
 void BM_WriteShortestDouble_Impedances(benchmark::State& state) { writeAll(state, impedances(), written); }
+// Both parts of each impedance in one call, as a data file's point has them;
+// per number written.
+void BM_WriteShortestDoublePair_Impedances(benchmark::State& state) {
+  const std::vector<double> values = impedances();
+  char text[2 * kShortestDoubleRoom];
+  for (auto _ : state) {
+    for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
+      benchmark::DoNotOptimize(writeShortestDoublePair(values[i], values[i + 1], text).end);
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
+}
 void BM_StdToChars_Impedances(benchmark::State& state) { writeAll(state, impedances(), standard); }
 void BM_WriteShortestDouble_BitPatterns(benchmark::State& state) { writeAll(state, bitPatterns(), written); }
 void BM_StdToChars_BitPatterns(benchmark::State& state) { writeAll(state, bitPatterns(), standard); }
 void BM_WriteShortestDouble_ShortDecimals(benchmark::State& state) { writeAll(state, shortDecimals(), written); }
 void BM_StdToChars_ShortDecimals(benchmark::State& state) { writeAll(state, shortDecimals(), standard); }
 BENCHMARK(BM_WriteShortestDouble_Impedances);
+BENCHMARK(BM_WriteShortestDoublePair_Impedances);
 BENCHMARK(BM_StdToChars_Impedances);
 BENCHMARK(BM_WriteShortestDouble_BitPatterns);
 BENCHMARK(BM_StdToChars_BitPatterns);
