@@ -1,12 +1,14 @@
 #include "plot/data_file_contract.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "input/decimal_to_single.h"
 #include "input/number_syntax.h"
 #include "plot/chart_frame.h"
 #include "plot/point_mapping.h"
+#include "plot/point_mapping_arithmetic.h"
 
 namespace zchart::data_file {
 
@@ -49,6 +51,12 @@ std::optional<float> valueAsRead(std::string_view number) {
 }
 
 bool hasReflectionCoefficient(float referenceImpedance, float realPart, float imaginaryPart) {
+  // With finite normalised parts and r >= 0, r + 1 >= 1: the coefficient's
+  // parts lie within about 1 whatever the rounding, so the mapping
+  // completes, and only other points need it.
+  const float r = detail::singleQuotient(realPart, referenceImpedance);
+  const float x = detail::singleQuotient(imaginaryPart, referenceImpedance);
+  if (r >= 0.0f && r <= std::numeric_limits<float>::max() && std::isfinite(x)) return true;
   return mapPoint(referenceImpedance, realPart, imaginaryPart).has_value();
 }
 

@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "input/point_record.h"
+#include "plot/data_file_contract.h"
 #include "support/case_names.h"
 #include "support/memory_streams.h"
 #include "support/plot_bytes.h"
@@ -155,6 +158,35 @@ TEST(Mapping, RefusesPointsWhoseArithmeticCannotComplete) {
   };
   for (const auto& row : rows) {
     EXPECT_FALSE(mapRecord(row.referenceImpedance, row.point)) << row.why;
+  }
+}
+
+// Writers of data files ask the contract rather than map every point: its
+// answer must be the mapping's, for every reference, sign and size.
+TEST(DataFileContract, HasAReflectionCoefficientExactlyWhereTheMappingPlacesAMark) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kMax = std::numeric_limits<float>::max();
+  const float references[] = {50.0f, 1e-30f, -50.0f, 0.0f, -0.0f, kInf, -kInf, 3e38f,
+                              std::numeric_limits<float>::quiet_NaN()};
+  const float parts[] = {0.0f,   -0.0f, 1e-45f, -1e-45f, 1e-18f, 1.0f, -1.0f, 50.0f, -50.0f, -49.99999f,
+                         -50.00001f, 25.0f, -25.0f, 1e30f, -1e30f, kMax, -kMax, kInf, -kInf};
+  for (const float reference : references) {
+    for (const float real : parts) {
+      for (const float imaginary : parts) {
+        EXPECT_EQ(data_file::hasReflectionCoefficient(reference, real, imaginary),
+                  mapPoint(reference, real, imaginary).has_value())
+            << reference << " " << real << " " << imaginary;
+      }
+    }
+  }
+  std::mt19937 random(32);
+  for (int i = 0; i < 200000; ++i) {
+    const auto reference = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+    const auto real = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+    const auto imaginary = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+    ASSERT_EQ(data_file::hasReflectionCoefficient(reference, real, imaginary),
+              mapPoint(reference, real, imaginary).has_value())
+        << reference << " " << real << " " << imaginary;
   }
 }
 
