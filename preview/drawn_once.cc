@@ -89,10 +89,14 @@ DrawnOnce::DrawnOnce(DrawingVisitor& next, std::size_t places)
       drawingsRoom_(std::min(mostDrawings_, kLeastDrawingsRoom)),
       // Four sides a rectangle, when none is shared.
       mostRectangles_(places_ / 4),
-      rectangleIndexSize_(static_cast<std::uint32_t>(mostRectangles_ + mostRectangles_ / 2 + 1)),
+      rectangleIndexSize_(
+          static_cast<std::uint32_t>((mostRectangles_ + mostRectangles_ / 2 + kBucket) / kBucket * kBucket)),
       // Zeros, every slot free, that a small plot leaves untouched.
-      rectangles_(static_cast<Rectangle*>(std::calloc(rectangleIndexSize_, sizeof(Rectangle)))) {
-  if (!rectangles_) throw std::bad_alloc();
+      rectangleMemory_(std::calloc(rectangleIndexSize_ + kBucket, sizeof(Rectangle))) {
+  if (!rectangleMemory_) throw std::bad_alloc();
+  void* first = rectangleMemory_.get();
+  std::size_t room = (rectangleIndexSize_ + kBucket) * sizeof(Rectangle);
+  rectangles_ = static_cast<Rectangle*>(std::align(64, rectangleIndexSize_ * sizeof(Rectangle), first, room));
   // Taken as strokes come, so that a small plot touches little memory.
   strokes_.reserve(places_);
   sideEnds_.reserve(places_);
@@ -451,15 +455,28 @@ void DrawnOnce::takeQueuedRectangles() {
 [[gnu::always_inline]] inline void DrawnOnce::placeRectangle(std::uint64_t corners, int pen, std::uint32_t home) {
   // The lines waiting were drawn first.
   if (batchHead_ == batchTail_) {
-    for (std::uint32_t slot = home; rectangles_[slot].drawing != 0;
-         slot = slot + 1 == rectangleIndexSize_ ? 0 : slot + 1) {
-      if (rectangles_[slot].corners == corners) {
-        drawAgain(slot, pen);
-        return;
-      }
+    if (const std::uint32_t slot = rectangleSlotOf(corners, home); slot != kNoSlot) {
+      drawAgain(slot, pen);
+      return;
     }
   }
   takeNewRectangle(corners, pen);
+}
+
+[[gnu::always_inline]] inline std::uint32_t DrawnOnce::rectangleSlotOf(std::uint64_t corners, std::uint32_t home) const {
+  // The bucket without a branch, as a rectangle drawn again mostly lies in
+  // it, in any of its slots; a free slot's corners are 0, those of no
+  // rectangle taken (it would be flat).
+  const Rectangle* bucket = &rectangles_[home];
+  std::uint32_t found = 0;
+  for (std::uint32_t i = 0; i < kBucket; ++i) found |= std::uint32_t{bucket[i].corners == corners} << i;
+  if (found != 0 && corners != 0) return home + static_cast<std::uint32_t>(std::countr_zero(found));
+  if (bucket[kBucket - 1].drawing == 0) return kNoSlot;
+  for (std::uint32_t slot = home + kBucket == rectangleIndexSize_ ? 0 : home + kBucket; rectangles_[slot].drawing != 0;
+       slot = slot + 1 == rectangleIndexSize_ ? 0 : slot + 1) {
+    if (rectangles_[slot].corners == corners) return slot;
+  }
+  return kNoSlot;
 }
 
 // A rectangle known to the table is drawn again here; others go on to
@@ -496,13 +513,13 @@ void DrawnOnce::takeQueuedRectangles() {
   // A flat one draws a side twice.
   if (x0 != x1 && y0 != y1) {
     takeBatch();
-    std::uint32_t slot = rectangleHomeOf(corners);
-    for (; rectangles_[slot].drawing != 0; slot = slot + 1 == rectangleIndexSize_ ? 0 : slot + 1) {
-      if (rectangles_[slot].corners == corners) {
-        drawAgain(slot, pen);
-        return;
-      }
+    const std::uint32_t home = rectangleHomeOf(corners);
+    if (const std::uint32_t known = rectangleSlotOf(corners, home); known != kNoSlot) {
+      drawAgain(known, pen);
+      return;
     }
+    std::uint32_t slot = home;
+    while (rectangles_[slot].drawing != 0) slot = slot + 1 == rectangleIndexSize_ ? 0 : slot + 1;
     if (rectangleSlots_.size() < mostRectangles_ && strokes_.size() + 4 <= places_) {
       newRectangle(corners, slot, pen, x0, y0, x1, y1);
       return;

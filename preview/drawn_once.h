@@ -134,6 +134,8 @@ class DrawnOnce final : public DrawingVisitor {
   };
 
   static constexpr std::size_t kBatch = 32;  // a power of two
+  static constexpr std::uint32_t kBucket = 64 / sizeof(Rectangle);
+  static constexpr std::uint32_t kNoSlot = 0xFFFFFFFF;
   static constexpr std::size_t kRectanglesAhead = 8;
   static constexpr std::size_t kRectangleQueue = 16;  // a power of two, more than kRectanglesAhead
   static constexpr std::size_t kStrokeAhead = 10;
@@ -196,9 +198,14 @@ class DrawnOnce final : public DrawingVisitor {
     return to >= from ? to - from : to + indexSize_ - from;
   }
   std::uint32_t slotOfStroke(std::uint32_t index) const;
+  // The first slot of the rectangle's bucket: a cache line of slots,
+  // compared all at once; probes go on slot by slot past it.
   std::uint32_t rectangleHomeOf(std::uint64_t corners) const {
-    return static_cast<std::uint32_t>((corners * 0x9E3779B97F4A7C15ull >> 32) * rectangleIndexSize_ >> 32);
+    return static_cast<std::uint32_t>((corners * 0x9E3779B97F4A7C15ull >> 32) * (rectangleIndexSize_ / kBucket) >> 32) *
+           kBucket;
   }
+  // The slot of the rectangle known by these corners, or kNoSlot.
+  inline std::uint32_t rectangleSlotOf(std::uint64_t corners, std::uint32_t home) const;  // in drawn_once.cc
   Line lineOf(std::uint32_t index) const;
   bool holds(std::uint32_t index, const Key& key, const Line& line) const;
   // The stroke over `line`, or kNone; `slot` is where it is or would go.
@@ -248,13 +255,15 @@ class DrawnOnce final : public DrawingVisitor {
   };
   LastRectangle lastRectangle_{kNoCorner, 0, 0, 0, 0};
   // Rectangles known since the last flush, at most mostRectangles_, in the
-  // slots of an open addressing table, and the slots they hold.
+  // slots of an open addressing table, a whole number of buckets each on a
+  // cache line of its own, and the slots they hold.
   std::size_t mostRectangles_;
   std::uint32_t rectangleIndexSize_;
   struct Free {
     void operator()(void* memory) const { std::free(memory); }
   };
-  std::unique_ptr<Rectangle[], Free> rectangles_;
+  std::unique_ptr<void, Free> rectangleMemory_;
+  Rectangle* rectangles_;  // in rectangleMemory_, on a cache line's start
   std::vector<std::uint32_t> rectangleSlots_;
   std::array<Arriving, kBatch> batch_;
   std::size_t batchHead_ = 0;  // lines come at the head, are taken at the tail
