@@ -90,13 +90,14 @@ DrawnOnce::DrawnOnce(DrawingVisitor& next, std::size_t places)
       // Four sides a rectangle, when none is shared.
       mostRectangles_(places_ / 4),
       rectangleIndexSize_(
-          static_cast<std::uint32_t>((mostRectangles_ + mostRectangles_ / 2 + kBucket) / kBucket * kBucket)),
+          static_cast<std::uint32_t>((mostRectangles_ + mostRectangles_ / 4 + kBucket) / kBucket * kBucket)),
       // Zeros, every slot free, that a small plot leaves untouched.
       rectangleMemory_(std::calloc(rectangleIndexSize_ + kBucket, sizeof(Rectangle))) {
   if (!rectangleMemory_) throw std::bad_alloc();
   void* first = rectangleMemory_.get();
   std::size_t room = (rectangleIndexSize_ + kBucket) * sizeof(Rectangle);
   rectangles_ = static_cast<Rectangle*>(std::align(64, rectangleIndexSize_ * sizeof(Rectangle), first, room));
+  rectangleSides_ = std::make_unique_for_overwrite<std::array<std::uint32_t, 4>[]>(rectangleIndexSize_);
   // Taken as strokes come, so that a small plot touches little memory.
   strokes_.reserve(places_);
   sideEnds_.reserve(places_);
@@ -544,21 +545,34 @@ void DrawnOnce::newRectangle(std::uint64_t corners, std::uint32_t slot, int pen,
   rectangleSlots_.push_back(slot);
   Rectangle& rectangle = rectangles_[slot];
   rectangle = {corners, pen, kRectangleTaken};
-  for (const std::uint64_t key : sideKeysOf(x0, y0, x1, y1)) {
-    std::uint32_t at = homeOf(hashOfWhole(key));
+  const std::array<std::uint64_t, 4> keys = sideKeysOf(x0, y0, x1, y1);
+  std::array<std::uint32_t, 4>& sides = rectangleSides_[slot];
+  // The four sides' slots, and the strokes in them, fetched together.
+  std::array<std::uint32_t, 4> homes;
+  for (std::size_t side = 0; side < 4; ++side) {
+    homes[side] = homeOf(hashOfWhole(keys[side]));
+    __builtin_prefetch(&index_[homes[side]]);
+  }
+  for (std::size_t side = 0; side < 4; ++side) {
+    if (const std::uint32_t entry = index_[homes[side]]; entry != 0) __builtin_prefetch(&strokes_[entry - 1]);
+  }
+  for (std::size_t side = 0; side < 4; ++side) {
+    std::uint32_t at = homes[side];
     std::uint32_t stroke = kNone;
     for (; index_[at] != 0; at = nextSlot(at)) {
       const Stroke& known = strokes_[index_[at] - 1];
-      if (known.key == key && (known.drawing & kOtherEnds) == 0) {
+      if (known.key == keys[side] && (known.drawing & kOtherEnds) == 0) {
         stroke = index_[at] - 1;
         break;
       }
     }
     // A line known already keeps its drawings, which this one follows.
     if (stroke == kNone) {
-      index_[at] = static_cast<std::uint32_t>(strokes_.size()) + 1;
-      strokes_.push_back({key, 0, std::uint32_t{kSide} << kKindShift});
+      stroke = static_cast<std::uint32_t>(strokes_.size());
+      index_[at] = stroke + 1;
+      strokes_.push_back({keys[side], 0, std::uint32_t{kSide} << kKindShift});
     }
+    sides[side] = stroke;
   }
   rectangle.drawing = kRectangleTaken | appendDrawing(index | kRectangleDrawing);
 }
@@ -567,23 +581,6 @@ void DrawnOnce::newRectangle(std::uint64_t corners, std::uint32_t slot, int pen,
   if (kindOf(stroke) == kSide) return;
   const std::uint32_t at = stroke.drawing & kDrawingMask;
   live_[at / 64] &= ~(std::uint64_t{1} << (at % 64));
-}
-
-// The strokes of the rectangle's sides, all in the table.
-std::array<std::uint32_t, 4> DrawnOnce::sidesOf(const Rectangle& rectangle) const {
-  const auto coordinate = [&rectangle](int at) {
-    return std::int32_t{static_cast<std::int16_t>(rectangle.corners >> (16 * at) & 0xFFFF)};
-  };
-  const std::array<std::uint64_t, 4> keys = sideKeysOf(coordinate(0), coordinate(1), coordinate(2), coordinate(3));
-  std::array<std::uint32_t, 4> sides;
-  for (std::size_t side = 0; side < 4; ++side) {
-    std::uint32_t slot = homeOf(hashOfWhole(keys[side]));
-    while (strokes_[index_[slot] - 1].key != keys[side] || (strokes_[index_[slot] - 1].drawing & kOtherEnds) != 0) {
-      slot = nextSlot(slot);
-    }
-    sides[side] = index_[slot] - 1;
-  }
-  return sides;
 }
 
 // Finds, for each stroke whose last drawing is a rectangle's, which side of
@@ -599,7 +596,7 @@ void DrawnOnce::markSidesDrawnLast() {
       const std::uint32_t entry = drawings_[at];
       if ((entry & kRectangleDrawing) == 0) continue;
       Rectangle& rectangle = rectangles_[entry & ~kRectangleDrawing];
-      const std::array<std::uint32_t, 4> sides = sidesOf(rectangle);
+      const std::array<std::uint32_t, 4>& sides = rectangleSides_[entry & ~kRectangleDrawing];
       for (std::uint32_t side = 0; side < 4; ++side) {
         Stroke& stroke = strokes_[sides[side]];
         const bool unmarked = kindOf(stroke) == kSide ? stroke.pen == 0 : (stroke.drawing & kDrawingMask) < at;
@@ -657,7 +654,7 @@ void DrawnOnce::drawRectanglesAsSides() {
     }
     const Rectangle& rectangle = rectangles_[entry & ~kRectangleDrawing];
     const std::uint32_t drawn = (rectangle.drawing & kSidesDrawnLast) >> kSidesShift;
-    const std::array<std::uint32_t, 4> sides = sidesOf(rectangle);
+    const std::array<std::uint32_t, 4>& sides = rectangleSides_[entry & ~kRectangleDrawing];
     const auto coordinate = [&rectangle](int at) {
       return static_cast<std::int16_t>(rectangle.corners >> (16 * at) & 0xFFFF);
     };

@@ -180,7 +180,6 @@ class DrawnOnce final : public DrawingVisitor {
                     std::int32_t x1, std::int32_t y1);
   // The stroke's last drawing of its own is no longer its: a new one follows.
   inline void leaveDrawing(const Stroke& stroke);  // in drawn_once.cc
-  std::array<std::uint32_t, 4> sidesOf(const Rectangle& rectangle) const;
   void markSidesDrawnLast();
   // The sides of the rectangle that are drawn last at its last drawing, once
   // marked.
@@ -264,6 +263,10 @@ class DrawnOnce final : public DrawingVisitor {
   };
   std::unique_ptr<void, Free> rectangleMemory_;
   Rectangle* rectangles_;  // in rectangleMemory_, on a cache line's start
+  // The strokes of the sides of the rectangle in the same slot, apart from
+  // it, as only a rectangle new to the table and the drawings going on need
+  // them; touched only as used.
+  std::unique_ptr<std::array<std::uint32_t, 4>[]> rectangleSides_;
   std::vector<std::uint32_t> rectangleSlots_;
   std::array<Arriving, kBatch> batch_;
   std::size_t batchHead_ = 0;  // lines come at the head, are taken at the tail
