@@ -72,6 +72,34 @@ std::array<std::uint64_t, 4> sideKeysOf(std::int32_t x0, std::int32_t y0, std::i
   return {keyOf(a, b, x1 < x0), keyOf(b, c, y1 < y0), keyOf(c, d, x0 < x1), keyOf(d, a, y0 < y1)};
 }
 
+// The places of the live drawings of words [first, end) of a bitmap, one
+// by one, from the oldest on or from the newest back: a walk over the same
+// bits ahead of another, so that what the other will touch is fetched.
+class LiveDrawings {
+ public:
+  LiveDrawings(const std::uint64_t* live, std::size_t first, std::size_t end, bool newestFirst)
+      : live_(live), first_(first), end_(end), word_(newestFirst ? end : first - 1), newestFirst_(newestFirst) {}
+
+  bool next(std::size_t& at) {
+    while (bits_ == 0) {
+      if (newestFirst_ ? word_ == first_ : word_ + 1 == end_) return false;
+      bits_ = live_[newestFirst_ ? --word_ : ++word_];
+    }
+    const int bit = newestFirst_ ? 63 - std::countl_zero(bits_) : std::countr_zero(bits_);
+    bits_ &= ~(std::uint64_t{1} << bit);
+    at = word_ * 64 + static_cast<std::size_t>(bit);
+    return true;
+  }
+
+ private:
+  const std::uint64_t* live_;
+  std::size_t first_;
+  std::size_t end_;
+  std::size_t word_;
+  std::uint64_t bits_ = 0;
+  bool newestFirst_;
+};
+
 constexpr std::uint32_t kNegativeZeroFloatBits = 0x80000000;
 constexpr std::uint64_t kNegativeZeroBits = std::uint64_t{1} << 63;
 
@@ -590,9 +618,28 @@ void DrawnOnce::newRectangle(std::uint64_t corners, std::uint32_t slot, int pen,
 // and one after it keeps the stroke as it is.
 void DrawnOnce::markSidesDrawnLast() {
   const std::size_t words = std::min(live_.size(), (drawingCount_ + 63) / 64);
+  // The rectangles and their sides lie anywhere: each rectangle's slot and
+  // sides are fetched 16 drawings ahead, its sides' strokes 8 ahead.
+  LiveDrawings slotsAhead(live_.data(), oldestDrawing_ / 64, words, true), strokesAhead = slotsAhead;
+  const auto fetchSlot = [this](std::size_t at) {
+    if (const std::uint32_t entry = drawings_[at]; (entry & kRectangleDrawing) != 0) {
+      __builtin_prefetch(&rectangles_[entry & ~kRectangleDrawing], 1);
+      __builtin_prefetch(&rectangleSides_[entry & ~kRectangleDrawing]);
+    }
+  };
+  const auto fetchStrokes = [this](std::size_t at) {
+    if (const std::uint32_t entry = drawings_[at]; (entry & kRectangleDrawing) != 0) {
+      for (const std::uint32_t side : rectangleSides_[entry & ~kRectangleDrawing]) __builtin_prefetch(&strokes_[side], 1);
+    }
+  };
+  std::size_t ahead = 0;
+  for (int i = 0; i < 16 && slotsAhead.next(ahead); ++i) fetchSlot(ahead);
+  for (int i = 0; i < 8 && strokesAhead.next(ahead); ++i) fetchStrokes(ahead);
   for (std::size_t word = words; word-- > oldestDrawing_ / 64;) {
     for (std::uint64_t bits = live_[word]; bits != 0; bits &= ~(std::uint64_t{1} << (63 - std::countl_zero(bits)))) {
       const std::size_t at = word * 64 + static_cast<std::size_t>(63 - std::countl_zero(bits));
+      if (slotsAhead.next(ahead)) fetchSlot(ahead);
+      if (strokesAhead.next(ahead)) fetchStrokes(ahead);
       const std::uint32_t entry = drawings_[at];
       if ((entry & kRectangleDrawing) == 0) continue;
       Rectangle& rectangle = rectangles_[entry & ~kRectangleDrawing];
@@ -780,9 +827,23 @@ void DrawnOnce::flush() {
   takeQueuedRectangles();
   takeBatch();
   if (!rectangleSlots_.empty()) markSidesDrawnLast();
-  for (std::size_t word = oldestDrawing_ / 64; word < live_.size() && word * 64 < drawingCount_; ++word) {
+  const std::size_t words = std::min(live_.size(), (drawingCount_ + 63) / 64);
+  // What goes on lies anywhere: fetched 16 drawings ahead.
+  LiveDrawings sentAhead(live_.data(), oldestDrawing_ / 64, words, false);
+  const auto fetch = [this](std::size_t at) {
+    const std::uint32_t entry = drawings_[at];
+    if ((entry & kRectangleDrawing) != 0) {
+      __builtin_prefetch(&rectangles_[entry & ~kRectangleDrawing]);
+    } else {
+      __builtin_prefetch(&strokes_[entry]);
+    }
+  };
+  std::size_t ahead = 0;
+  for (int i = 0; i < 16 && sentAhead.next(ahead); ++i) fetch(ahead);
+  for (std::size_t word = oldestDrawing_ / 64; word < words; ++word) {
     for (std::uint64_t bits = live_[word]; bits != 0; bits &= bits - 1) {
       const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      if (sentAhead.next(ahead)) fetch(ahead);
       const std::uint32_t entry = drawings_[at];
       if ((entry & kRectangleDrawing) != 0) {
         sendOnSides(entry & ~kRectangleDrawing);
