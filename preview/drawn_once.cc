@@ -510,7 +510,7 @@ void DrawnOnce::takeQueuedRectangles() {
 
 // A rectangle known to the table is drawn again here; others go on to
 // takeNewRectangle().
-[[gnu::noinline]] void DrawnOnce::takeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+[[gnu::always_inline]] inline void DrawnOnce::takeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1,
                                                 std::int32_t y1) {
   if (places_ >= 4) lastRectangle_ = {x0, y0, x1, y1, pen};
   const std::uint64_t corners = packedPoint(x0, y0) | std::uint64_t{packedPoint(x1, y1)} << 32;
@@ -742,6 +742,13 @@ bool DrawnOnce::wholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::i
   // Drawn again at once, as takeWholeRectangle() passes it over: its
   // corners were within bounds when taken (and no corner is kNoCorner).
   if (LastRectangle{x0, y0, x1, y1, pen} == lastRectangle_ && x0 != kNoCorner) return nextWantsMore_;
+  return takeOtherRectangle(pen, x0, y0, x1, y1);
+}
+
+// Apart, so that a rectangle drawn again at once costs no more than its
+// comparison.
+[[gnu::noinline]] bool DrawnOnce::takeOtherRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                                                     std::int32_t y1) {
   // As wholePointOf() takes them: from -32767 to 32767, in unsigned
   // arithmetic so that no corner overflows.
   const auto within = [](std::int32_t value) { return static_cast<std::uint32_t>(value) + 32767u <= 65534u; };

@@ -165,7 +165,11 @@ class DrawnOnce final : public DrawingVisitor {
   inline void takeWholeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1,
                                  std::int32_t y1);  // in drawn_once.cc, with both its users
   // As takeWholeRectangle(), for one other than the last.
-  void takeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+  inline void takeRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                            std::int32_t y1);  // in drawn_once.cc, with both its users
+  // As wholeRectangle(), for one other than the last; says whether `next`
+  // wants more.
+  bool takeOtherRectangle(int pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
   // A rectangle out of the queue, or one taken at once; its corners as in
   // Rectangle and its home slot.
   inline void placeRectangle(std::uint64_t corners, int pen, std::uint32_t home);  // in drawn_once.cc
