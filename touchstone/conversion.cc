@@ -122,30 +122,34 @@ std::span<const std::complex<double>> portImpedancesOf(const RecordOutcome& firs
 // A file opened for reading, its header read and its first record with it:
 // Port Impedance comments follow a frequency's data, so the first record
 // tells whether the file has them.
-// Every byte is digested, so that two readings of a file can be held to
-// each other whole.
+// Where the file is read twice, every byte is digested, so that the two
+// readings can be held to each other whole.
 struct Reading {
   std::unique_ptr<ByteSource> source;
   std::unique_ptr<DigestingSource> digesting;
   std::unique_ptr<TouchstoneReader> reader;
   RecordOutcome first;
 
-  // The digest of the whole file, read to its end; nullopt when it cannot be.
+  // The digest of the whole file, read to its end; nullopt when it cannot
+  // be. Only of a digested reading.
   std::optional<ReadingDigest> wholeDigest() {
     if (!digesting->readToEnd()) return std::nullopt;
     return digesting->digest();
   }
 };
 
-std::optional<Reading> startTrace(const TraceInput& trace, ConversionReport& report) {
+std::optional<Reading> startTrace(const TraceInput& trace, ConversionReport& report, bool digested) {
   Reading reading{trace.openSource(), nullptr, nullptr, {}};
   if (!reading.source) {
     report.outcome = Outcome::InputUnopenable;
     return std::nullopt;
   }
-  reading.digesting = std::make_unique<DigestingSource>(*reading.source);
-  reading.reader =
-      std::make_unique<TouchstoneReader>(*reading.digesting, trace.portCountFromName, trace.portImpedanceComments);
+  ByteSource* read = reading.source.get();
+  if (digested) {
+    reading.digesting = std::make_unique<DigestingSource>(*reading.source);
+    read = reading.digesting.get();
+  }
+  reading.reader = std::make_unique<TouchstoneReader>(*read, trace.portCountFromName, trace.portImpedanceComments);
   if (!startReading(*reading.reader, trace.port, report)) return std::nullopt;
   reading.first = reading.reader->readRecord();
   return reading;
@@ -156,7 +160,7 @@ std::size_t portIndex(const TraceInput& trace) { return static_cast<std::size_t>
 // The first of two readings: every frequency, for the bands and to hold the
 // second reading to, and the port's reference.
 std::optional<ScannedSweep> scanSweep(const TraceInput& trace, ConversionReport& report) {
-  std::optional<Reading> reading = startTrace(trace, report);
+  std::optional<Reading> reading = startTrace(trace, report, true);
   if (!reading) return std::nullopt;
   reading->reader->skipMatrices();
   ScannedSweep sweep;
@@ -384,7 +388,7 @@ ChartReport convertTraces(const std::vector<TraceInput>& traces, const ChartSett
       scans.push_back(*scanned);
     }
   }
-  std::optional<Reading> reading = startTrace(traces.front(), result.traces.front());
+  std::optional<Reading> reading = startTrace(traces.front(), result.traces.front(), readsTwice);
   if (!reading) return secondReadingFault(0);
   if (!readsTwice) {
     result.references.push_back(portReference(reading->reader->description().references,
@@ -420,7 +424,7 @@ ChartReport convertTraces(const std::vector<TraceInput>& traces, const ChartSett
 
   for (std::size_t i = 0; i < traces.size(); ++i) {
     ConversionReport& report = result.traces[i];
-    if (i > 0) reading = startTrace(traces[i], report);
+    if (i > 0) reading = startTrace(traces[i], report, readsTwice);
     if (!reading) {
       writer.close();
       return secondReadingFault(i);
