@@ -337,16 +337,17 @@ bool TokenStream::skipLineEndsInBlock() {
 }
 
 // Inlined in its callers: a record's calls cost about as much as its bookkeeping.
-[[gnu::always_inline]] inline const char* TokenStream::recordOnLine(const char* line, const char* end, std::span<double> values,
-                                      std::size_t firstRead, std::size_t endRead, bool checkedBefore,
-                                      double& frequency) {
+[[gnu::always_inline]] inline const char* TokenStream::recordOnLine(const char* line, const char* end,
+                                                                   std::size_t valueCount, std::size_t firstRead,
+                                                                   std::size_t endRead, double* read,
+                                                                   bool checkedBefore, double& frequency) {
   const auto* const lineEnd = static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
   if (lineEnd == nullptr) return nullptr;
   // A CR before the LF is a blank of the line.
   const char* const wordsEnd = lineEnd != line && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
   const auto length = static_cast<std::size_t>(wordsEnd - line);
   if (!(checkedBefore ? numbers_.readBounds(line, length) : numbers_.read(line, length)) ||
-      numbers_.wordCount() != values.size() + 1) {
+      numbers_.wordCount() != valueCount + 1) {
     return nullptr;
   }
   // Converts the word at `start`, leaving its end in `wordEnd`.
@@ -367,7 +368,7 @@ bool TokenStream::skipLineEndsInBlock() {
   // right after the frequency or counted from the line's start.
   for (std::size_t i = firstRead; i < endRead; ++i) {
     const std::size_t start = i == firstRead && i > 0 ? numbers_.wordStart(i + 1) : numbers_.nextWordStart(wordEnd);
-    if (!convert(start, values[i])) return nullptr;
+    if (!convert(start, read[i - firstRead])) return nullptr;
   }
   return lineEnd;
 }
@@ -394,7 +395,8 @@ std::optional<TokenStream::RecordInBlock> TokenStream::nextRecordInBlock(std::sp
   if (oneLine && wordHere) {
     RecordInBlock record{0.0, here_, false};
     if (const char* const taken =
-            recordOnLine(at, block_.data() + limit_, values, firstRead, endRead, checkedBefore, record.frequency)) {
+            recordOnLine(at, block_.data() + limit_, values.size(), firstRead, endRead,
+                         values.data() + firstRead, checkedBefore, record.frequency)) {
       takeRecordLine(record, taken, 0, at);
       return record;
     }
@@ -411,15 +413,14 @@ std::size_t TokenStream::takeRecordLines(const RecordLines& lines) {
   for (; taken < lines.frequencies.size(); ++taken) {
     if (at == end || !kByteClasses.startsWord[static_cast<unsigned char>(*at)]) break;
     double frequency = 0.0;
-    const char* const lineEnd =
-        recordOnLine(at, end, lines.values, lines.firstRead, lines.endRead, lines.checkedBefore, frequency);
+    // The numbers read go straight to their record's place.
+    const char* const lineEnd = recordOnLine(at, end, lines.valueCount, lines.firstRead, lines.endRead,
+                                             lines.read.data() + taken * readCount, lines.checkedBefore, frequency);
     if (lineEnd == nullptr || !(frequency > previous) || !std::isfinite(frequency * lines.scale) ||
         lineEnd + 1 == end || !kByteClasses.startsWord[static_cast<unsigned char>(lineEnd[1])]) {
       break;
     }
     lines.frequencies[taken] = frequency;
-    std::copy_n(lines.values.begin() + static_cast<std::ptrdiff_t>(lines.firstRead), readCount,
-                lines.read.begin() + static_cast<std::ptrdiff_t>(taken * readCount));
     previous = frequency;
     at = lineEnd + 1;
   }
@@ -468,7 +469,8 @@ std::optional<TokenStream::RecordInBlock> TokenStream::recordAfterBlanks(std::sp
     record.frequencyPosition.column = 1 + static_cast<std::size_t>(at - lineStart);
   }
   if (oneLine && !lineTried) {
-    if (const char* const taken = recordOnLine(at, end, values, firstRead, endRead, checkedBefore, record.frequency)) {
+    if (const char* const taken = recordOnLine(at, end, values.size(), firstRead, endRead, values.data() + firstRead,
+                                               checkedBefore, record.frequency)) {
       takeRecordLine(record, taken, lineEnds, lineStart);
       return record;
     }

@@ -81,13 +81,13 @@ class TokenStream {
   // the next line begins with a word and each frequency is above the one
   // before it (the first above `after`) and finite times `scale`: at most
   // `frequencies.size()`. Of each, its frequency, and its numbers from
-  // `firstRead` up to `endRead` in `read`, record after record; `values`
-  // holds the numbers of the record being read. How many it took; the
-  // record after them is left untaken.
+  // `firstRead` up to `endRead` (of `valueCount`) in `read`, record after
+  // record, which holds room for them all. How many it took; the record
+  // after them is left untaken.
   struct RecordLines {
     std::span<double> frequencies;
     std::span<double> read;
-    std::span<double> values;
+    std::size_t valueCount;
     std::size_t firstRead;
     std::size_t endRead;
     bool checkedBefore;
@@ -125,9 +125,6 @@ class TokenStream {
   // Moves to `to` in the block, past `lineEnds` line ends, the last just
   // before `lineStart`.
   void advanceInBlock(const char* to, std::uint64_t lineEnds, const char* lineStart);
-  // A record that is the whole of the line at `line`, whose end lies in
-  // the block before `end`, read as nextRecordInBlock does; where the line
-  // ends, or nullptr when it is no plain line of as many numbers.
   // nextRecordInBlock() after blanks and line ends, or number by number;
   // `lineTried`: the record's own line was no plain line of as many numbers.
   std::optional<RecordInBlock> recordAfterBlanks(std::span<double> values, std::size_t firstRead, std::size_t endRead,
@@ -135,8 +132,13 @@ class TokenStream {
   // Takes the record's line, which ends at `lineEnd`, and its line end when
   // a word follows that.
   void takeRecordLine(RecordInBlock& record, const char* lineEnd, std::uint64_t lineEnds, const char* lineStart);
-  const char* recordOnLine(const char* line, const char* end, std::span<double> values, std::size_t firstRead,
-                           std::size_t endRead, bool checkedBefore, double& frequency);
+  // A record that is the whole of the line at `line`, whose end lies in
+  // the block before `end`, read as nextRecordInBlock does, its numbers
+  // from `firstRead` up to `endRead` (of `valueCount`) into `read` on;
+  // where the line ends, or nullptr when it is no plain line of as many
+  // numbers.
+  const char* recordOnLine(const char* line, const char* end, std::size_t valueCount, std::size_t firstRead,
+                           std::size_t endRead, double* read, bool checkedBefore, double& frequency);
   void notePortImpedanceComment(SourcePosition position);
   int peek();
   void take();

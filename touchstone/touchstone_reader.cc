@@ -467,7 +467,7 @@ RecordOutcome TouchstoneReader::readRun(RecordRun& run) {
     if (finished_) return RecordOutcome{RecordOutcome::Kind::End, {}, {}};
     if (linesMayFollow && recordCount_ > 0 && !pendingFrequency_ && !held_ && !withPortImpedanceComments()) {
       const std::size_t taken = tokens_.takeRecordLines(TokenStream::RecordLines{
-          std::span(lineFrequencies_).first(RecordRun::kCapacity - run.count), lineNumbers_, pairValues_,
+          std::span(lineFrequencies_).first(RecordRun::kCapacity - run.count), lineNumbers_, pairValues_.size(),
           2 * pairs.firstRead, 2 * pairs.endRead, checkedBefore_, previousFrequency_, hertzPerUnit});
       linesMayFollow = taken > 0;
       for (std::size_t i = 0; i < taken; ++i) addChecked(lineFrequencies_[i], lineNumbers_.data() + 2 * i);
