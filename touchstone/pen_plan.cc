@@ -151,12 +151,9 @@ PenPlan PenPlan::singlePen(int pen, std::string word) {
   return plan;
 }
 
-int PenPlan::penFor(double frequencyHz, std::complex<double> reflection) const {
+int PenPlan::penByRule(std::complex<double> reflection) const {
   switch (rule_) {
-    case Rule::Edges: {
-      const auto above = std::upper_bound(innerEdgesHz_.begin(), innerEdgesHz_.end(), frequencyHz);
-      return kFirstTracePen + static_cast<int>(above - innerEdgesHz_.begin());
-    }
+    case Rule::Edges: break;
     case Rule::ReturnLoss: {
       const double returnLossDb = -20.0 * std::log10(std::abs(reflection));
       return returnLossDb >= thresholdDb_ ? kMatchedPen : kMismatchedPen;

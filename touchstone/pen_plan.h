@@ -50,7 +50,14 @@ class PenPlan {
   static PenPlan singlePen(int pen, std::string word);
 
   // Pen 2 to 8.
-  int penFor(double frequencyHz, std::complex<double> reflection) const;
+  int penFor(double frequencyHz, std::complex<double> reflection) const {
+    if (rule_ != Rule::Edges) return penByRule(reflection);
+    // At most six ascending edges: the band is the count of those the
+    // frequency is not below, with no search to branch on.
+    int pen = kFirstTracePen;
+    for (const double edge : innerEdgesHz_) pen += frequencyHz < edge ? 0 : 1;
+    return pen;
+  }
   // Whether penFor looks at the reflection coefficient, which a caller
   // need work out only then.
   bool needsReflection() const { return rule_ == Rule::ReturnLoss; }
@@ -63,6 +70,8 @@ class PenPlan {
  private:
   enum class Rule { Edges, ReturnLoss, Single };
   PenPlan() = default;
+  // penFor() of the rules other than edges.
+  int penByRule(std::complex<double> reflection) const;
 
   Rule rule_ = Rule::Edges;
   // Edges between the bands; a frequency below the first is in the first
