@@ -407,20 +407,31 @@ std::optional<TokenStream::RecordInBlock> TokenStream::nextRecordInBlock(std::sp
 std::size_t TokenStream::takeRecordLines(const RecordLines& lines) {
   const char* const end = block_.data() + limit_;
   const char* at = block_.data() + position_;
-  const std::size_t readCount = lines.endRead - lines.firstRead;
+  // The fields in locals of their own, which the calls cannot change.
+  const std::size_t valueCount = lines.valueCount;
+  const std::size_t firstRead = lines.firstRead;
+  const std::size_t endRead = lines.endRead;
+  const std::size_t readCount = endRead - firstRead;
+  const bool checkedBefore = lines.checkedBefore;
+  const double scale = lines.scale;
+  double* const frequencies = lines.frequencies.data();
+  const std::size_t most = lines.frequencies.size();
+  double* read = lines.read.data();
   double previous = lines.after;
   std::size_t taken = 0;
-  for (; taken < lines.frequencies.size(); ++taken) {
-    if (at == end || !kByteClasses.startsWord[static_cast<unsigned char>(*at)]) break;
+  // Each record taken is followed by a word; the first is looked at here.
+  if (at == end || !kByteClasses.startsWord[static_cast<unsigned char>(*at)]) return 0;
+  for (; taken < most; ++taken) {
     double frequency = 0.0;
     // The numbers read go straight to their record's place.
-    const char* const lineEnd = recordOnLine(at, end, lines.valueCount, lines.firstRead, lines.endRead,
-                                             lines.read.data() + taken * readCount, lines.checkedBefore, frequency);
-    if (lineEnd == nullptr || !(frequency > previous) || !std::isfinite(frequency * lines.scale) ||
+    const char* const lineEnd =
+        recordOnLine(at, end, valueCount, firstRead, endRead, read, checkedBefore, frequency);
+    if (lineEnd == nullptr || !(frequency > previous) || !std::isfinite(frequency * scale) ||
         lineEnd + 1 == end || !kByteClasses.startsWord[static_cast<unsigned char>(lineEnd[1])]) {
       break;
     }
-    lines.frequencies[taken] = frequency;
+    frequencies[taken] = frequency;
+    read += readCount;
     previous = frequency;
     at = lineEnd + 1;
   }
