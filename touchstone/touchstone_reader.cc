@@ -450,6 +450,11 @@ RecordOutcome TouchstoneReader::readRun(RecordRun& run) {
   const auto ports = static_cast<std::size_t>(description_.portCount);
   const std::size_t diagonalInMatrix = onlyPairPort_ * ports + onlyPairPort_;
   const double hertzPerUnit = description_.options.hertzPerUnit;
+  // Pairs that are their values as they stand: no angle to turn, no
+  // normalised Z or Y to scale.
+  const bool realImaginaryAsWritten =
+      description_.options.format == PairFormat::RealImaginary &&
+      (!description_.normalised || description_.options.kind == ParameterKind::Scattering);
   // A record above the one before it, with nothing after it to read, needs
   // none of recordFrom()'s checks; `numbers` are its diagonal element's.
   const auto addChecked = [&](double frequency, const double* numbers) {
@@ -470,7 +475,16 @@ RecordOutcome TouchstoneReader::readRun(RecordRun& run) {
           std::span(lineFrequencies_).first(RecordRun::kCapacity - run.count), lineNumbers_, pairValues_.size(),
           2 * pairs.firstRead, 2 * pairs.endRead, checkedBefore_, previousFrequency_, hertzPerUnit});
       linesMayFollow = taken > 0;
-      for (std::size_t i = 0; i < taken; ++i) addChecked(lineFrequencies_[i], lineNumbers_.data() + 2 * i);
+      if (readsDiagonal && realImaginaryAsWritten) {
+        // The usual run: the pairs are the values.
+        for (std::size_t i = 0; i < taken; ++i) {
+          run.frequencyHz[run.count + i] = lineFrequencies_[i] * hertzPerUnit;
+          run.diagonal[run.count + i] = {lineNumbers_[2 * i], lineNumbers_[2 * i + 1]};
+        }
+        run.count += taken;
+      } else {
+        for (std::size_t i = 0; i < taken; ++i) addChecked(lineFrequencies_[i], lineNumbers_.data() + 2 * i);
+      }
       if (taken > 0) {
         previousFrequency_ = lineFrequencies_[taken - 1];
         recordCount_ += taken;
