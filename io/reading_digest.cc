@@ -4,6 +4,12 @@
 #include <array>
 #include <cstring>
 
+// Not on Windows, whose builds do not align the stack for 32-byte spills.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32) && !defined(ZCHART_BASELINE_INSTRUCTIONS)
+#define ZCHART_IO_AVX2_DIGEST 1
+#include <immintrin.h>
+#endif
+
 namespace zchart {
 
 namespace {
@@ -34,6 +40,40 @@ std::uint64_t mixed(std::uint64_t state, std::uint64_t word) {
   const std::uint64_t product = (state ^ word) * kMultiplier;
   return product ^ product >> 29;
 }
+
+#if defined(ZCHART_IO_AVX2_DIGEST)
+// Whether the machine running has AVX2, asked once at start.
+const bool kMachineHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// mixed() of four lanes at once. AVX2 multiplies 32 bits by 32, so each
+// lane's product modulo 2^64 is made of its halves' products: the same
+// bits as the one multiplication of mixed().
+__attribute__((target("avx2"))) inline __m256i mixedLanes(__m256i states, __m256i words) {
+  const __m256i value = _mm256_xor_si256(states, words);
+  const __m256i lowMultiplier = _mm256_set1_epi64x(static_cast<long long>(kMultiplier & 0xFFFFFFFFu));
+  const __m256i highMultiplier = _mm256_set1_epi64x(static_cast<long long>(kMultiplier >> 32));
+  const __m256i cross = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(value, 32), lowMultiplier),
+                                         _mm256_mul_epu32(value, highMultiplier));
+  const __m256i product = _mm256_add_epi64(_mm256_mul_epu32(value, lowMultiplier), _mm256_slli_epi64(cross, 32));
+  return _mm256_xor_si256(product, _mm256_srli_epi64(product, 29));
+}
+
+// The stripes' words in the machine's own order, as wordAt() reads them.
+__attribute__((target("avx2"))) void mixStripesWithAvx2(std::uint64_t* states, const char* stripes,
+                                                        std::size_t count) {
+  __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(states));
+  __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(states + 4));
+  for (; count > 0; --count, stripes += 64) {
+    low = mixedLanes(low, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stripes)));
+    high = mixedLanes(high, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stripes + 32)));
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(states), low);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(states + 4), high);
+}
+#endif
 
 }  // namespace
 
@@ -70,6 +110,13 @@ void DigestingSource::add(std::span<const char> bytes) {
     mixStripe(states_, pending_.data());
     pendingBytes_ = 0;
   }
+#if defined(ZCHART_IO_AVX2_DIGEST)
+  if (kMachineHasAvx2) {
+    const std::size_t wholeStripes = bytes.size() / kStripeBytes;
+    mixStripesWithAvx2(states_.data(), bytes.data(), wholeStripes);
+    bytes = bytes.subspan(wholeStripes * kStripeBytes);
+  }
+#endif
   // The states in a copy of their own, which the bytes cannot alias: it
   // stays in registers.
   States states = states_;

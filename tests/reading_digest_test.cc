@@ -19,14 +19,24 @@ ReadingDigest digestOf(const std::string& bytes, std::size_t chunkSize) {
   return digesting.digest();
 }
 
+// Short reads go through the stripe in waiting, a byte at a time; a whole
+// read through the loop over whole stripes, in AVX2 where the machine has
+// it: both must give the same digest, on text and on bytes of every value.
 TEST(ReadingDigest, DependsOnTheBytesAloneNotOnHowTheyWereRead) {
   std::string plot;
   for (int i = 0; i < 500; ++i) plot += "PA" + std::to_string(i) + "," + std::to_string(i * 7 % 13) + ";";
-  const ReadingDigest whole = digestOf(plot, plot.size());
-  EXPECT_EQ(whole.count, plot.size());
-  for (const std::size_t chunkSize : {1u, 3u, 7u, 8u, 9u, 31u, 32u, 33u, 4096u}) {
-    EXPECT_EQ(digestOf(plot, chunkSize), whole) << chunkSize;
+  std::string anyBytes;
+  for (unsigned i = 0, state = 1; i < 1000; ++i, state = state * 1103515245u + 12345u) {
+    anyBytes += static_cast<char>(state >> 24);
   }
+  for (const std::string& bytes : {plot, anyBytes}) {
+    const ReadingDigest whole = digestOf(bytes, bytes.size());
+    EXPECT_EQ(whole.count, bytes.size());
+    for (const std::size_t chunkSize : {1u, 3u, 7u, 8u, 9u, 31u, 32u, 33u, 4096u}) {
+      EXPECT_EQ(digestOf(bytes, chunkSize), whole) << chunkSize;
+    }
+  }
+  const ReadingDigest whole = digestOf(plot, plot.size());
   std::string edited = plot;
   edited[plot.size() / 2] ^= 1;
   std::string swapped = plot;
