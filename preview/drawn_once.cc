@@ -273,23 +273,24 @@ void DrawnOnce::store(std::uint32_t index, const Key& key, const Line& line, boo
   }
 }
 
-void DrawnOnce::recordDrawing(std::uint32_t index) {
-  const std::uint32_t at = appendDrawing(index);
-  strokes_[index].drawing = (strokes_[index].drawing & ~kDrawingMask) | at;
-}
-
 // The stroke's drawing at the end of the order, which may first be squeezed.
-std::uint32_t DrawnOnce::appendDrawing(std::uint32_t index) {
-  if (drawingCount_ == drawingsRoom_) compactDrawings();
+[[gnu::always_inline]] inline std::uint32_t DrawnOnce::appendDrawing(std::uint32_t index) {
+  if (drawingCount_ == drawingsRoom_) [[unlikely]] compactDrawings();
   const std::size_t at = drawingCount_++;
   drawings_[at] = index;
   live_[at / 64] |= std::uint64_t{1} << (at % 64);
   return static_cast<std::uint32_t>(at);
 }
 
+void DrawnOnce::recordDrawing(std::uint32_t index) {
+  const std::uint32_t at = appendDrawing(index);
+  strokes_[index].drawing = (strokes_[index].drawing & ~kDrawingMask) | at;
+}
+
 // Keeps the live drawings alone, in their order: at most one a stroke, so
-// that at least half of the room is free again.
-void DrawnOnce::compactDrawings() {
+// that at least half of the room is free again. Apart, so that its
+// callers stay small.
+[[gnu::noinline]] void DrawnOnce::compactDrawings() {
   std::size_t kept = 0;
   for (std::size_t word = oldestDrawing_ / 64; word < live_.size(); ++word) {
     for (std::uint64_t bits = live_[word]; bits != 0; bits &= bits - 1) {
