@@ -420,20 +420,23 @@ constexpr auto kPointMasks = [] {
   return masks;
 }();
 
-// writeShortestDouble's work, inline in each writer of numbers.
-[[gnu::always_inline]] inline char* writeNumber(double value, char* out) {
+// The straight path: a normal number whose neighbours are equally far,
+// whose value's product decides its digits, in fixed form with the point
+// after its first one to seven digits. Returns the end of the text, or
+// null for any other number, which the general way then writes over
+// whatever this left at `out`. It calls nothing, so a writer made of it
+// saves no registers.
+[[gnu::always_inline]] inline char* writeStraight(double value, char* out) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
   // The sign without a branch: half the numbers may have it.
   *out = '-';
   out += bits >> 63;
   const std::uint64_t fraction = bits & kFractionMask;
   const auto biasedExponent = static_cast<unsigned>(bits >> 52) & 0x7ffu;
-  // Normal numbers whose neighbours are equally far, in one straight path;
-  // zeros, subnormals, powers of two, infinities and NaNs the general way.
-  if (biasedExponent - 1 >= 0x7fe || fraction == 0) return writeAnyDouble(bits, out);
+  if (biasedExponent - 1 >= 0x7fe || fraction == 0) return nullptr;
   const ValueScaling& scaling = kValueScalings[biasedExponent - 1];
   const std::uint64_t digits = digitsFromValue(scaling, fraction | kHiddenBit);
-  if (digits == kUndecided) return writeAnyDouble(bits, out);
+  if (digits == kUndecided) return nullptr;
 
   // 16 or 17 digits, as good as at random: d_0 first, in 17 places, the
   // first place 0 for 16 digits. With the point after d_e, d_i lies at
@@ -445,12 +448,7 @@ constexpr auto kPointMasks = [] {
   char* const places = out + 2 - shorter;
   const int zeros = storeSixteenDigits(places, top % 100000000, static_cast<std::uint32_t>(digits % 100000000));
   const int significant = 17 - shorter - zeros;
-  // Fixed form with the point after the first one to seven digits; any
-  // other form the general way.
-  if (static_cast<unsigned>(exponent) >= kPointMasks.size() || significant <= exponent + 1) {
-    return writeDecimal({digits, scaling.level}, fraction | kHiddenBit, static_cast<int>(biasedExponent) - 1075,
-                        false, out);
-  }
+  if (static_cast<unsigned>(exponent) >= kPointMasks.size() || significant <= exponent + 1) return nullptr;
   // d_0 to d_7 as eight bytes, then the first e + 1 of them, the point, and
   // the places stored after them, in one store over the digits' front.
   std::uint64_t stored = 0;
@@ -465,12 +463,38 @@ constexpr auto kPointMasks = [] {
 
 }  // namespace
 
-char* writeShortestDouble(double value, char* out) { return writeNumber(value, out); }
+char* writeShortestDouble(double value, char* out) {
+  char* const end = writeStraight(value, out);
+  if (end != nullptr) return end;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  return writeAnyDouble(bits, out + (bits >> 63));
+}
+
+namespace {
+
+// The pair where its first number leaves the straight path.
+[[gnu::noinline]] ShortestPairText writePairTheLongWay(double first, double second, char* out) {
+  char* const space = writeShortestDouble(first, out);
+  *space = ' ';
+  return {space, writeShortestDouble(second, space + 1)};
+}
+
+// The pair where its second number leaves the straight path, the first
+// written and the space after it.
+[[gnu::noinline]] ShortestPairText writeSecondTheLongWay(double second, char* space) {
+  return {space, writeShortestDouble(second, space + 1)};
+}
+
+}  // namespace
 
 ShortestPairText writeShortestDoublePair(double first, double second, char* out) {
-  char* const space = writeNumber(first, out);
+  // Each way out a jump, not a call.
+  char* const space = writeStraight(first, out);
+  if (space == nullptr) return writePairTheLongWay(first, second, out);
   *space = ' ';
-  return {space, writeNumber(second, space + 1)};
+  char* const end = writeStraight(second, space + 1);
+  if (end == nullptr) return writeSecondTheLongWay(second, space);
+  return {space, end};
 }
 
 }  // namespace zchart
