@@ -182,21 +182,33 @@ std::optional<double> anyWordValue(std::string_view text);
 
 }  // namespace detail
 
+// wordValue() of the usual word, a sign and 4 to 16 bytes of digits with
+// at most one point, into `value`; false for any other word, which
+// wordValue() may still take. A caller that reads the others elsewhere
+// keeps this one's value in a register, not in an optional in memory.
+inline bool shortWordValue(std::string_view text, double& value) {
+#if FLT_EVAL_METHOD == 0
+  // The sign taken off by arithmetic: signs come at random.
+  if (text.size() < 4 || text.size() > 17) return false;
+  const char first = text.front();
+  const bool negative = first == '-';
+  const std::size_t signLength = negative || first == '+';
+  const std::size_t length = text.size() - signLength;
+  return length - 4 <= 12 && detail::shortPlainValue(text.data() + signLength, length, negative, value);
+#else
+  (void)text;
+  (void)value;
+  return false;
+#endif
+}
+
 // The value of the word `text`, whose end is known, as parseDecimalNumber
 // gives it, by the quickest exact reading: no byte is looked at twice and
 // none past the word. nullopt when that reading cannot take it, though
 // parseDecimalNumber may.
 inline std::optional<double> wordValue(std::string_view text) {
 #if FLT_EVAL_METHOD == 0
-  // The sign taken off by arithmetic: signs come at random.
-  if (text.size() >= 4 && text.size() <= 17) {
-    const char first = text.front();
-    const bool negative = first == '-';
-    const std::size_t signLength = negative || first == '+';
-    const std::size_t length = text.size() - signLength;
-    double value = 0.0;
-    if (length - 4 <= 12 && detail::shortPlainValue(text.data() + signLength, length, negative, value)) return value;
-  }
+  if (double value = 0.0; shortWordValue(text, value)) return value;
   return detail::anyWordValue(text);
 #else
   (void)text;

@@ -114,6 +114,16 @@ bool readWordInBlock(const char*& at, const char* end, double& value) {
   return true;
 }
 
+// Reads a word that shortWordValue() does not take as parseDecimalNumber
+// does, into `value`; false when it is no number. Out of line, so that the
+// usual word's value goes on in a register.
+[[gnu::noinline]] bool readOtherWord(std::string_view text, double& value) {
+  auto number = wordValue(text);
+  if (!number) number = parseDecimalNumber(text);
+  if (number) value = *number;
+  return number.has_value();
+}
+
 }  // namespace
 
 void TokenStream::expectPortImpedanceValues(std::size_t count) {
@@ -355,13 +365,7 @@ bool TokenStream::skipLineEndsInBlock() {
   const auto convert = [&](std::size_t start, double& value) {
     wordEnd = numbers_.wordEnd(start);
     const std::string_view text(line + start, wordEnd - start);
-    if (const auto number = wordValue(text)) {
-      value = *number;
-      return true;
-    }
-    const auto general = parseDecimalNumber(text);
-    if (general) value = *general;
-    return general.has_value();
+    return shortWordValue(text, value) || readOtherWord(text, value);
   };
   if (!convert(0, frequency)) return nullptr;
   // The numbers read are words one after another, the first of them

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -121,6 +122,17 @@ TEST(DecimalNumber, AWordOfKnownBoundsReadsAsTheGeneralReading) {
     ASSERT_TRUE(value.has_value()) << text;
     EXPECT_EQ(std::bit_cast<std::uint64_t>(*value), std::bit_cast<std::uint64_t>(*parseDecimalNumber(text))) << text;
   }
+  // A file's usual words, a sign and 4 to 16 bytes of digits and a point,
+  // are the usual word's reading's own.
+  for (const char* text : {"-0.457245211", "0.001", "+0.0729176028", "1000000000", "-12345678.1234567"}) {
+    double value = 0.0;
+    const std::string padded = std::string(text) + "555555555";
+    ASSERT_EQ(shortWordValue(std::string_view(padded).substr(0, std::strlen(text)), value), FLT_EVAL_METHOD == 0)
+        << text;
+    if (FLT_EVAL_METHOD == 0) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(*parseDecimalNumber(text))) << text;
+    }
+  }
   std::mt19937 random(41);
   const std::string_view bytes = "0123456789.+-eE";
   for (int round = 0; round < 400000; ++round) {
@@ -136,6 +148,14 @@ TEST(DecimalNumber, AWordOfKnownBoundsReadsAsTheGeneralReading) {
     const std::vector<char> alone(text.begin(), text.end());
     const auto valueAlone = wordValue(std::string_view(alone.data(), alone.size()));
     ASSERT_EQ(valueAlone.has_value(), value.has_value()) << text;
+    // The usual word's reading, alone too, takes only numbers, read as the
+    // general reading reads them.
+    double shortValue = 0.0;
+    if (shortWordValue(std::string_view(alone.data(), alone.size()), shortValue)) {
+      const auto general = parseDecimalNumber(text);
+      ASSERT_TRUE(general.has_value()) << text;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(shortValue), std::bit_cast<std::uint64_t>(*general)) << text;
+    }
     if (!value) continue;
     ASSERT_EQ(std::bit_cast<std::uint64_t>(*valueAlone), std::bit_cast<std::uint64_t>(*value)) << text;
     const auto general = parseDecimalNumber(text);
