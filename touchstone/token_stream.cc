@@ -368,13 +368,14 @@ bool TokenStream::skipLineEndsInBlock() {
     return shortWordValue(text, value) || readOtherWord(text, value);
   };
   if (!convert(0, frequency)) return nullptr;
+  if (firstRead == endRead) return lineEnd;
   // The numbers read are words one after another, the first of them
   // right after the frequency or counted from the line's start.
-  for (std::size_t i = firstRead; i < endRead; ++i) {
-    const std::size_t start = i == firstRead && i > 0 ? numbers_.wordStart(i + 1) : numbers_.nextWordStart(wordEnd);
-    if (!convert(start, read[i - firstRead])) return nullptr;
+  std::size_t start = firstRead > 0 ? numbers_.wordStart(firstRead + 1) : numbers_.nextWordStart(wordEnd);
+  for (double* value = read;; start = numbers_.nextWordStart(wordEnd)) {
+    if (!convert(start, *value)) return nullptr;
+    if (++value == read + (endRead - firstRead)) return lineEnd;
   }
-  return lineEnd;
 }
 
 void TokenStream::takeRecordLine(RecordInBlock& record, const char* lineEnd, std::uint64_t lineEnds,
