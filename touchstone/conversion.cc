@@ -33,20 +33,21 @@ struct SweepSummary {
 
 // The smallest and largest steps between neighbouring frequencies, in hertz
 // and as logarithms of their ratios: the spacing whose steps vary less is
-// the sweep's.
+// the sweep's. The logarithm keeps the ratios' order, so only the smallest
+// and the largest ratio need theirs.
 class SpacingTracker {
  public:
   void add(double frequencyHz) {
     if (seen_) {
       note(frequencyHz - previousHz_, smallestStep_, largestStep_);
-      if (previousHz_ > 0.0) note(std::log(frequencyHz / previousHz_), smallestRatio_, largestRatio_);
+      if (previousHz_ > 0.0) note(frequencyHz / previousHz_, smallestRatio_, largestRatio_);
     }
     previousHz_ = frequencyHz;
     seen_ = true;
   }
   bool logarithmic(const SweepSummary& sweep) const {
     if (!(sweep.firstHz > 0.0) || sweep.count < 3) return false;
-    return spread(smallestRatio_, largestRatio_) < spread(smallestStep_, largestStep_);
+    return spread(std::log(smallestRatio_), std::log(largestRatio_)) < spread(smallestStep_, largestStep_);
   }
 
  private:
@@ -61,7 +62,8 @@ class SpacingTracker {
   double smallestStep_ = INFINITY;
   double largestStep_ = 0.0;
   double smallestRatio_ = INFINITY;
-  double largestRatio_ = 0.0;
+  // The logarithm of 1 is the 0 that no step falls below.
+  double largestRatio_ = 1.0;
 };
 
 struct ScannedSweep {

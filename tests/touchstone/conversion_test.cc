@@ -219,6 +219,23 @@ TEST(Conversion, SweepBandsFollowTheSpacingAndStateTheirEdges) {
   }
 }
 
+// Steps in hertz that vary by 1 % vary less than their ratios' logarithms
+// do (by half), though the ratios themselves vary by only 0.5 %: the bands
+// stay linear, as wide at the top as at the bottom, where logarithmic ones
+// would widen nearly twofold.
+TEST(Conversion, UnevenLinearStepsKeepLinearBands) {
+  std::vector<double> sweep{1e6};
+  for (int i = 1; i < 100; ++i) sweep.push_back(sweep.back() + (i % 2 == 0 ? 1e4 : 1.01e4));
+  const ConversionRun run = convert(sweepFile(sweep), {});
+  ASSERT_EQ(run.report.outcome, ConversionReport::Outcome::Converted);
+  const DataFile file = parseDataFile(run.output);
+  const auto first = parseBandWord(file.words[1]);
+  const auto last = parseBandWord(file.words[7]);
+  ASSERT_TRUE(first && last) << testing::PrintToString(file.words);
+  const double widening = (last->highHz - last->lowHz) / (first->highHz - first->lowHz);
+  EXPECT_NEAR(widening, 1.0, 0.2) << testing::PrintToString(file.words);
+}
+
 TEST(Conversion, SweepBandWordsOfTheShippedExample) {
   const ConversionRun run = convert(sweepFile(logarithmicSweep(1e6, 1e9, 400)), {});
   EXPECT_EQ(parseDataFile(run.output).words,
